@@ -1,0 +1,82 @@
+// The resize engine: its state record, setup and teardown, and the frame path.
+#pragma once
+
+#include <cstdint>
+
+#include "image/image.h"
+#include "kernels/kernels.h"
+
+namespace zelmar {
+
+enum FilterMode : int32_t {
+  kFilterNearest = 0,       // point-sampled stretch copy
+  kFilterBilinear = 1,      // 16-level bilinear stretch copy
+  kFilterFixedCubic = 2,    // fixed 4-tap cubic both ways, whatever the ratio
+  kFilterLinear = 3,        // linear; widened tent where the frame shrinks
+  kFilterCubic = 4,         // cubic; widened cubic where the frame shrinks
+};
+
+// Largest source size in either direction: size x 65536 must fit in a
+// signed 32-bit 16.16 position.
+constexpr int32_t kMaxSourceSize = 32767;
+// Smallest active size in either direction.
+constexpr int32_t kMinActiveSize = 16;
+
+struct ResizeEngine {
+  int32_t activeWidth = 0;
+  int32_t activeHeight = 0;
+  int32_t filterMode = 0;
+  uint32_t fillColour = 0;   // red in byte 0, green in byte 1, blue in byte 2
+  uint32_t* rowBlock = nullptr;
+  int32_t* hTapTable = nullptr;
+  int32_t* vTapTable = nullptr;
+  uint32_t** ringRows = nullptr;  // 2 x vTapCount - 1 entries into rowBlock
+  int32_t hTapCount = 0;
+  int32_t vTapCount = 0;
+  CubicTable* cubicTable = nullptr;
+  bool letterbox = false;
+  // The packed kernel set chosen at setup for this CPU.
+  const PackedKernels* packed = nullptr;
+};
+
+// Stores the geometry and prepares the buffers for frames from a source of
+// sourceImage's size. 0 on success, 1 on failure (the engine is then Failed:
+// what was allocated stays attached until releaseEngine).
+int32_t setupEngine(ResizeEngine& engine, int32_t width, int32_t height, bool letterbox,
+                    double aspect, int32_t mode, const Image& sourceImage);
+int32_t prepareEngine(ResizeEngine& engine, const Image& sourceImage);
+// Frees every buffer and table, nulling its pointer. Always 0.
+int32_t releaseEngine(ResizeEngine& engine);
+
+// Ring row length: the active width rounded up to even.
+inline int32_t ringRowLength(const ResizeEngine& engine) {
+  return (engine.activeWidth + 1) & ~1;
+}
+
+// One frame: border fill, then dispatch by filter mode. Always 0.
+int32_t resizeFrame(const ResizeEngine& engine, const Image& source, Image& destination);
+uint32_t swapRedBlue(uint32_t colour);
+int32_t mulDiv(int32_t a, int32_t b, int32_t c);
+
+// Split of a row's destination pixels into the left-edge, middle and
+// right-edge ranges of a row filter.
+struct RowRanges {
+  int32_t left = 0;
+  int32_t middle = 0;
+  int32_t right = 0;
+};
+// Start fraction (0 to 0x8000) of a 16.16 step.
+int32_t startPhase(int32_t step);
+// cubicRow: left = positions below 1.0, right = positions at or past srcWidth - 2.
+RowRanges cubicRowRanges(int32_t width, int32_t srcWidth, int32_t start, int32_t step);
+// linearRow: no left range, right = positions at or past srcWidth - 1.
+RowRanges linearRowRanges(int32_t width, int32_t srcWidth, int32_t start, int32_t step);
+// tapRow (start 0): as many pixels at each end as have a tap outside the row.
+RowRanges tapRowRanges(int32_t width, int32_t taps, int32_t step);
+
+int32_t runRingDriver(const ResizeEngine& engine, const Image& source, const Image& destination,
+                      uint32_t* destinationStart);
+void runCubicDriver(const ResizeEngine& engine, const Image& source, const Image& destination,
+                    uint32_t* destinationStart, int32_t hStep, int32_t vStep);
+
+}  // namespace zelmar

@@ -1,0 +1,135 @@
+// The separable ring driver of filter modes 3 and 4: every source row is
+// filtered horizontally once into a ring of vTapCount rows, and every
+// destination row is one vertical combination of the ring's window.
+#include <cstring>
+
+#include "engine/engine.h"
+#include "engine/switches.h"
+
+namespace zelmar {
+
+namespace {
+
+// Ceiling of a / b for b > 0 and any sign of a.
+int64_t ceilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+
+// The pixels at or past `limit` (16.16) form the right range.
+int32_t countFrom(int32_t width, int64_t limit, int32_t start, int32_t step) {
+  if (start + int64_t(width - 1) * step < limit) return 0;
+  const int64_t first = ceilDiv(limit - start, step);  // first pixel at or past limit
+  return int32_t(width - (first > 0 ? first : 0));
+}
+
+RowRanges withMiddle(int32_t width, int32_t left, int32_t right) {
+  RowRanges r;
+  r.left = left;
+  r.right = right;
+  r.middle = width - left - right;
+  return r;
+}
+
+int32_t step16(int32_t src, int32_t active) { return int32_t(int64_t(src) * 65536 / active); }
+
+// 1 (mode 4) or 2 (mode 3) hands an exact 2:1 shrink to the half-size kernels.
+int32_t halfSizeSelector(int32_t mode, int32_t step) {
+  if (step != 0x20000) return 0;
+  return mode == kFilterCubic ? 1 : mode == kFilterLinear ? 2 : 0;
+}
+
+void copyRow(uint32_t* to, const uint32_t* from, int32_t count) {
+  std::memcpy(to, from, std::size_t(count) * sizeof(uint32_t));
+}
+
+}  // namespace
+
+int32_t startPhase(int32_t step) {
+  if (step < 0x10000) return 0;
+  int32_t fraction = step & 0xFFFF;
+  if (fraction == 0) fraction = 0x10000;
+  return fraction / 2;
+}
+
+RowRanges cubicRowRanges(int32_t width, int32_t srcWidth, int32_t start, int32_t step) {
+  int64_t left = (int64_t(step) - start + 65535) / step;  // positions below 1.0
+  if (left > width) left = width;
+  const int32_t right = countFrom(width, int64_t(srcWidth - 2) * 65536, start, step);
+  return withMiddle(width, int32_t(left), right);
+}
+
+RowRanges linearRowRanges(int32_t width, int32_t srcWidth, int32_t start, int32_t step) {
+  return withMiddle(width, 0, countFrom(width, int64_t(srcWidth - 1) * 65536, start, step));
+}
+
+RowRanges tapRowRanges(int32_t width, int32_t taps, int32_t step) {
+  // Pixels whose first tap, floor(x) + 1 - taps/2, lies before pixel 0; by
+  // symmetry as many at the right end have their last tap past the row.
+  const int32_t edge = int32_t((int64_t(taps - 2) / 2 * 65536 + step - 1) / step);
+  return withMiddle(width, edge, edge);
+}
+
+int32_t runRingDriver(const ResizeEngine& engine, const Image& source, const Image& destination,
+                      uint32_t* destinationStart) {
+  const PackedKernels& packed = *engine.packed;
+  const int32_t mode = engine.filterMode;
+  const int32_t width = engine.activeWidth;
+  const int32_t srcW = source.width, srcH = source.height;
+  const int32_t n = engine.vTapCount;
+
+  const int32_t hStep = step16(srcW, width);
+  const int32_t vStep = step16(srcH, engine.activeHeight);
+  const int32_t hSelector = halfSizeSelector(mode, hStep);
+  const int32_t vSelector = halfSizeSelector(mode, vStep);
+  const int32_t hStart = engine.hTapTable ? 0 : startPhase(hStep);
+  const RowRanges ranges = engine.hTapTable ? tapRowRanges(width, engine.hTapCount, hStep)
+                           : mode == kFilterCubic ? cubicRowRanges(width, srcW, hStart, hStep)
+                                                  : linearRowRanges(width, srcW, hStart, hStep);
+
+  auto filterRow = [&](uint32_t* out, const uint32_t* in) {
+    if (engine.hTapTable)
+      tapRow(out, in, engine.hTapTable, engine.hTapCount, ranges.middle, ranges.left,
+             ranges.right, srcW, hStart, hStep, hSelector, packed);
+    else if (mode == kFilterCubic)
+      cubicRow(out, in, ranges.middle, ranges.left, ranges.right, hStart, hStep,
+               engine.cubicTable, srcW, packed);
+    else
+      linearRow(out, in, ranges.middle, ranges.left, ranges.right, hStart, hStep, packed);
+  };
+
+  // Fill: rows 0 to n/2 into slots n/2 - 1 to n - 1, row 0 repeated before.
+  uint32_t* const* ring = engine.ringRows;
+  int32_t rowsTaken = 0;
+  for (int32_t s = n / 2 - 1; s < n; ++s) filterRow(ring[s], source.row(rowsTaken++));
+  for (int32_t s = 0; s < n / 2 - 1; ++s) copyRow(ring[s], ring[n / 2 - 1], width);
+
+  int32_t head = 0;
+  int32_t fraction = 0;
+  auto* out = reinterpret_cast<uint8_t*>(destinationStart);
+  for (int32_t y = 0; y < engine.activeHeight; ++y, out += destination.stride) {
+    auto* d = reinterpret_cast<uint32_t*>(out);
+    uint32_t* const* window = ring + head;  // oldest row first
+    const int32_t phase = fraction >> 8 & 0xFF;
+    if (engine.vTapTable)
+      tapColumn(d, window, engine.vTapTable, n, width, phase, vSelector, packed);
+    else if (mode == kFilterCubic)
+      cubicColumn(d, window[0], window[1], window[2], window[3], width, engine.cubicTable, phase,
+                  packed);
+    else
+      linearColumn(d, window[0], window[1], width, fraction, packed);
+
+    fraction += vStep;
+    for (int32_t m = fraction >> 16; m > 0; --m) {
+      if (rowsTaken >= srcH)  // below the bottom edge: repeat the newest row
+        copyRow(ring[head], ring[head == 0 ? n - 1 : head - 1], width);
+      else
+        filterRow(ring[head], source.row(rowsTaken));
+      ++rowsTaken;
+      if (++head == n) head = 0;
+    }
+    fraction &= 0xFFFF;
+  }
+
+  if (simdEnabled) endPackedState();
+  return 0;
+}
+
+}  // namespace zelmar

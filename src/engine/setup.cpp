@@ -1,0 +1,128 @@
+// Engine setup and teardown: everything a frame needs is allocated and
+// computed here, so the frame path only runs kernels.
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "engine/engine.h"
+#include "engine/weight_tables.h"
+
+namespace zelmar {
+
+namespace {
+
+template <typename T>
+T* allocateArray(std::size_t count) {
+  return static_cast<T*>(std::malloc(count * sizeof(T)));
+}
+
+// Height of the picture area that keeps the aspect (height / width as
+// given) of a 4:3 frame of the given width.
+int32_t letterboxHeight(int32_t width, int32_t height, double aspect) {
+  const double e = (aspect > 0 && aspect <= 1) ? aspect : 1.0;  // NaN counts as 1
+  double h = std::trunc((width * e) / ((double(width) / height) * 0.75));
+  if (!(h <= height)) h = height;  // also when the quotient is not a number
+  if (h < 0) h = 0;
+  return int32_t(h);
+}
+
+// Whether the drivers can serve a source of this size in this mode: every
+// position must fit in 16.16, and the kernels that do not shrink read a
+// fixed number of pixels or rows from each edge without bounds tests.
+bool sourceFits(int32_t mode, int32_t srcW, int32_t srcH, int32_t activeW, int32_t activeH) {
+  if (srcW < 1 || srcH < 1 || srcW > kMaxSourceSize || srcH > kMaxSourceSize) return false;
+  const bool shrinksH = srcW > activeW;
+  const bool shrinksV = srcH > activeH;
+  switch (mode) {
+    case kFilterFixedCubic:
+      return srcW >= 3;  // cubicRow's left range reads pixels 0, 1 and 2
+    case kFilterLinear:
+      return shrinksV || srcH >= 2;  // the ring starts with rows 0 and 1
+    case kFilterCubic:
+      return (shrinksH || srcW >= 3) && (shrinksV || srcH >= 3);  // rows 0 to 2
+    default:
+      return true;
+  }
+}
+
+// One direction of modes 3 and 4: the tap count and, when the direction
+// shrinks, its TapTable. False when the allocation fails.
+bool prepareDirection(int32_t mode, int32_t src, int32_t act, TapKernel cubicKind,
+                      int32_t& tapCount, int32_t*& table) {
+  if (src <= act) {
+    tapCount = mode == kFilterLinear ? 2 : 4;
+    return true;
+  }
+  tapCount = mode == kFilterLinear ? tentTapCount(src, act) : cubicTapCount(src, act);
+  table = allocateArray<int32_t>(std::size_t(kPhases) * tapCount);
+  if (!table) return false;
+  fillTapTable(table, mode == kFilterLinear ? TapKernel::Tent : cubicKind, src, act, tapCount);
+  return true;
+}
+
+}  // namespace
+
+int32_t setupEngine(ResizeEngine& engine, int32_t width, int32_t height, bool letterbox,
+                    double aspect, int32_t mode, const Image& sourceImage) {
+  // Buffers of an earlier setup would otherwise be overwritten and lost.
+  releaseEngine(engine);
+  engine.activeWidth = width;
+  engine.activeHeight = letterbox ? letterboxHeight(width, height, aspect) : height;
+  engine.filterMode = mode;
+  engine.letterbox = letterbox;
+  engine.packed = &bestPackedKernels();
+  return prepareEngine(engine, sourceImage);
+}
+
+int32_t prepareEngine(ResizeEngine& engine, const Image& sourceImage) {
+  const int32_t srcW = sourceImage.width, srcH = sourceImage.height;
+  const int32_t mode = engine.filterMode;
+  if (engine.activeWidth < kMinActiveSize || engine.activeHeight < kMinActiveSize) return 1;
+  if (!sourceFits(mode, srcW, srcH, engine.activeWidth, engine.activeHeight)) return 1;
+
+  if (mode == kFilterFixedCubic) {
+    engine.rowBlock = allocateArray<uint32_t>(std::size_t(4) * engine.activeWidth);
+    if (!engine.rowBlock) return 1;
+    if (!buildCubicTables(engine)) return 1;
+  } else if (mode == kFilterLinear || mode == kFilterCubic) {
+    if (!prepareDirection(mode, srcW, engine.activeWidth, TapKernel::CubicHorizontal,
+                          engine.hTapCount, engine.hTapTable))
+      return 1;
+    if (!prepareDirection(mode, srcH, engine.activeHeight, TapKernel::CubicVertical,
+                          engine.vTapCount, engine.vTapTable))
+      return 1;
+    const int32_t rowLength = ringRowLength(engine);
+    const int32_t n = engine.vTapCount;
+    engine.rowBlock = allocateArray<uint32_t>(std::size_t(n) * rowLength);
+    if (!engine.rowBlock) return 1;
+    engine.ringRows = allocateArray<uint32_t*>(std::size_t(2) * n - 1);
+    if (!engine.ringRows) return 1;
+    if (mode == kFilterCubic && (srcH <= engine.activeHeight || srcW <= engine.activeWidth) &&
+        !buildCubicTables(engine))
+      return 1;
+    // The ring index is doubled so that any vTapCount consecutive entries
+    // from a slot below vTapCount name every ring row once, in cyclic order.
+    for (int32_t i = 0; i < 2 * n - 1; ++i)
+      engine.ringRows[i] = engine.rowBlock + std::ptrdiff_t(i % n) * rowLength;
+  }
+
+  if (engine.hTapTable) normaliseTapTable(engine.hTapTable, engine.hTapCount);
+  if (engine.vTapTable) normaliseTapTable(engine.vTapTable, engine.vTapCount);
+  return 0;
+}
+
+int32_t releaseEngine(ResizeEngine& engine) {
+  std::free(engine.rowBlock);
+  engine.rowBlock = nullptr;
+  std::free(engine.hTapTable);
+  engine.hTapTable = nullptr;
+  std::free(engine.vTapTable);
+  engine.vTapTable = nullptr;
+  std::free(engine.ringRows);
+  engine.ringRows = nullptr;
+  delete engine.cubicTable;
+  engine.cubicTable = nullptr;
+  return 0;
+}
+
+}  // namespace zelmar

@@ -1,0 +1,61 @@
+// Argument checks and 32.32 fixed-point geometry shared by the two stretch
+// copies of Image. Private to image/.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "image/image.h"
+
+namespace zelmar::stretch {
+
+constexpr double kFixedOne = 4294967296.0;  // 2^32: one pixel in 32.32
+constexpr double kFixedLimit = 9223372036854775808.0;  // 2^63
+
+// The rectangle checks both copies share: 32-bit pixels on both sides, a
+// non-empty destination rectangle inside the destination, and a source
+// rectangle (finite, mirrored or not) whose edges lie within the source.
+inline bool rectanglesAccepted(const Image& dst, int32_t dstLeft, int32_t dstTop, int32_t dstWidth,
+                               int32_t dstHeight, const Image& src, double srcLeft, double srcTop,
+                               double srcWidth, double srcHeight) {
+  if (dst.bitsPerPixel != 32 || src.bitsPerPixel != 32) return false;
+  if (dstWidth < 1 || dstHeight < 1) return false;
+  if (dstLeft < 0 || dstTop < 0) return false;
+  if (int64_t(dstLeft) + dstWidth > dst.width || int64_t(dstTop) + dstHeight > dst.height)
+    return false;
+  if (!std::isfinite(srcLeft) || !std::isfinite(srcTop) || !std::isfinite(srcWidth) ||
+      !std::isfinite(srcHeight))
+    return false;
+  const double srcRight = srcLeft + srcWidth, srcBottom = srcTop + srcHeight;
+  if (!(srcLeft >= 0 && srcTop >= 0 && srcRight >= 0 && srcBottom >= 0)) return false;
+  return srcLeft <= src.width && srcTop <= src.height && srcRight <= src.width &&
+         srcBottom <= src.height;
+}
+
+// Converts a double already truncated or rounded to a whole number of 2^-32
+// units; false when it does not fit a signed 64-bit position.
+inline bool toFixed(double units, int64_t& out) {
+  if (!(units > -kFixedLimit && units < kFixedLimit)) return false;
+  out = int64_t(units);
+  return true;
+}
+
+// True when every position start + i * step, 0 <= i < count, has its whole
+// part in 0 .. size - 1. Positions are linear in i, so the first and the last
+// bound them all; a last position that does not fit in 64 bits is refused.
+inline bool samplesInside(int64_t start, int64_t step, int32_t count, int32_t size) {
+  int64_t span, last;
+  if (__builtin_mul_overflow(step, int64_t(count) - 1, &span) ||
+      __builtin_add_overflow(start, span, &last))
+    return false;
+  const int64_t low = start < last ? start : last, high = start < last ? last : start;
+  return low >= 0 && (high >> 32) < int64_t(size);
+}
+
+// Whole part of a position kept in an unsigned accumulator. Positions are
+// advanced with unsigned (wrapping) additions so that the step taken after
+// the last pixel of a row can never overflow; every position actually
+// sampled is a valid signed value.
+inline int64_t wholePart(uint64_t position) { return int64_t(position) >> 32; }
+
+}  // namespace zelmar::stretch

@@ -1,0 +1,87 @@
+// Vertical combiners: the cubic and the N-tap column, in their scalar forms,
+// their portable packed forms and the switch between them.
+#include "engine/switches.h"
+#include "kernels/lanes.h"
+#include "kernels/packed_impl.h"
+
+namespace zelmar {
+
+namespace {
+
+// Byte c of a pixel as a signed weight operand.
+inline int32_t byteOf(uint32_t pixel, int c) { return int32_t(pixel >> (8 * c) & 0xFF); }
+
+}  // namespace
+
+void cubicColumnPortable(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
+                         const uint32_t* row2, const uint32_t* row3, int32_t count,
+                         const int32_t* weights) {
+  using namespace lanes;
+  for (int32_t x = 0; x < count; ++x) {
+    Lanes32 sum = splat32(0);
+    pairMultiplyAdd(sum, widen(row0[x]), widen(row1[x]), weights[0]);
+    pairMultiplyAdd(sum, widen(row2[x]), widen(row3[x]), weights[2]);
+    dst[x] = roundShift14Pack(sum);
+  }
+}
+
+void tapColumnPortable(uint32_t* dst, const uint32_t* const* window, int32_t taps, int32_t count,
+                       const int32_t* weights) {
+  using namespace lanes;
+  for (int32_t x = 0; x < count; ++x) {
+    Lanes32 sum = splat32(8192);
+    for (int32_t j = 0; j < taps; j += 2)
+      pairMultiplyAdd(sum, widen(window[j][x]), widen(window[j + 1][x]), weights[j]);
+    dst[x] = packSaturate(shiftRight(sum, 14));
+  }
+}
+
+void cubicColumn(uint32_t* dst, const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
+                 const uint32_t* row3, int32_t count, const CubicTable* table, int32_t phase,
+                 const PackedKernels& packed) {
+  if (simdEnabled) {
+    packed.cubicColumn(dst, row0, row1, row2, row3, count, table->packed + 4 * phase);
+    return;
+  }
+  // Truncating form: no rounding term; the 22-bit clamp leaves a valid byte
+  // in bits 14..21.
+  const int32_t* w = table->scalar + 4 * phase;
+  for (int32_t x = 0; x < count; ++x) {
+    uint32_t pixel = 0;
+    for (int c = 0; c < 3; ++c) {
+      int32_t sum = byteOf(row0[x], c) * w[0] + byteOf(row1[x], c) * w[1] +
+                    byteOf(row2[x], c) * w[2] + byteOf(row3[x], c) * w[3];
+      if (sum < 0) sum = 0;
+      if (sum > 0x3FFFFF) sum = 0x3FFFFF;
+      pixel |= uint32_t(sum >> 14) << (8 * c);
+    }
+    dst[x] = pixel;
+  }
+}
+
+void tapColumn(uint32_t* dst, const uint32_t* const* window, const int32_t* table, int32_t taps,
+               int32_t count, int32_t phase, int32_t selector, const PackedKernels& packed) {
+  const int32_t* weights = table + phase * taps;
+  if (simdEnabled) {
+    if (selector == 1)
+      packed.halfColumn5(dst, window, count);
+    else if (selector == 2)
+      packed.halfColumn3(dst, window, count);
+    else
+      packed.tapColumn(dst, window, taps, count, weights);
+    return;
+  }
+  // Scalar table: same rounding as the packed form, fourth byte 0.
+  for (int32_t x = 0; x < count; ++x) {
+    int32_t sum[3] = {0, 0, 0};
+    for (int32_t k = 0; k < taps; ++k) {
+      const uint32_t pixel = window[k][x];
+      for (int c = 0; c < 3; ++c) sum[c] += byteOf(pixel, c) * weights[k];
+    }
+    uint32_t pixel = 0;
+    for (int c = 0; c < 3; ++c) pixel |= lanes::saturateU8((sum[c] + 8192) >> 14) << (8 * c);
+    dst[x] = pixel;
+  }
+}
+
+}  // namespace zelmar

@@ -1,0 +1,83 @@
+// Fixed 4-tap cubic along a row: the scalar edge ranges, the scalar middle
+// range and the portable packed middle range.
+#include "engine/switches.h"
+#include "kernels/lanes.h"
+#include "kernels/packed_impl.h"
+
+namespace zelmar {
+
+namespace {
+
+inline int32_t phaseOf(int32_t position) { return (position >> 8) & 255; }
+
+// Scalar combination: no rounding term, the sum clamped to 22 bits and
+// truncated by the shift, fourth byte 0. The clamp keeps bits 14..21 a valid
+// byte, so no second clamp is needed after the shift.
+uint32_t scalarCubic(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, const int32_t* w) {
+  uint32_t pixel = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    int32_t sum = int32_t(t0 >> shift & 0xFF) * w[0] + int32_t(t1 >> shift & 0xFF) * w[1] +
+                  int32_t(t2 >> shift & 0xFF) * w[2] + int32_t(t3 >> shift & 0xFF) * w[3];
+    if (sum < 0) sum = 0;
+    if (sum > 0x3FFFFF) sum = 0x3FFFFF;
+    pixel |= uint32_t(sum >> 14) << shift;
+  }
+  return pixel;
+}
+
+}  // namespace
+
+void cubicRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                      int32_t step, const int32_t* packedHalf) {
+  using namespace lanes;
+  for (int32_t k = 0; k < count; ++k, position += step) {
+    const uint32_t* taps = src + (position >> 16) - 1;
+    const int32_t* words = packedHalf + 4 * phaseOf(position);
+    Lanes32 sum = splat32(0);
+    pairMultiplyAdd(sum, widen(taps[0]), widen(taps[1]), words[0]);
+    pairMultiplyAdd(sum, widen(taps[2]), widen(taps[3]), words[2]);
+    dst[k] = roundShift14Pack(sum);
+  }
+}
+
+void cubicRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t leftCount,
+              int32_t rightCount, int32_t start, int32_t step, const CubicTable* table,
+              int32_t srcWidth, const PackedKernels& packed) {
+  int32_t position = start;
+
+  // Every left pixel has whole part 0 relative to the start, so its taps are
+  // fixed: the tap before the row repeats the first pixel.
+  if (leftCount > 0) {
+    const uint32_t* base = src + (start >> 16);
+    const uint32_t p0 = base[0], p1 = base[1], p2 = base[2];
+    for (int32_t k = 0; k < leftCount; ++k, position += step)
+      dst[k] = scalarCubic(p0, p0, p1, p2, table->scalar + 4 * phaseOf(position));
+    dst += leftCount;
+  }
+
+  if (middleCount > 0) {
+    if (simdEnabled) {
+      packed.cubicRow(dst, src, middleCount, position, step, table->packed);
+      position += middleCount * step;
+    } else {
+      for (int32_t k = 0; k < middleCount; ++k, position += step) {
+        const uint32_t* taps = src + (position >> 16) - 1;
+        dst[k] = scalarCubic(taps[0], taps[1], taps[2], taps[3],
+                             table->scalar + 4 * phaseOf(position));
+      }
+    }
+    dst += middleCount;
+  }
+
+  // Right pixels may have their last one or two taps past the row; those
+  // repeat the last pixel. The first two taps are always inside.
+  const int32_t last = srcWidth - 1;
+  for (int32_t k = 0; k < rightCount; ++k, position += step) {
+    const int32_t n = position >> 16;
+    const uint32_t t2 = src[n + 1 <= last ? n + 1 : last];
+    const uint32_t t3 = src[n + 2 <= last ? n + 2 : last];
+    dst[k] = scalarCubic(src[n - 1], src[n], t2, t3, table->scalar + 4 * phaseOf(position));
+  }
+}
+
+}  // namespace zelmar

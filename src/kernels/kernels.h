@@ -1,0 +1,117 @@
+// Row filters: every kernel that filters one row horizontally or combines
+// rows vertically, in its scalar form and its packed form.
+//
+// The entry points below read the switches (simdEnabled, blitSimdEnabled)
+// and choose between the scalar and the packed arithmetic. The packed
+// arithmetic itself (16-bit lanes, signed 16x16 pairwise multiply-add into
+// 32-bit sums, arithmetic shifts, saturating packs) lives in a PackedKernels
+// set: one portable set that any CPU can run, and one set per x86
+// instruction set, all giving identical bytes. The caller chooses the set
+// once per setup and passes it in; nothing here branches on the CPU.
+//
+// Kernels validate nothing: the caller's counts keep every read inside the
+// rows it passes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace zelmar {
+
+// Fixed 4-tap cubic weights (14 fractional bits) for 256 phases.
+struct CubicTable {
+  // Phase f: w0, w1, w2, w3 at [4f .. 4f + 3], for samples n-1, n, n+1, n+2.
+  int32_t scalar[1024];
+  // Phase f: words 4f and 4f+1 both hold w0 (low 16 bits) and w1 (high 16
+  // bits); words 4f+2 and 4f+3 both hold w2 and w3. As 16-bit values in
+  // memory order: w0 w1 w0 w1 w2 w3 w2 w3.
+  int32_t packed[1024];
+};
+
+// The packed arithmetic of every kernel, for the ranges that run without
+// bounds tests. Positions are 16.16 (32.32 for the bilinear stretch) and
+// absolute: pixel k of a call sits at position + k * step, counted from the
+// source pointer passed. Weight words are in the packed layouts above.
+struct PackedKernels {
+  const char* name;
+
+  // Taps src[n-1 .. n+2], n = pos >> 16, phase (pos >> 8) & 255 of
+  // packedHalf (CubicTable::packed).
+  void (*cubicRow)(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                   int32_t step, const int32_t* packedHalf);
+  // Tap j of pixel k reads src[n + 1 - taps/2 + j]; the phase's weights
+  // start at table + phase * taps (a packed TapTable).
+  void (*tapRow)(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                 int32_t step, const int32_t* table, int32_t taps);
+  // weights: the 4 packed words of one CubicTable phase.
+  void (*cubicColumn)(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
+                      const uint32_t* row2, const uint32_t* row3, int32_t count,
+                      const int32_t* weights);
+  // weights: the taps packed words of one TapTable phase.
+  void (*tapColumn)(uint32_t* dst, const uint32_t* const* window, int32_t taps, int32_t count,
+                    const int32_t* weights);
+  // Exact 2:1 kernels; output i from src[2i..] or pixel i of window rows.
+  void (*halfRow3)(uint32_t* dst, const uint32_t* src, int32_t count);
+  void (*halfRow5)(uint32_t* dst, const uint32_t* src, int32_t count);
+  void (*halfColumn3)(uint32_t* dst, const uint32_t* const* window, int32_t count);
+  void (*halfColumn5)(uint32_t* dst, const uint32_t* const* window, int32_t count);
+  // Blend of src[n] and src[n+1], weight F = (pos >> 8) & 255 for the second.
+  void (*linearRow)(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                    int32_t step);
+  // Blend of upper[x] and lower[x] with weight F (0..255) for lower.
+  void (*linearColumn)(uint32_t* dst, const uint32_t* upper, const uint32_t* lower,
+                       int32_t count, int32_t weight);
+  // Middle range of the 16-level bilinear stretch: pixel k samples column
+  // c = pos >> 32 with fx = top 4 bits of the fraction, from row and lower.
+  void (*bilinearRow)(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
+                      int64_t position, int64_t step, int32_t fy);
+};
+
+// The reference set: plain C++ that reproduces the lane arithmetic exactly.
+const PackedKernels& portablePackedKernels();
+// Every set this build has that the running CPU can execute, portable first.
+std::vector<const PackedKernels*> availablePackedKernels();
+// The fastest available set, detected once.
+const PackedKernels& bestPackedKernels();
+
+// Returns the registers to floating-point use after packed arithmetic that
+// may have used MMX registers; nothing to do for SSE registers.
+void endPackedState();
+
+// Fixed 4-tap cubic along a row: left range (taps before pixel 0 read pixel
+// 0), middle range (packed when simdEnabled), right range (taps past the last
+// pixel read it). Destination pixel k sits at start + k * step.
+void cubicRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t leftCount,
+              int32_t rightCount, int32_t start, int32_t step, const CubicTable* table,
+              int32_t srcWidth, const PackedKernels& packed);
+
+// N-tap widened kernel along a row from a TapTable; selector 1 (halfRow5) or
+// 2 (halfRow3) hands the middle range to the exact 2:1 kernels when
+// simdEnabled is on.
+void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t taps,
+            int32_t middleCount, int32_t leftCount, int32_t rightCount, int32_t srcWidth,
+            int32_t start, int32_t step, int32_t selector, const PackedKernels& packed);
+
+// Four rows combined with one CubicTable phase, top row first.
+void cubicColumn(uint32_t* dst, const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
+                 const uint32_t* row3, int32_t count, const CubicTable* table, int32_t phase,
+                 const PackedKernels& packed);
+
+// taps rows (window, oldest first) combined with one TapTable phase;
+// selector 1 or 2 hands the row to halfColumn5 or halfColumn3 when
+// simdEnabled is on.
+void tapColumn(uint32_t* dst, const uint32_t* const* window, const int32_t* table, int32_t taps,
+               int32_t count, int32_t phase, int32_t selector, const PackedKernels& packed);
+
+// Linear interpolation along a row: leftCount copies of src[0], middleCount
+// blends starting at position start, rightCount copies of the pixel at
+// start + middleCount * step. Packed when blitSimdEnabled.
+void linearRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t leftCount,
+               int32_t rightCount, int32_t start, int32_t step, const PackedKernels& packed);
+
+// Blend of two rows with weight F = bits 8..15 of fraction for the lower.
+// Packed when blitSimdEnabled.
+void linearColumn(uint32_t* dst, const uint32_t* upper, const uint32_t* lower, int32_t count,
+                  int32_t fraction, const PackedKernels& packed);
+
+}  // namespace zelmar

@@ -1,0 +1,101 @@
+// Two-point linear interpolation: along a row (left copies, blended middle,
+// right copies) and between two rows, in the scalar form, the portable packed
+// form and the switch between them.
+//
+// Weights are 8-bit: the second pixel weighs F (0..255) and the first
+// 256 - F, so a byte's weighted sum is at most 255 * 256 = 65280 and the
+// division by 256 drops its remainder without ever needing a clamp.
+#include "engine/switches.h"
+#include "kernels/lanes.h"
+#include "kernels/packed_impl.h"
+
+namespace zelmar {
+
+namespace {
+
+constexpr uint32_t kBlueRedMask = 0x00FF00FFu;
+constexpr uint32_t kGreenMask = 0x0000FF00u;
+
+// Upper byte of a 16-bit fraction: the weight of the second pixel.
+inline int32_t blendWeight(int64_t position) { return int32_t(position >> 8 & 0xFF); }
+
+// The packed multiply-add operand: 256 - F for the first pixel in the low
+// half, F for the second in the high half.
+inline int32_t weightPair(int32_t weight) {
+  return int32_t(uint32_t(256 - weight) | uint32_t(weight) << 16);
+}
+
+inline uint32_t packedBlend(uint32_t first, uint32_t second, int32_t pairWord) {
+  using namespace lanes;
+  Lanes32 sum = splat32(0);
+  pairMultiplyAdd(sum, widen(first), widen(second), pairWord);
+  return packSaturate(shiftRight(sum, 8));
+}
+
+// Scalar blend, two channels per multiplication. Each channel's weighted sum
+// stays below 65536, so blue and red share one 32-bit product without a carry
+// from one reaching the other; the fourth byte is dropped.
+inline uint32_t scalarBlend(uint32_t first, uint32_t second, int32_t weight) {
+  const uint32_t firstWeight = uint32_t(256 - weight), secondWeight = uint32_t(weight);
+  const uint32_t blueRed =
+      (first & kBlueRedMask) * firstWeight + (second & kBlueRedMask) * secondWeight;
+  const uint32_t green = (first & kGreenMask) * firstWeight + (second & kGreenMask) * secondWeight;
+  return (blueRed >> 8 & kBlueRedMask) | (green >> 8 & kGreenMask);
+}
+
+}  // namespace
+
+void linearRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                       int32_t step) {
+  // 64-bit position: pixel k sits exactly at position + k * step.
+  int64_t pos = position;
+  for (int32_t k = 0; k < count; ++k, pos += step) {
+    const int64_t n = pos >> 16;
+    dst[k] = packedBlend(src[n], src[n + 1], weightPair(blendWeight(pos)));
+  }
+}
+
+void linearColumnPortable(uint32_t* dst, const uint32_t* upper, const uint32_t* lower,
+                          int32_t count, int32_t weight) {
+  const int32_t pairWord = weightPair(weight);
+  for (int32_t x = 0; x < count; ++x) dst[x] = packedBlend(upper[x], lower[x], pairWord);
+}
+
+void linearRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t leftCount,
+               int32_t rightCount, int32_t start, int32_t step, const PackedKernels& packed) {
+  // The edge ranges are copies of one source pixel, all four bytes of it, in
+  // both forms.
+  for (int32_t k = 0; k < leftCount; ++k) dst[k] = src[0];
+  uint32_t* middle = dst + leftCount;
+
+  if (blitSimdEnabled) {
+    if (middleCount > 0) packed.linearRow(middle, src, middleCount, start, step);
+  } else {
+    int64_t pos = start;
+    for (int32_t k = 0; k < middleCount; ++k, pos += step) {
+      const int64_t n = pos >> 16;
+      middle[k] = scalarBlend(src[n], src[n + 1], blendWeight(pos));
+    }
+  }
+
+  // Read only when there is a right range: with none, the position after the
+  // middle may lie past the row.
+  if (rightCount > 0) {
+    const int64_t afterMiddle = int64_t(start) + int64_t(middleCount) * step;
+    const uint32_t rightPixel = src[afterMiddle >> 16];
+    uint32_t* right = middle + middleCount;
+    for (int32_t k = 0; k < rightCount; ++k) right[k] = rightPixel;
+  }
+}
+
+void linearColumn(uint32_t* dst, const uint32_t* upper, const uint32_t* lower, int32_t count,
+                  int32_t fraction, const PackedKernels& packed) {
+  const int32_t weight = blendWeight(fraction);
+  if (blitSimdEnabled) {
+    packed.linearColumn(dst, upper, lower, count, weight);
+    return;
+  }
+  for (int32_t x = 0; x < count; ++x) dst[x] = scalarBlend(upper[x], lower[x], weight);
+}
+
+}  // namespace zelmar

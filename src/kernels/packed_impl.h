@@ -1,0 +1,37 @@
+// The members of every PackedKernels set, by instruction set. Each function
+// has the signature of its PackedKernels member.
+#pragma once
+
+#include "kernels/kernels.h"
+
+namespace zelmar {
+
+#define ZELMAR_DECLARE_PACKED_SET(suffix)                                                       \
+  void cubicRow##suffix(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,    \
+                        int32_t step, const int32_t* packedHalf);                               \
+  void tapRow##suffix(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,      \
+                      int32_t step, const int32_t* table, int32_t taps);                        \
+  void cubicColumn##suffix(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,           \
+                           const uint32_t* row2, const uint32_t* row3, int32_t count,           \
+                           const int32_t* weights);                                             \
+  void tapColumn##suffix(uint32_t* dst, const uint32_t* const* window, int32_t taps,            \
+                         int32_t count, const int32_t* weights);                                \
+  void halfRow3##suffix(uint32_t* dst, const uint32_t* src, int32_t count);                     \
+  void halfRow5##suffix(uint32_t* dst, const uint32_t* src, int32_t count);                     \
+  void halfColumn3##suffix(uint32_t* dst, const uint32_t* const* window, int32_t count);        \
+  void halfColumn5##suffix(uint32_t* dst, const uint32_t* const* window, int32_t count);        \
+  void linearRow##suffix(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,   \
+                         int32_t step);                                                         \
+  void linearColumn##suffix(uint32_t* dst, const uint32_t* upper, const uint32_t* lower,        \
+                            int32_t count, int32_t weight);                                     \
+  void bilinearRow##suffix(uint32_t* dst, const uint32_t* row, const uint32_t* lower,           \
+                           int32_t count, int64_t position, int64_t step, int32_t fy);
+
+ZELMAR_DECLARE_PACKED_SET(Portable)
+#if defined(ZELMAR_HAVE_X86)
+ZELMAR_DECLARE_PACKED_SET(Sse2)
+#endif
+
+#undef ZELMAR_DECLARE_PACKED_SET
+
+}  // namespace zelmar

@@ -1,0 +1,99 @@
+// N-tap widened kernel along a row: the edge ranges, the scalar middle range
+// and the portable packed middle range.
+#include "engine/switches.h"
+#include "kernels/lanes.h"
+#include "kernels/packed_impl.h"
+
+namespace zelmar {
+
+namespace {
+
+inline int32_t phaseOf(int32_t position) { return (position >> 8) & 255; }
+
+// Weight of tap j of a phase. Both entries of a packed pair hold the same
+// word, so entry j itself carries tap j's weight in its low half (j even) or
+// its high half (j odd).
+inline int32_t tapWeight(const int32_t* phase, int32_t j, bool packedTable) {
+  if (!packedTable) return phase[j];
+  return (j & 1) ? lanes::highWeight(phase[j]) : lanes::lowWeight(phase[j]);
+}
+
+// The rounding shared by every TapTable form, on bytes 0..2; fourth byte 0.
+// pixelAt(j) yields tap j's pixel, so the edge ranges can clamp indices.
+template <typename PixelAt>
+uint32_t scalarTaps(PixelAt pixelAt, const int32_t* phase, int32_t taps, bool packedTable) {
+  int32_t sum[3] = {0, 0, 0};
+  for (int32_t j = 0; j < taps; ++j) {
+    const uint32_t pixel = pixelAt(j);
+    const int32_t w = tapWeight(phase, j, packedTable);
+    for (int c = 0; c < 3; ++c) sum[c] += int32_t(pixel >> (8 * c) & 0xFF) * w;
+  }
+  uint32_t out = 0;
+  for (int c = 0; c < 3; ++c) out |= lanes::saturateU8((sum[c] + 8192) >> 14) << (8 * c);
+  return out;
+}
+
+}  // namespace
+
+void tapRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                    int32_t step, const int32_t* table, int32_t taps) {
+  using namespace lanes;
+  for (int32_t k = 0; k < count; ++k, position += step) {
+    const uint32_t* pixels = src + (position >> 16) + 1 - taps / 2;
+    const int32_t* words = table + phaseOf(position) * taps;
+    Lanes32 sum = splat32(8192);
+    for (int32_t j = 0; j < taps; j += 2)
+      pairMultiplyAdd(sum, widen(pixels[j]), widen(pixels[j + 1]), words[j]);
+    dst[k] = packSaturate(shiftRight(sum, 14));
+  }
+}
+
+void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t taps,
+            int32_t middleCount, int32_t leftCount, int32_t rightCount, int32_t srcWidth,
+            int32_t start, int32_t step, int32_t selector, const PackedKernels& packed) {
+  // The table was packed at build time under the same switch.
+  const bool packedTable = simdEnabled;
+  const int32_t back = taps / 2 - 1;  // taps before the centre sample n
+  int32_t position = start;
+
+  // Left range: only taps before pixel 0 can leave the row.
+  for (int32_t k = 0; k < leftCount; ++k, position += step) {
+    const int32_t first = (position >> 16) - back;
+    dst[k] = scalarTaps(
+        [&](int32_t j) { return src[first + j < 0 ? 0 : first + j]; },
+        table + phaseOf(position) * taps, taps, packedTable);
+  }
+  dst += leftCount;
+
+  if (middleCount > 0) {
+    if (simdEnabled && (selector == 1 || selector == 2)) {
+      const uint32_t* first = src + (position >> 16) - back;
+      if (selector == 1)
+        packed.halfRow5(dst, first, middleCount);
+      else
+        packed.halfRow3(dst, first, middleCount);
+      position += middleCount * step;
+    } else if (simdEnabled) {
+      packed.tapRow(dst, src, middleCount, position, step, table, taps);
+      position += middleCount * step;
+    } else {
+      for (int32_t k = 0; k < middleCount; ++k, position += step) {
+        const uint32_t* first = src + (position >> 16) - back;
+        dst[k] = scalarTaps([&](int32_t j) { return first[j]; },
+                            table + phaseOf(position) * taps, taps, false);
+      }
+    }
+    dst += middleCount;
+  }
+
+  // Right range: only taps past the last pixel can leave the row.
+  const int32_t last = srcWidth - 1;
+  for (int32_t k = 0; k < rightCount; ++k, position += step) {
+    const int32_t first = (position >> 16) - back;
+    dst[k] = scalarTaps(
+        [&](int32_t j) { return src[first + j > last ? last : first + j]; },
+        table + phaseOf(position) * taps, taps, packedTable);
+  }
+}
+
+}  // namespace zelmar

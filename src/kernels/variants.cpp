@@ -1,0 +1,57 @@
+// The PackedKernels sets and the choice of one for the running CPU.
+#include "kernels/packed_impl.h"
+
+#if defined(ZELMAR_HAVE_X86) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#endif
+
+namespace zelmar {
+
+namespace {
+
+#define ZELMAR_PACKED_SET(name, suffix)                                                   \
+  PackedKernels{name,          cubicRow##suffix,   tapRow##suffix,      cubicColumn##suffix, \
+                tapColumn##suffix, halfRow3##suffix, halfRow5##suffix,   halfColumn3##suffix, \
+                halfColumn5##suffix, linearRow##suffix, linearColumn##suffix, bilinearRow##suffix}
+
+const PackedKernels kPortable = ZELMAR_PACKED_SET("portable", Portable);
+#if defined(ZELMAR_HAVE_X86)
+const PackedKernels kSse2 = ZELMAR_PACKED_SET("sse2", Sse2);
+#endif
+
+#undef ZELMAR_PACKED_SET
+
+bool cpuHasSse2() {
+#if defined(ZELMAR_HAVE_X86) && (defined(__x86_64__) || defined(_M_X64))
+  return true;  // part of the x86-64 base
+#elif defined(ZELMAR_HAVE_X86) && (defined(__GNUC__) || defined(__clang__))
+  unsigned a, b, c, d;
+  return __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2);
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+const PackedKernels& portablePackedKernels() { return kPortable; }
+
+std::vector<const PackedKernels*> availablePackedKernels() {
+  std::vector<const PackedKernels*> sets{&kPortable};
+#if defined(ZELMAR_HAVE_X86)
+  if (cpuHasSse2()) sets.push_back(&kSse2);
+#endif
+  return sets;
+}
+
+const PackedKernels& bestPackedKernels() {
+  static const PackedKernels* const best = availablePackedKernels().back();
+  return *best;
+}
+
+void endPackedState() {
+  // The packed sets use SSE registers or plain integers only, which leave the
+  // floating-point state alone; an MMX set would issue EMMS here.
+}
+
+}  // namespace zelmar

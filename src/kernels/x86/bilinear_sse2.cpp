@@ -1,0 +1,84 @@
+// SSE2 middle range of the 16-level bilinear stretch: four pixels per step,
+// one at a time for the tail. Every intermediate value is at most 65280, so
+// 16-bit multiplies and adds are exact and the logical shift by 8 drops the
+// remainder as the portable form does.
+//
+// Each pixel loads the 8 bytes of columns c and c + 1 of both rows: exactly
+// what the portable form reads.
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "kernels/packed_impl.h"
+
+namespace zelmar {
+
+namespace {
+
+inline __m128i loadPair(const uint32_t* p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
+inline int32_t sixteenthOf(int64_t position) { return int32_t(position >> 28 & 0xF); }
+
+// Lanes first * (16 - w) + second * w; w per lane (0..15).
+inline __m128i blend16(__m128i first, __m128i second, __m128i secondWeight) {
+  const __m128i firstWeight = _mm_sub_epi16(_mm_set1_epi16(16), secondWeight);
+  return _mm_add_epi16(_mm_mullo_epi16(first, firstWeight), _mm_mullo_epi16(second, secondWeight));
+}
+
+// Column c and c + 1 of two pixels from their pairs, as 16-bit lanes:
+// pixel 0 in lanes 0..3, pixel 1 in lanes 4..7.
+struct ColumnLanes {
+  __m128i left, right;
+};
+
+inline ColumnLanes splitPairs(__m128i pair0, __m128i pair1) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i leftsThenRights = _mm_unpacklo_epi32(pair0, pair1);  // c0 c1 c0+1 c1+1
+  return {_mm_unpacklo_epi8(leftsThenRights, zero), _mm_unpackhi_epi8(leftsThenRights, zero)};
+}
+
+// Two output pixels (in 16-bit lanes, not yet packed) from their column
+// weights fx and the row weight fy.
+inline __m128i bilinearTwo(ColumnLanes row, ColumnLanes lower, __m128i fx, __m128i fy) {
+  const __m128i rowBlend = blend16(row.left, row.right, fx);
+  const __m128i lowerBlend = blend16(lower.left, lower.right, fx);
+  return _mm_srli_epi16(blend16(rowBlend, lowerBlend, fy), 8);
+}
+
+inline __m128i twoWeights(int32_t w0, int32_t w1) {
+  return _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(w0)), _mm_set1_epi16(int16_t(w1)));
+}
+
+}  // namespace
+
+void bilinearRowSse2(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
+                     int64_t position, int64_t step, int32_t fy) {
+  const __m128i rowWeight = _mm_set1_epi16(int16_t(fy));
+  int64_t pos = position;
+  int32_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const int64_t pos0 = pos, pos1 = pos0 + step, pos2 = pos1 + step, pos3 = pos2 + step;
+    pos = pos3 + step;
+    const int64_t c0 = pos0 >> 32, c1 = pos1 >> 32, c2 = pos2 >> 32, c3 = pos3 >> 32;
+    const __m128i out01 =
+        bilinearTwo(splitPairs(loadPair(row + c0), loadPair(row + c1)),
+                    splitPairs(loadPair(lower + c0), loadPair(lower + c1)),
+                    twoWeights(sixteenthOf(pos0), sixteenthOf(pos1)), rowWeight);
+    const __m128i out23 =
+        bilinearTwo(splitPairs(loadPair(row + c2), loadPair(row + c3)),
+                    splitPairs(loadPair(lower + c2), loadPair(lower + c3)),
+                    twoWeights(sixteenthOf(pos2), sixteenthOf(pos3)), rowWeight);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm_packus_epi16(out01, out23));
+  }
+  for (; k < count; ++k, pos += step) {
+    const int64_t c = pos >> 32;
+    const __m128i rowPair = loadPair(row + c), lowerPair = loadPair(lower + c);
+    const __m128i out = bilinearTwo(splitPairs(rowPair, rowPair), splitPairs(lowerPair, lowerPair),
+                                    _mm_set1_epi16(int16_t(sixteenthOf(pos))), rowWeight);
+    dst[k] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+  }
+}
+
+}  // namespace zelmar

@@ -1,0 +1,106 @@
+// SSE2 twins of the packed fixed 4-tap cubic, along a row and across rows.
+//
+// pmaddwd multiplies signed 16-bit lanes and adds neighbouring products, so
+// interleaving the lanes of two taps (a0 b0 a1 b1 ...) against a register of
+// repeated weight pairs (w0 w1 w0 w1 ...) yields a[c]*w0 + b[c]*w1 for all
+// four bytes of a pixel at once: exactly lanes::pairMultiplyAdd.
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "kernels/packed_impl.h"
+
+namespace zelmar {
+
+namespace {
+
+inline __m128i loadPixel(const uint32_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return _mm_cvtsi32_si128(v);
+}
+
+inline void storePixel(uint32_t* p, __m128i v) {
+  const int32_t out = _mm_cvtsi128_si32(v);
+  std::memcpy(p, &out, 4);
+}
+
+// Two adjacent pixels a, b (a in the low 32 bits) as lanes a0 b0 a1 b1 a2 b2 a3 b3.
+inline __m128i interleaveAdjacent(__m128i ab) {
+  return _mm_unpacklo_epi8(_mm_unpacklo_epi8(ab, _mm_srli_si128(ab, 4)), _mm_setzero_si128());
+}
+
+inline __m128i pairMultiplyAdd(__m128i lanes, __m128i weightPairs) {
+  return _mm_madd_epi16(lanes, weightPairs);
+}
+
+// Four 32-bit sums of one pixel: add a half, shift by 14, saturate to bytes.
+inline __m128i roundShift14Pack(__m128i sum) {
+  const __m128i shifted = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(8192)), 14);
+  const __m128i words = _mm_packs_epi32(shifted, shifted);
+  return _mm_packus_epi16(words, words);
+}
+
+// Four pixels of a row pair (r, s) as interleaved lanes of pixels 0, 1
+// (lo) and 2, 3 (hi), then their pair sums.
+inline void pairSums4(__m128i r, __m128i s, __m128i weightPairs, __m128i sums[4]) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lo = _mm_unpacklo_epi8(r, s);  // pixels 0 and 1, bytes interleaved
+  const __m128i hi = _mm_unpackhi_epi8(r, s);  // pixels 2 and 3
+  sums[0] = _mm_add_epi32(sums[0], pairMultiplyAdd(_mm_unpacklo_epi8(lo, zero), weightPairs));
+  sums[1] = _mm_add_epi32(sums[1], pairMultiplyAdd(_mm_unpackhi_epi8(lo, zero), weightPairs));
+  sums[2] = _mm_add_epi32(sums[2], pairMultiplyAdd(_mm_unpacklo_epi8(hi, zero), weightPairs));
+  sums[3] = _mm_add_epi32(sums[3], pairMultiplyAdd(_mm_unpackhi_epi8(hi, zero), weightPairs));
+}
+
+// One pixel of a row pair as interleaved lanes.
+inline __m128i pairLanes1(const uint32_t* r, const uint32_t* s) {
+  return _mm_unpacklo_epi8(_mm_unpacklo_epi8(loadPixel(r), loadPixel(s)), _mm_setzero_si128());
+}
+
+}  // namespace
+
+void cubicRowSse2(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                  int32_t step, const int32_t* packedHalf) {
+  for (int32_t k = 0; k < count; ++k, position += step) {
+    const uint32_t* taps = src + (position >> 16) - 1;
+    // Words w01 w01 w23 w23 of the phase.
+    const __m128i phase =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(packedHalf + 4 * ((position >> 8) & 255)));
+    const __m128i w01 = _mm_shuffle_epi32(phase, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128i w23 = _mm_shuffle_epi32(phase, _MM_SHUFFLE(2, 2, 2, 2));
+    const __m128i t01 = interleaveAdjacent(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(taps)));
+    const __m128i t23 =
+        interleaveAdjacent(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(taps + 2)));
+    const __m128i sum = _mm_add_epi32(pairMultiplyAdd(t01, w01), pairMultiplyAdd(t23, w23));
+    storePixel(dst + k, roundShift14Pack(sum));
+  }
+}
+
+void cubicColumnSse2(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
+                     const uint32_t* row2, const uint32_t* row3, int32_t count,
+                     const int32_t* weights) {
+  const __m128i w01 = _mm_set1_epi32(weights[0]);
+  const __m128i w23 = _mm_set1_epi32(weights[2]);
+  const __m128i half = _mm_set1_epi32(8192);
+  int32_t x = 0;
+  for (; x + 4 <= count; x += 4) {
+    __m128i sums[4] = {half, half, half, half};
+    pairSums4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + x)),
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + x)), w01, sums);
+    pairSums4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row2 + x)),
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(row3 + x)), w23, sums);
+    const __m128i p01 =
+        _mm_packs_epi32(_mm_srai_epi32(sums[0], 14), _mm_srai_epi32(sums[1], 14));
+    const __m128i p23 =
+        _mm_packs_epi32(_mm_srai_epi32(sums[2], 14), _mm_srai_epi32(sums[3], 14));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(p01, p23));
+  }
+  for (; x < count; ++x) {
+    const __m128i sum = _mm_add_epi32(pairMultiplyAdd(pairLanes1(row0 + x, row1 + x), w01),
+                                      pairMultiplyAdd(pairLanes1(row2 + x, row3 + x), w23));
+    storePixel(dst + x, roundShift14Pack(sum));
+  }
+}
+
+}  // namespace zelmar
