@@ -2,10 +2,11 @@
 # `make test` builds and runs every test. Both work from a fresh clone.
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
+TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build test test-sanitize demo install clean deps
+.PHONY: all build test test-sanitize test-threads demo install clean deps
 
 all: build
 
@@ -28,6 +29,14 @@ test-sanitize: deps $(SAN_BUILD)/build.ninja
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
+# The tests that run scalers on several threads, under ThreadSanitizer.
+$(TSAN_BUILD)/build.ninja:
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELMAR_SANITIZE_THREAD=ON $(CMAKE_FLAGS)
+
+test-threads: deps $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target zelmar_tests
+	$(TSAN_BUILD)/tests/zelmar_tests --gtest_filter='*Concurrent*:*Thread*'
+
 demo: build
 	@if [ -x $(BUILD)/tools/zelmar ]; then ./tools/demo.sh $(BUILD); \
 	else echo "The zelmar command is not there yet; 'make test' builds and checks the library."; fi
@@ -36,4 +45,4 @@ install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD)

@@ -14,27 +14,38 @@
  * where they can and write 0 into it at the picture's left and right edges.
  * A source whose fourth byte is 0 everywhere gives 0 there everywhere.
  *
- * Buffers. A frame is width x height pixels, row 0 first, rows exactly
- * 4 x width bytes apart (no padding). The host owns every buffer; the library
- * reads the source and writes the destination during the call only.
+ * Two APIs. The reentrant API (zelmarCreate, zelmarScale, zelmarDestroy)
+ * makes any number of scalers, takes strides and options, and returns error
+ * codes. The three original functions (zelmarStart, zelmarResize,
+ * zelmarStop) drive one process-wide context with tight rows and the cubic
+ * filter.
  *
- * Calling order. zelmarStart, then any number of zelmarResize, then
- * zelmarStop. After zelmarStop the library may be started again, with the
- * same sizes or others. Calling zelmarStart while started stops first.
+ * Buffers. A frame is width x height pixels, row 0 first. Sizes are in
+ * pixels, strides in bytes (the distance from the start of one row to the
+ * start of the next; negative for rows upward in memory). The host owns every
+ * buffer; the library reads the source and writes the destination during the
+ * call only, and allocates nothing per frame.
  *
- * Filter. A cubic filter (a = -0.75) in each direction that enlarges or keeps
- * its size; in a direction that shrinks, a cubic widened over every source
- * pixel under each destination pixel. An exact 2:1 shrink uses a fixed
- * five-tap kernel.
+ * Filter. By default a cubic filter (a = -0.75) in each direction that
+ * enlarges or keeps its size; in a direction that shrinks, a cubic widened
+ * over every source pixel under each destination pixel. An exact 2:1 shrink
+ * uses a fixed five-tap kernel. Other filters: ZELMAR_FILTER_ below.
  *
- * Limits. The destination must be at least 16 x 16 pixels; an odd
- * destination width is rounded down to even, and the last pixel of every
- * destination row is then left as it was. The source must be narrower and
- * lower than 32768 pixels, and at least 3 pixels wide (3 rows high) unless it
- * is shrunk in that direction.
+ * Limits. The picture is 16 to 32767 pixels in each direction (zelmarStart
+ * rounds an odd destination width down to even and leaves the last pixel of
+ * every row as it was). The source is 1 to 32767 pixels in each direction,
+ * and at least 3 pixels wide and 3 rows high in a direction that is not
+ * shrunk (2 rows for the linear filter; the fixed cubic always needs 3
+ * pixels of width).
  *
- * Threads. There is one process-wide context and no lock: call the three
- * functions from one thread, or serialise them.
+ * Threads. A scaler runs one frame at a time; different scalers share no
+ * mutable state and may run on different threads at once. The process-wide
+ * context of zelmarStart has no lock: call those three functions from one
+ * thread, or serialise them.
+ *
+ * Errors. The reentrant functions return a ZelmarError; a refused call
+ * writes nothing and leaves the scaler usable. zelmarResize returns
+ * ZELMAR_RESIZE_NOT_READY when it cannot make a frame. Nothing is printed.
  *
  * Determinism. All arithmetic is integer and every code path (whatever the
  * processor's instruction set) gives the same bytes for the same input.
@@ -42,6 +53,7 @@
 #ifndef ZELMAR_ZELMAR_H
 #define ZELMAR_ZELMAR_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #if defined(_WIN32) || defined(__CYGWIN__)
@@ -117,6 +129,110 @@ ZELMAR_API int32_t ZELMAR_CALL zelmarResize(const void *srcPixels, void *dstPixe
  * context is already stopped.
  */
 ZELMAR_API void ZELMAR_CALL zelmarStop(void);
+
+
+/* ------------------------------------------------------------------------
+ * The reentrant API: any number of scalers, each with its own sizes,
+ * options and buffers; strides; every filter; error codes.
+ *
+ * A scaler is made for one destination size, one source size and a set of
+ * options, runs any number of frames, and is then destroyed. Frames of one
+ * scaler run one at a time; different scalers share no mutable state and may
+ * run at the same time on different threads. Nothing is printed or logged.
+ * ---------------------------------------------------------------------- */
+
+/* Error codes. Every refused call writes nothing and leaves the scaler as it
+ * was, ready for the next frame. */
+typedef enum ZelmarError {
+  ZELMAR_OK = 0,
+  ZELMAR_ERROR_NULL_ARGUMENT = 1,      /* a required pointer argument is null */
+  ZELMAR_ERROR_OPTIONS = 2,            /* options.structSize is not one this library knows */
+  ZELMAR_ERROR_FILTER = 3,             /* filter is not one of the ZELMAR_FILTER_ values */
+  ZELMAR_ERROR_DESTINATION_SIZE = 4,   /* picture below 16 or above 32767 in a direction */
+  ZELMAR_ERROR_SOURCE_SIZE = 5,        /* source outside what the filter can serve */
+  ZELMAR_ERROR_PICTURE_WIDTH = 6,      /* pictureWidth negative or wider than the destination */
+  ZELMAR_ERROR_OUT_OF_MEMORY = 7,      /* an allocation failed */
+  ZELMAR_ERROR_NULL_BUFFER = 8,        /* a frame's source or destination pointer is null */
+  ZELMAR_ERROR_STRIDE = 9,             /* a stride whose magnitude is below 4 x width bytes */
+  ZELMAR_ERROR_OVERLAP = 10,           /* the source and destination bytes overlap */
+  ZELMAR_ERROR_THREADS = 11,          /* threads outside 0 to ZELMAR_MAX_THREADS */
+  ZELMAR_ERROR_ALIGNMENT = 12          /* a buffer address or stride not a multiple of 4 */
+} ZelmarError;
+
+/* Filters. */
+#define ZELMAR_FILTER_NEAREST 0     /* point-sampled stretch */
+#define ZELMAR_FILTER_BILINEAR 1    /* 16-level bilinear stretch */
+#define ZELMAR_FILTER_FIXED_CUBIC 2 /* 4-tap cubic both ways, not widened when shrinking */
+#define ZELMAR_FILTER_LINEAR 3      /* linear; a widened tent where the frame shrinks */
+#define ZELMAR_FILTER_CUBIC 4       /* cubic; a widened cubic where the frame shrinks (default) */
+
+#define ZELMAR_MAX_THREADS 64
+
+/* Options of a scaler. Fill them with zelmarInitOptions, then change what
+ * you need; structSize lets later versions add fields without breaking
+ * programs built against this one. */
+typedef struct ZelmarOptions {
+  uint32_t structSize;   /* sizeof(ZelmarOptions), set by zelmarInitOptions */
+  int32_t filter;        /* a ZELMAR_FILTER_ value; default ZELMAR_FILTER_CUBIC */
+  int32_t letterbox;     /* non-zero: keep the aspect below and fill bands above
+                            and below the picture (and at its sides when the
+                            picture is narrower than the destination); default 0 */
+  double aspect;         /* letterbox picture height / width relative to 4:3
+                            (0.5625 gives 16:9 on a 4:3 frame: the picture is
+                            width x 0.5625 / 0.75 high); outside (0, 1] counts
+                            as 1; default 0 */
+  uint32_t fillColour;   /* letterbox border colour: red in byte 0 (bits 0-7),
+                            green in byte 1, blue in byte 2; default 0, black */
+  int32_t pictureWidth;  /* width of the picture in pixels, centred in the
+                            destination when the letterbox is on, at its left
+                            edge otherwise; 0 (default) means the destination
+                            width rounded down to even, as zelmarStart does */
+  int32_t threads;       /* worker threads for each frame; 0 or 1 (default):
+                            the caller's thread only */
+} ZelmarOptions;
+
+/* An opaque scaler. */
+typedef struct ZelmarScaler ZelmarScaler;
+
+/* Fills options with the defaults: the configuration of zelmarStart. */
+ZELMAR_API void ZELMAR_CALL zelmarInitOptions(ZelmarOptions *options);
+
+/*
+ * zelmarCreate - make a scaler for frames of srcWidth x srcHeight pixels
+ * scaled to dstWidth x dstHeight pixels. options may be null for the
+ * defaults. On success *scaler receives the new scaler and ZELMAR_OK is
+ * returned; otherwise *scaler is set to null (when scaler is not null) and
+ * the code says why. Allocates every buffer the frames need.
+ */
+ZELMAR_API ZelmarError ZELMAR_CALL zelmarCreate(int32_t dstWidth, int32_t dstHeight,
+                                                int32_t srcWidth, int32_t srcHeight,
+                                                const ZelmarOptions *options,
+                                                ZelmarScaler **scaler);
+
+/*
+ * zelmarScale - scale one frame.
+ *
+ *   source, sourceStride            row 0 of the source and the distance in
+ *                                   bytes from one row to the next
+ *   destination, destinationStride  the same for the destination
+ *
+ * A stride may exceed 4 x width (padded rows) and may be negative (rows
+ * upward in memory: a bottom-up buffer is passed as the address of its last
+ * row in memory with a negative stride). The source is read only; the
+ * destination's picture area (and, with the letterbox, its border) is
+ * written, nothing else. The two buffers must not overlap. Allocates
+ * nothing. One scaler runs one frame at a time: do not call zelmarScale on
+ * the same scaler from two threads at once.
+ */
+ZELMAR_API ZelmarError ZELMAR_CALL zelmarScale(ZelmarScaler *scaler, const void *source,
+                                               ptrdiff_t sourceStride, void *destination,
+                                               ptrdiff_t destinationStride);
+
+/* zelmarDestroy - free a scaler and everything it holds; null is ignored. */
+ZELMAR_API void ZELMAR_CALL zelmarDestroy(ZelmarScaler *scaler);
+
+/* zelmarDescribeError - a short English text for a code (never null). */
+ZELMAR_API const char *ZELMAR_CALL zelmarDescribeError(ZelmarError code);
 
 #ifdef __cplusplus
 }

@@ -19,8 +19,9 @@ enum FilterMode : int32_t {
 // Largest source size in either direction: size x 65536 must fit in a
 // signed 32-bit 16.16 position.
 constexpr int32_t kMaxSourceSize = 32767;
-// Smallest active size in either direction.
+// Smallest and largest active size in either direction.
 constexpr int32_t kMinActiveSize = 16;
+constexpr int32_t kMaxActiveSize = 32767;
 
 struct ResizeEngine {
   int32_t activeWidth = 0;
@@ -38,6 +39,19 @@ struct ResizeEngine {
   // The packed kernel set chosen at setup for this CPU.
   const PackedKernels* packed = nullptr;
 };
+
+// Why a setup would be refused before anything is allocated.
+enum class SizeProblem {
+  None,
+  ActiveTooSmall,  // active width or height below kMinActiveSize
+  ActiveTooLarge,  // active width or height above kMaxActiveSize
+  SourceSize,      // a source the drivers of this mode cannot serve
+};
+SizeProblem checkSizes(int32_t mode, int32_t activeWidth, int32_t activeHeight, int32_t srcWidth,
+                       int32_t srcHeight);
+// Active height of the letterbox layout for a destination and an aspect
+// (picture height / width, 0 < aspect <= 1; anything else counts as 1).
+int32_t letterboxHeight(int32_t width, int32_t height, double aspect);
 
 // Stores the geometry and prepares the buffers for frames from a source of
 // sourceImage's size. 0 on success, 1 on failure (the engine is then Failed:

@@ -16,16 +16,6 @@ T* allocateArray(std::size_t count) {
   return static_cast<T*>(std::malloc(count * sizeof(T)));
 }
 
-// Height of the picture area that keeps the aspect (height / width as
-// given) of a 4:3 frame of the given width.
-int32_t letterboxHeight(int32_t width, int32_t height, double aspect) {
-  const double e = (aspect > 0 && aspect <= 1) ? aspect : 1.0;  // NaN counts as 1
-  double h = std::trunc((width * e) / ((double(width) / height) * 0.75));
-  if (!(h <= height)) h = height;  // also when the quotient is not a number
-  if (h < 0) h = 0;
-  return int32_t(h);
-}
-
 // Whether the drivers can serve a source of this size in this mode: every
 // position must fit in 16.16, and the kernels that do not shrink read a
 // fixed number of pixels or rows from each edge without bounds tests.
@@ -62,6 +52,23 @@ bool prepareDirection(int32_t mode, int32_t src, int32_t act, TapKernel cubicKin
 
 }  // namespace
 
+// The picture keeps the aspect e of a frame as wide as the destination.
+int32_t letterboxHeight(int32_t width, int32_t height, double aspect) {
+  const double e = (aspect > 0 && aspect <= 1) ? aspect : 1.0;  // NaN counts as 1
+  double h = std::trunc((width * e) / ((double(width) / height) * 0.75));
+  if (!(h <= height)) h = height;  // also when the quotient is not a number
+  if (h < 0) h = 0;
+  return int32_t(h);
+}
+
+SizeProblem checkSizes(int32_t mode, int32_t activeWidth, int32_t activeHeight, int32_t srcWidth,
+                       int32_t srcHeight) {
+  if (activeWidth < kMinActiveSize || activeHeight < kMinActiveSize) return SizeProblem::ActiveTooSmall;
+  if (activeWidth > kMaxActiveSize || activeHeight > kMaxActiveSize) return SizeProblem::ActiveTooLarge;
+  if (!sourceFits(mode, srcWidth, srcHeight, activeWidth, activeHeight)) return SizeProblem::SourceSize;
+  return SizeProblem::None;
+}
+
 int32_t setupEngine(ResizeEngine& engine, int32_t width, int32_t height, bool letterbox,
                     double aspect, int32_t mode, const Image& sourceImage) {
   // Buffers of an earlier setup would otherwise be overwritten and lost.
@@ -77,8 +84,8 @@ int32_t setupEngine(ResizeEngine& engine, int32_t width, int32_t height, bool le
 int32_t prepareEngine(ResizeEngine& engine, const Image& sourceImage) {
   const int32_t srcW = sourceImage.width, srcH = sourceImage.height;
   const int32_t mode = engine.filterMode;
-  if (engine.activeWidth < kMinActiveSize || engine.activeHeight < kMinActiveSize) return 1;
-  if (!sourceFits(mode, srcW, srcH, engine.activeWidth, engine.activeHeight)) return 1;
+  if (checkSizes(mode, engine.activeWidth, engine.activeHeight, srcW, srcH) != SizeProblem::None)
+    return 1;
 
   if (mode == kFilterFixedCubic) {
     engine.rowBlock = allocateArray<uint32_t>(std::size_t(4) * engine.activeWidth);

@@ -1,0 +1,427 @@
+// Every packed kernel set against the portable set, byte for byte: counts 1
+// to 300, every phase, realistic and adversarial weights, random pixels. All
+// rows end exactly at a page boundary followed by an inaccessible page, so a
+// variant that reads or writes past what the portable form touches faults.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/switches.h"
+#include "engine/weight_tables.h"
+#include "kernels/kernels.h"
+
+namespace zelmar {
+namespace {
+
+constexpr uint32_t kCanary = 0xA5C3E187u;
+constexpr int32_t kMaxCount = 300;
+
+// Pixels whose last one sits just below an inaccessible page. tail(n) gives
+// the last n pixels; everything before them holds kCanary so that stray
+// writes below a destination show up too.
+class GuardedPixels {
+ public:
+  explicit GuardedPixels(size_t capacity) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t bytes = (capacity * 4 + page - 1) / page * page;
+    mapped_ = bytes + page;
+    void* base = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) std::abort();
+    base_ = static_cast<uint8_t*>(base);
+    if (mprotect(base_ + bytes, page, PROT_NONE) != 0) std::abort();
+    begin_ = reinterpret_cast<uint32_t*>(base_);
+    end_ = reinterpret_cast<uint32_t*>(base_ + bytes);
+    std::fill(begin_, end_, kCanary);
+  }
+  ~GuardedPixels() { munmap(base_, mapped_); }
+  GuardedPixels(const GuardedPixels&) = delete;
+  GuardedPixels& operator=(const GuardedPixels&) = delete;
+
+  uint32_t* tail(size_t n) { return end_ - n; }
+  // True when nothing below the last n pixels changed.
+  bool intactBelow(size_t n) const {
+    return std::all_of(begin_, end_ - n, [](uint32_t v) { return v == kCanary; });
+  }
+  void reset() { std::fill(begin_, end_, kCanary); }
+
+ private:
+  uint8_t* base_ = nullptr;
+  size_t mapped_ = 0;
+  uint32_t* begin_ = nullptr;
+  uint32_t* end_ = nullptr;
+};
+
+enum class PixelKind { Random, NoFourthByte, Extremes, Bright };
+const PixelKind kPixelKinds[] = {PixelKind::Random, PixelKind::NoFourthByte, PixelKind::Extremes,
+                                 PixelKind::Bright};
+
+void fillPixels(uint32_t* p, size_t n, PixelKind kind, std::mt19937& rng) {
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t v = uint32_t(rng());
+    if (kind == PixelKind::NoFourthByte) v &= 0x00FFFFFFu;
+    if (kind == PixelKind::Extremes) {
+      // Each byte 0 or 255: the inputs that push weighted sums furthest.
+      uint32_t e = 0;
+      for (int c = 0; c < 4; ++c)
+        if (v >> c & 1) e |= 0xFFu << (8 * c);
+      v = e;
+    }
+    if (kind == PixelKind::Bright) {
+      // Mostly 255: with many same-sign taps the sums leave the 16-bit range.
+      uint32_t b = 0;
+      for (int c = 0; c < 4; ++c) b |= ((rng() & 7) ? 0xFFu : uint32_t(rng() & 0xFF)) << (8 * c);
+      v = b;
+    }
+    p[i] = v;
+  }
+}
+
+int32_t packWord(int32_t even, int32_t odd) {
+  return int32_t((uint32_t(odd) << 16) | (uint32_t(even) & 0xFFFFu));
+}
+
+// The packed half of the a = -0.75 cubic table, by its closed form.
+std::vector<int32_t> realisticCubicHalf() {
+  std::vector<int32_t> half(1024);
+  const double a = -0.75;
+  for (int f = 0; f < 256; ++f) {
+    const double t = f / 256.0;
+    const double x[4] = {a * t - 2 * a * t * t + a * t * t * t,
+                         1 - (a + 3) * t * t + (a + 2) * t * t * t,
+                         (2 * a + 3) * t * t - a * t - (a + 2) * t * t * t, a * t * t - a * t * t * t};
+    int32_t w[4];
+    for (int j = 0; j < 4; ++j) w[j] = int32_t(std::floor(16384 * x[j] + 0.5));
+    half[4 * f] = half[4 * f + 1] = packWord(w[0], w[1]);
+    half[4 * f + 2] = half[4 * f + 3] = packWord(w[2], w[3]);
+  }
+  return half;
+}
+
+// Random 16-bit weights over the whole signed range, in the packed layout.
+// Big negative and positive lobes drive sums past both clamps.
+std::vector<int32_t> adversarialPacked(int32_t taps, std::mt19937& rng) {
+  std::vector<int32_t> table(size_t(256) * taps);
+  std::uniform_int_distribution<int32_t> any(-32768, 32767);
+  std::uniform_int_distribution<int32_t> pick(0, 3);
+  for (size_t i = 0; i < table.size(); i += 2) {
+    int32_t w[2];
+    for (int32_t& v : w) {
+      switch (pick(rng)) {
+        case 0: v = -32768; break;
+        case 1: v = 32767; break;
+        default: v = any(rng); break;
+      }
+    }
+    table[i] = table[i + 1] = packWord(w[0], w[1]);
+  }
+  return table;
+}
+
+// A widened table from the engine's builder, packed as the kernels use it.
+std::vector<int32_t> realisticTapTable(TapKernel kind, int32_t src, int32_t act, int32_t taps) {
+  SwitchGuard guard;
+  simdEnabled = true;
+  std::vector<int32_t> table(size_t(256) * taps);
+  fillTapTable(table.data(), kind, src, act, taps);
+  normaliseTapTable(table.data(), taps);
+  return table;
+}
+
+struct NamedTable {
+  std::string name;
+  std::vector<int32_t> words;
+  int32_t taps;
+};
+
+std::vector<NamedTable> tapTables(std::mt19937& rng) {
+  std::vector<NamedTable> tables;
+  for (int32_t taps : {2, 4, 6, 8, 10, 12, 14, 16, 24, 34})
+    tables.push_back({"adversarial", adversarialPacked(taps, rng), taps});
+  // Enough taps of one sign over bright pixels to pass the signed 16-bit
+  // range after the shift, which only the first saturating pack catches.
+  for (int32_t weight : {32767, -32768}) {
+    const int32_t taps = 128;
+    tables.push_back({"saturating " + std::to_string(weight),
+                      std::vector<int32_t>(size_t(256) * taps, int32_t((uint32_t(weight) << 16) |
+                                                                       (uint32_t(weight) & 0xFFFFu))),
+                      taps});
+  }
+  struct Shrink {
+    TapKernel kind;
+    int32_t src, act;
+  };
+  const Shrink shrinks[] = {{TapKernel::CubicHorizontal, 1280, 640},
+                            {TapKernel::CubicHorizontal, 720, 480},
+                            {TapKernel::CubicVertical, 1000, 333},
+                            {TapKernel::Tent, 1280, 640},
+                            {TapKernel::Tent, 1000, 333},
+                            {TapKernel::Tent, 720, 160}};
+  for (const Shrink& s : shrinks) {
+    const int32_t taps = s.kind == TapKernel::Tent ? tentTapCount(s.src, s.act)
+                                                   : cubicTapCount(s.src, s.act);
+    tables.push_back({"realistic " + std::to_string(s.src) + "->" + std::to_string(s.act),
+                      realisticTapTable(s.kind, s.src, s.act, taps), taps});
+  }
+  return tables;
+}
+
+// Reports the first differing pixel only, so one fault gives one line.
+bool sameBytes(const uint32_t* got, const std::vector<uint32_t>& want, const std::string& what) {
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (got[i] != want[i]) {
+      ADD_FAILURE() << what << ": pixel " << i << " is 0x" << std::hex << got[i]
+                    << ", portable gives 0x" << want[i];
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<const PackedKernels*> variants() {
+  std::vector<const PackedKernels*> sets = availablePackedKernels();
+  sets.erase(sets.begin());  // the portable set is the reference
+  return sets;
+}
+
+// Row kernels: pixel k at position + k * step. Source rows are laid so that
+// the last tap of the last pixel is the last accessible pixel.
+struct RowCase {
+  int32_t count;
+  int32_t position;
+  int32_t step;
+};
+
+std::vector<RowCase> rowCases(int32_t minWhole, std::mt19937& rng) {
+  std::vector<RowCase> cases;
+  std::uniform_int_distribution<int32_t> fraction(0, 0xFFFF);
+  const int32_t steps[] = {0x10000, 0x8000, 0x5555, 0x1234, 0xFFFF, 0x100, 0x18000, 0x20000, 0x2A3C7, 0};
+  int32_t s = 0;
+  for (int32_t count = 1; count <= kMaxCount; ++count, ++s)
+    cases.push_back({count, (minWhole << 16) + fraction(rng), steps[s % 10]});
+  // Every phase, at block-boundary counts, with the phase held and advancing.
+  for (int32_t phase = 0; phase < 256; ++phase)
+    for (int32_t count : {1, 4, 5, 13})
+      cases.push_back({count, (minWhole << 16) + (phase << 8) + (phase & 0xFF), 0x10000});
+  cases.push_back({256, minWhole << 16, 0x100});
+  cases.push_back({kMaxCount, (minWhole << 16) + 0x80, 0x101});
+  return cases;
+}
+
+// Highest whole position that a case reaches.
+int32_t lastWhole(const RowCase& c) { return (c.position + (c.count - 1) * c.step) >> 16; }
+
+TEST(KernelVariants, CubicRowMatchesPortable) {
+  std::mt19937 rng(1);
+  GuardedPixels srcBuf(size_t(kMaxCount) * 3 + 16), dstBuf(kMaxCount + 16);
+  const std::vector<NamedTable> tables = {{"realistic", realisticCubicHalf(), 4},
+                                          {"adversarial", adversarialPacked(4, rng), 4}};
+  const std::vector<RowCase> cases = rowCases(1, rng);
+  for (const PackedKernels* set : variants()) {
+    for (const NamedTable& table : tables) {
+      for (PixelKind kind : kPixelKinds) {
+        for (const RowCase& c : cases) {
+          const int32_t needed = lastWhole(c) + 3;  // taps n-1 .. n+2
+          const uint32_t* src = srcBuf.tail(needed);
+          fillPixels(srcBuf.tail(needed), needed, kind, rng);
+          std::vector<uint32_t> want(c.count);
+          portablePackedKernels().cubicRow(want.data(), src, c.count, c.position, c.step,
+                                           table.words.data());
+          dstBuf.reset();
+          set->cubicRow(dstBuf.tail(c.count), src, c.count, c.position, c.step,
+                        table.words.data());
+          const std::string what = std::string(set->name) + " cubicRow " + table.name +
+                                   " count " + std::to_string(c.count) + " position " +
+                                   std::to_string(c.position) + " step " + std::to_string(c.step);
+          if (!sameBytes(dstBuf.tail(c.count), want, what)) return;
+          ASSERT_TRUE(dstBuf.intactBelow(c.count)) << what;
+        }
+      }
+    }
+  }
+}
+
+TEST(KernelVariants, TapRowMatchesPortable) {
+  std::mt19937 rng(2);
+  const std::vector<NamedTable> tables = tapTables(rng);
+  GuardedPixels dstBuf(kMaxCount + 16);
+  for (const PackedKernels* set : variants()) {
+    for (const NamedTable& table : tables) {
+      const int32_t back = table.taps / 2 - 1;
+      GuardedPixels srcBuf(size_t(kMaxCount) * 3 + table.taps + 16);
+      std::vector<RowCase> cases = rowCases(back, rng);
+      for (PixelKind kind : kPixelKinds) {
+        for (const RowCase& c : cases) {
+          const int32_t needed = lastWhole(c) + table.taps / 2 + 1;
+          const uint32_t* src = srcBuf.tail(needed);
+          fillPixels(srcBuf.tail(needed), needed, kind, rng);
+          std::vector<uint32_t> want(c.count);
+          portablePackedKernels().tapRow(want.data(), src, c.count, c.position, c.step,
+                                         table.words.data(), table.taps);
+          dstBuf.reset();
+          set->tapRow(dstBuf.tail(c.count), src, c.count, c.position, c.step,
+                      table.words.data(), table.taps);
+          const std::string what = std::string(set->name) + " tapRow " + table.name + " taps " +
+                                   std::to_string(table.taps) + " count " +
+                                   std::to_string(c.count) + " position " +
+                                   std::to_string(c.position) + " step " + std::to_string(c.step);
+          if (!sameBytes(dstBuf.tail(c.count), want, what)) return;
+          ASSERT_TRUE(dstBuf.intactBelow(c.count)) << what;
+        }
+      }
+    }
+  }
+}
+
+// A window of rows, each in its own guarded buffer, each holding exactly
+// count pixels before the guard page.
+class GuardedWindow {
+ public:
+  explicit GuardedWindow(int32_t rows) {
+    for (int32_t r = 0; r < rows; ++r) buffers_.emplace_back(new GuardedPixels(kMaxCount));
+  }
+  ~GuardedWindow() {
+    for (GuardedPixels* b : buffers_) delete b;
+  }
+  std::vector<const uint32_t*> fill(int32_t count, PixelKind kind, std::mt19937& rng) {
+    std::vector<const uint32_t*> rows;
+    for (GuardedPixels* b : buffers_) {
+      fillPixels(b->tail(count), count, kind, rng);
+      rows.push_back(b->tail(count));
+    }
+    return rows;
+  }
+
+ private:
+  std::vector<GuardedPixels*> buffers_;
+};
+
+// Column kernels: every count, with the phase moving through all 256.
+TEST(KernelVariants, CubicColumnMatchesPortable) {
+  std::mt19937 rng(3);
+  const std::vector<NamedTable> tables = {{"realistic", realisticCubicHalf(), 4},
+                                          {"adversarial", adversarialPacked(4, rng), 4}};
+  GuardedWindow window(4);
+  GuardedPixels dstBuf(kMaxCount + 16);
+  for (const PackedKernels* set : variants()) {
+    for (const NamedTable& table : tables) {
+      for (PixelKind kind : kPixelKinds) {
+        for (int32_t count = 1; count <= kMaxCount; ++count) {
+          for (int32_t phase : {count % 256, (count * 37 + 11) % 256}) {
+            const std::vector<const uint32_t*> rows = window.fill(count, kind, rng);
+            const int32_t* weights = table.words.data() + 4 * phase;
+            std::vector<uint32_t> want(count);
+            portablePackedKernels().cubicColumn(want.data(), rows[0], rows[1], rows[2], rows[3],
+                                                count, weights);
+            dstBuf.reset();
+            set->cubicColumn(dstBuf.tail(count), rows[0], rows[1], rows[2], rows[3], count,
+                             weights);
+            const std::string what = std::string(set->name) + " cubicColumn " + table.name +
+                                     " count " + std::to_string(count) + " phase " +
+                                     std::to_string(phase);
+            if (!sameBytes(dstBuf.tail(count), want, what)) return;
+            ASSERT_TRUE(dstBuf.intactBelow(count)) << what;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(KernelVariants, TapColumnMatchesPortable) {
+  std::mt19937 rng(4);
+  const std::vector<NamedTable> tables = tapTables(rng);
+  GuardedPixels dstBuf(kMaxCount + 16);
+  for (const PackedKernels* set : variants()) {
+    for (const NamedTable& table : tables) {
+      GuardedWindow window(table.taps);
+      for (PixelKind kind : kPixelKinds) {
+        for (int32_t count = 1; count <= kMaxCount; ++count) {
+          const int32_t phase = (count * 53 + 7) % 256;
+          const std::vector<const uint32_t*> rows = window.fill(count, kind, rng);
+          const int32_t* weights = table.words.data() + phase * table.taps;
+          std::vector<uint32_t> want(count);
+          portablePackedKernels().tapColumn(want.data(), rows.data(), table.taps, count, weights);
+          dstBuf.reset();
+          set->tapColumn(dstBuf.tail(count), rows.data(), table.taps, count, weights);
+          const std::string what = std::string(set->name) + " tapColumn " + table.name +
+                                   " taps " + std::to_string(table.taps) + " count " +
+                                   std::to_string(count) + " phase " + std::to_string(phase);
+          if (!sameBytes(dstBuf.tail(count), want, what)) return;
+          ASSERT_TRUE(dstBuf.intactBelow(count)) << what;
+        }
+      }
+    }
+  }
+}
+
+TEST(KernelVariants, HalfRowsMatchPortable) {
+  std::mt19937 rng(5);
+  GuardedPixels srcBuf(size_t(kMaxCount) * 2 + 16), dstBuf(kMaxCount + 16);
+  struct Kernel {
+    const char* name;
+    void (*PackedKernels::*member)(uint32_t*, const uint32_t*, int32_t);
+    int32_t reach;  // last sample index of output i is 2i + reach
+  };
+  const Kernel kernels[] = {{"halfRow3", &PackedKernels::halfRow3, 2},
+                            {"halfRow5", &PackedKernels::halfRow5, 6}};
+  for (const PackedKernels* set : variants()) {
+    for (const Kernel& kernel : kernels) {
+      for (PixelKind kind : kPixelKinds) {
+        for (int32_t count = 1; count <= kMaxCount; ++count) {
+          const int32_t needed = 2 * (count - 1) + kernel.reach + 1;
+          const uint32_t* src = srcBuf.tail(needed);
+          fillPixels(srcBuf.tail(needed), needed, kind, rng);
+          std::vector<uint32_t> want(count);
+          (portablePackedKernels().*kernel.member)(want.data(), src, count);
+          dstBuf.reset();
+          (set->*kernel.member)(dstBuf.tail(count), src, count);
+          const std::string what =
+              std::string(set->name) + " " + kernel.name + " count " + std::to_string(count);
+          if (!sameBytes(dstBuf.tail(count), want, what)) return;
+          ASSERT_TRUE(dstBuf.intactBelow(count)) << what;
+        }
+      }
+    }
+  }
+}
+
+TEST(KernelVariants, HalfColumnsMatchPortable) {
+  std::mt19937 rng(6);
+  GuardedPixels dstBuf(kMaxCount + 16);
+  struct Kernel {
+    const char* name;
+    void (*PackedKernels::*member)(uint32_t*, const uint32_t* const*, int32_t);
+    int32_t rows;
+  };
+  const Kernel kernels[] = {{"halfColumn3", &PackedKernels::halfColumn3, 4},
+                            {"halfColumn5", &PackedKernels::halfColumn5, 8}};
+  for (const PackedKernels* set : variants()) {
+    for (const Kernel& kernel : kernels) {
+      GuardedWindow window(kernel.rows);
+      for (PixelKind kind : kPixelKinds) {
+        for (int32_t count = 1; count <= kMaxCount; ++count) {
+          const std::vector<const uint32_t*> rows = window.fill(count, kind, rng);
+          std::vector<uint32_t> want(count);
+          (portablePackedKernels().*kernel.member)(want.data(), rows.data(), count);
+          dstBuf.reset();
+          (set->*kernel.member)(dstBuf.tail(count), rows.data(), count);
+          const std::string what =
+              std::string(set->name) + " " + kernel.name + " count " + std::to_string(count);
+          if (!sameBytes(dstBuf.tail(count), want, what)) return;
+          ASSERT_TRUE(dstBuf.intactBelow(count)) << what;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelmar

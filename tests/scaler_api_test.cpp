@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/engine.h"
+#include "zelmar/zelmar.h"
+#include "zelmar/zelmar.hpp"
+
+namespace {
+
+constexpr uint32_t kCanary = 0xC0FFEE11u;
+
+std::vector<uint32_t> randomPixels(std::size_t count, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint32_t> v(count);
+  for (auto& p : v) p = rng();
+  return v;
+}
+
+// A frame buffer with a chosen row layout: tight, padded, or bottom-up.
+struct Frame {
+  enum Layout { Tight, Padded, BottomUp };
+  Frame(int32_t w, int32_t h, Layout layout, uint32_t fill) : width(w), height(h) {
+    const int32_t rowPixels = layout == Padded ? w + 7 : w;
+    storage.assign(std::size_t(rowPixels) * h, fill);
+    stridePixels = layout == BottomUp ? -rowPixels : rowPixels;
+    origin = layout == BottomUp ? storage.data() + std::size_t(rowPixels) * (h - 1) : storage.data();
+  }
+  uint32_t* row(int32_t y) { return origin + std::ptrdiff_t(y) * stridePixels; }
+  ptrdiff_t strideBytes() const { return stridePixels * 4; }
+  // Rows in top-to-bottom order, padding left out.
+  std::vector<uint32_t> rows() {
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < height; ++y) out.insert(out.end(), row(y), row(y) + width);
+    return out;
+  }
+  int32_t width, height;
+  std::vector<uint32_t> storage;
+  ptrdiff_t stridePixels;
+  uint32_t* origin;
+};
+
+struct Sizes {
+  int32_t dw, dh, sw, sh;
+};
+
+std::string name(const Sizes& s) {
+  return std::to_string(s.sw) + "x" + std::to_string(s.sh) + "->" + std::to_string(s.dw) + "x" +
+         std::to_string(s.dh);
+}
+
+const Sizes kSizes[] = {{640, 480, 320, 240}, {641, 480, 320, 241}, {320, 240, 640, 480},
+                        {100, 60, 333, 77},  {64, 64, 64, 64},     {17, 16, 3, 3}};
+
+TEST(ScalerApi, DefaultsEqualTheExports) {
+  for (const Sizes& s : kSizes) {
+    const auto src = randomPixels(std::size_t(s.sw) * s.sh, 7);
+    std::vector<uint32_t> viaExports(std::size_t(s.dw) * s.dh, kCanary), viaScaler = viaExports;
+    zelmarStart(s.dw, s.dh, s.sw, s.sh);
+    ASSERT_EQ(zelmarResize(src.data(), viaExports.data()), 0) << name(s);
+    zelmarStop();
+    ZelmarScaler* scaler = nullptr;
+    ASSERT_EQ(zelmarCreate(s.dw, s.dh, s.sw, s.sh, nullptr, &scaler), ZELMAR_OK) << name(s);
+    ASSERT_EQ(zelmarScale(scaler, src.data(), s.sw * 4, viaScaler.data(), s.dw * 4), ZELMAR_OK);
+    zelmarDestroy(scaler);
+    EXPECT_EQ(viaScaler, viaExports) << name(s);
+  }
+}
+
+// Every mode and the letterbox through the API equal the engine driven
+// directly on tight buffers, whatever the strides.
+TEST(ScalerApi, ModesAndStridesMatchTheEngine) {
+  struct Case { int32_t filter; bool letterbox; int32_t pictureWidth; Sizes s; };
+  const Case cases[] = {
+      {0, false, 0, {200, 150, 64, 48}},  {1, false, 0, {200, 150, 64, 48}},
+      {2, false, 0, {90, 70, 200, 150}},  {3, false, 0, {90, 70, 200, 150}},
+      {3, true, 0, {160, 120, 50, 40}},   {4, true, 140, {160, 120, 333, 200}},
+      {1, true, 150, {160, 121, 50, 40}}, {4, false, 101, {160, 120, 80, 60}},
+  };
+  for (const Case& c : cases) {
+    const Sizes& s = c.s;
+    const auto pixels = randomPixels(std::size_t(s.sw) * s.sh, 11);
+    const uint32_t fill = 0x00336699u;
+
+    // The engine, directly.
+    std::vector<uint32_t> src = pixels, expected(std::size_t(s.dw) * s.dh, kCanary);
+    zelmar::Image source(src.data(), s.sw, s.sh, 32), destination(expected.data(), s.dw, s.dh, 32);
+    source.stride = s.sw * 4;
+    destination.stride = s.dw * 4;
+    zelmar::ResizeEngine engine;
+    engine.fillColour = fill;
+    const int32_t width = c.pictureWidth ? c.pictureWidth : s.dw & ~1;
+    ASSERT_EQ(zelmar::setupEngine(engine, width, s.dh, c.letterbox, 0.5625, c.filter, source), 0);
+    zelmar::resizeFrame(engine, source, destination);
+    zelmar::releaseEngine(engine);
+
+    ZelmarOptions o;
+    zelmarInitOptions(&o);
+    o.filter = c.filter;
+    o.letterbox = c.letterbox;
+    o.aspect = 0.5625;
+    o.fillColour = fill;
+    o.pictureWidth = c.pictureWidth;
+    ZelmarScaler* scaler = nullptr;
+    ASSERT_EQ(zelmarCreate(s.dw, s.dh, s.sw, s.sh, &o, &scaler), ZELMAR_OK);
+    for (auto srcLayout : {Frame::Tight, Frame::Padded, Frame::BottomUp}) {
+      for (auto dstLayout : {Frame::Tight, Frame::Padded, Frame::BottomUp}) {
+        Frame in(s.sw, s.sh, srcLayout, 0), out(s.dw, s.dh, dstLayout, kCanary);
+        for (int32_t y = 0; y < s.sh; ++y)
+          std::memcpy(in.row(y), pixels.data() + std::size_t(y) * s.sw, std::size_t(s.sw) * 4);
+        ASSERT_EQ(zelmarScale(scaler, in.origin, in.strideBytes(), out.origin, out.strideBytes()),
+                  ZELMAR_OK);
+        EXPECT_EQ(out.rows(), expected) << "filter " << c.filter << " " << name(s) << " layouts "
+                                        << srcLayout << "/" << dstLayout;
+        if (dstLayout == Frame::Padded) {  // padding is never written
+          for (int32_t y = 0; y < s.dh; ++y)
+            for (int32_t x = s.dw; x < s.dw + 7; ++x) ASSERT_EQ(out.row(y)[x], kCanary);
+        }
+      }
+    }
+    zelmarDestroy(scaler);
+  }
+}
+
+TEST(ScalerApi, CreationRefusals) {
+  ZelmarOptions o;
+  auto create = [&](int32_t dw, int32_t dh, int32_t sw, int32_t sh, const ZelmarOptions* opt) {
+    ZelmarScaler* scaler = reinterpret_cast<ZelmarScaler*>(&o);  // must be overwritten
+    const ZelmarError e = zelmarCreate(dw, dh, sw, sh, opt, &scaler);
+    if (e != ZELMAR_OK) {
+      EXPECT_EQ(scaler, nullptr);
+    }
+    zelmarDestroy(scaler);
+    return e;
+  };
+  zelmarInitOptions(&o);
+  EXPECT_EQ(zelmarCreate(64, 64, 32, 32, nullptr, nullptr), ZELMAR_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(create(15, 64, 32, 32, nullptr), ZELMAR_ERROR_DESTINATION_SIZE);
+  EXPECT_EQ(create(64, 15, 32, 32, nullptr), ZELMAR_ERROR_DESTINATION_SIZE);
+  EXPECT_EQ(create(32768, 16, 32, 32, nullptr), ZELMAR_ERROR_DESTINATION_SIZE);
+  EXPECT_EQ(create(64, 64, 0, 32, nullptr), ZELMAR_ERROR_SOURCE_SIZE);
+  EXPECT_EQ(create(64, 64, 32768, 32, nullptr), ZELMAR_ERROR_SOURCE_SIZE);
+  EXPECT_EQ(create(64, 64, 2, 32, nullptr), ZELMAR_ERROR_SOURCE_SIZE);
+  EXPECT_EQ(create(64, 64, -4, 32, nullptr), ZELMAR_ERROR_SOURCE_SIZE);
+
+  ZelmarOptions bad = o;
+  bad.structSize = 8;
+  EXPECT_EQ(create(64, 64, 32, 32, &bad), ZELMAR_ERROR_OPTIONS);
+  bad = o;
+  bad.filter = 5;
+  EXPECT_EQ(create(64, 64, 32, 32, &bad), ZELMAR_ERROR_FILTER);
+  bad.filter = -1;
+  EXPECT_EQ(create(64, 64, 32, 32, &bad), ZELMAR_ERROR_FILTER);
+  bad = o;
+  bad.pictureWidth = 65;
+  EXPECT_EQ(create(64, 64, 32, 32, &bad), ZELMAR_ERROR_PICTURE_WIDTH);
+  bad.pictureWidth = -1;
+  EXPECT_EQ(create(64, 64, 32, 32, &bad), ZELMAR_ERROR_PICTURE_WIDTH);
+  bad.pictureWidth = 15;
+  EXPECT_EQ(create(64, 64, 32, 32, &bad), ZELMAR_ERROR_DESTINATION_SIZE);
+  bad = o;
+  bad.letterbox = 1;
+  bad.aspect = 0.1;  // a picture 21 rows high on 160 rows is fine, 2 on 16 is not
+  EXPECT_EQ(create(160, 160, 32, 32, &bad), ZELMAR_OK);
+  EXPECT_EQ(create(16, 16, 32, 32, &bad), ZELMAR_ERROR_DESTINATION_SIZE);
+  bad = o;
+  bad.threads = -1;
+  EXPECT_EQ(create(64, 64, 32, 32, &bad), ZELMAR_ERROR_THREADS);
+  EXPECT_EQ(create(16, 16, 3, 3, nullptr), ZELMAR_OK);
+  EXPECT_EQ(create(32767, 16, 32767, 16, nullptr), ZELMAR_OK);
+}
+
+TEST(ScalerApi, FrameRefusalsWriteNothingAndKeepTheScaler) {
+  const int32_t sw = 48, sh = 40, dw = 64, dh = 50;
+  ZelmarScaler* scaler = nullptr;
+  ASSERT_EQ(zelmarCreate(dw, dh, sw, sh, nullptr, &scaler), ZELMAR_OK);
+  auto src = randomPixels(std::size_t(sw) * sh, 3);
+  std::vector<uint32_t> dst(std::size_t(dw) * dh, kCanary);
+  const std::vector<uint32_t> untouched = dst;
+  // One buffer holding both frames, for the overlap cases.
+  std::vector<uint32_t> shared(std::size_t(sw) * sh + std::size_t(dw) * dh + 64, 0);
+
+  struct Refusal { const char* what; ZelmarError code; const void* s; ptrdiff_t ss; void* d; ptrdiff_t ds; };
+  const Refusal refusals[] = {
+      {"null source", ZELMAR_ERROR_NULL_BUFFER, nullptr, sw * 4, dst.data(), dw * 4},
+      {"null destination", ZELMAR_ERROR_NULL_BUFFER, src.data(), sw * 4, nullptr, dw * 4},
+      {"short source stride", ZELMAR_ERROR_STRIDE, src.data(), sw * 4 - 4, dst.data(), dw * 4},
+      {"short negative stride", ZELMAR_ERROR_STRIDE, src.data(), -(sw * 4 - 4), dst.data(), dw * 4},
+      {"zero destination stride", ZELMAR_ERROR_STRIDE, src.data(), sw * 4, dst.data(), 0},
+      {"huge stride", ZELMAR_ERROR_STRIDE, src.data(), ptrdiff_t(1) << 33, dst.data(), dw * 4},
+      {"odd stride", ZELMAR_ERROR_ALIGNMENT, src.data(), sw * 4 + 2, dst.data(), dw * 4},
+      {"odd address", ZELMAR_ERROR_ALIGNMENT, reinterpret_cast<const uint8_t*>(src.data()) + 1,
+       sw * 4, dst.data(), dw * 4},
+      {"same buffer", ZELMAR_ERROR_OVERLAP, shared.data(), sw * 4, shared.data(), dw * 4},
+      {"last source row meets destination", ZELMAR_ERROR_OVERLAP, shared.data(), sw * 4,
+       shared.data() + std::size_t(sw) * sh - 1, dw * 4},
+  };
+  for (const Refusal& r : refusals) {
+    EXPECT_EQ(zelmarScale(scaler, r.s, r.ss, r.d, r.ds), r.code) << r.what;
+    EXPECT_EQ(dst, untouched) << r.what;
+  }
+  EXPECT_EQ(zelmarScale(nullptr, src.data(), sw * 4, dst.data(), dw * 4), ZELMAR_ERROR_NULL_ARGUMENT);
+  // Adjacent but not overlapping is fine.
+  EXPECT_EQ(zelmarScale(scaler, shared.data(), sw * 4, shared.data() + std::size_t(sw) * sh, dw * 4),
+            ZELMAR_OK);
+  // Still usable after every refusal: the same bytes as a fresh scaler.
+  ASSERT_EQ(zelmarScale(scaler, src.data(), sw * 4, dst.data(), dw * 4), ZELMAR_OK);
+  std::vector<uint32_t> fresh(std::size_t(dw) * dh, kCanary);
+  zelmar::Scaler reference({dw, dh}, {sw, sh});
+  reference.scale(src.data(), sw * 4, fresh.data(), dw * 4);
+  EXPECT_EQ(dst, fresh);
+  zelmarDestroy(scaler);
+}
+
+TEST(ScalerApi, ErrorTexts) {
+  for (int code = ZELMAR_OK; code <= ZELMAR_ERROR_ALIGNMENT; ++code) {
+    const std::string text = zelmarDescribeError(ZelmarError(code));
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE(text, "unknown error code") << code;
+  }
+  EXPECT_STREQ(zelmarDescribeError(ZelmarError(999)), "unknown error code");
+}
+
+// Scalers share nothing mutable: running them at once on separate threads
+// gives the bytes of running them one after another.
+TEST(ScalerApi, ConcurrentScalersMatchSequentialRuns) {
+  struct Job { Sizes s; zelmar::Filter filter; };
+  const Job jobs[] = {{{640, 360, 320, 180}, zelmar::Filter::Cubic},
+                      {{300, 200, 640, 480}, zelmar::Filter::Cubic},
+                      {{320, 240, 640, 480}, zelmar::Filter::Linear},
+                      {{200, 100, 100, 50}, zelmar::Filter::FixedCubic},
+                      {{256, 256, 100, 100}, zelmar::Filter::Bilinear},
+                      {{128, 96, 96, 128}, zelmar::Filter::Nearest}};
+  constexpr int kFrames = 6;
+  auto run = [&](const Job& job, std::vector<uint32_t>& out) {
+    const Sizes& s = job.s;
+    zelmar::Scaler scaler({s.dw, s.dh}, {s.sw, s.sh}, zelmar::Options().filter(job.filter));
+    std::vector<uint32_t> dst(std::size_t(s.dw) * s.dh);
+    for (int f = 0; f < kFrames; ++f) {
+      const auto src = randomPixels(std::size_t(s.sw) * s.sh, 100 + f);
+      scaler.scale(src.data(), s.sw * 4, dst.data(), s.dw * 4);
+      out.insert(out.end(), dst.begin(), dst.end());
+    }
+  };
+  std::vector<std::vector<uint32_t>> sequential(std::size(jobs)), concurrent(std::size(jobs));
+  for (std::size_t i = 0; i < std::size(jobs); ++i) run(jobs[i], sequential[i]);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < std::size(jobs); ++i)
+    threads.emplace_back([&, i] { run(jobs[i], concurrent[i]); });
+  for (auto& t : threads) t.join();
+  for (std::size_t i = 0; i < std::size(jobs); ++i) EXPECT_EQ(concurrent[i], sequential[i]) << i;
+}
+
+TEST(ScalerApi, CppWrapper) {
+  EXPECT_THROW(zelmar::Scaler({8, 8}, {32, 32}), zelmar::Error);
+  try {
+    zelmar::Scaler({64, 64}, {32, 32}, zelmar::Options().pictureWidth(80));
+    FAIL();
+  } catch (const zelmar::Error& e) {
+    EXPECT_EQ(e.code(), ZELMAR_ERROR_PICTURE_WIDTH);
+    EXPECT_STREQ(e.what(), zelmarDescribeError(ZELMAR_ERROR_PICTURE_WIDTH));
+  }
+  zelmar::Scaler a({64, 48}, {32, 24});
+  zelmar::Scaler b = std::move(a);
+  EXPECT_FALSE(a);
+  EXPECT_TRUE(b);
+  std::vector<uint32_t> src(32 * 24, 0x00808080u), dst(64 * 48);
+  EXPECT_EQ(a.tryScale(src.data(), 128, dst.data(), 256), ZELMAR_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(b.tryScale(src.data(), 128, dst.data(), 256), ZELMAR_OK);
+  EXPECT_THROW(b.scale(src.data(), 4, dst.data(), 256), zelmar::Error);
+  a = std::move(b);
+  EXPECT_TRUE(a);
+}
+
+}  // namespace
