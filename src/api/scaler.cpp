@@ -3,14 +3,7 @@
 #include <cstdint>
 #include <new>
 
-#include "engine/engine.h"
-#include "zelmar/zelmar.h"
-
-struct ZelmarScaler {
-  zelmar::ResizeEngine engine;
-  zelmar::Image source{nullptr, 0, 0, 32};
-  zelmar::Image destination{nullptr, 0, 0, 32};
-};
+#include "api/scaler.h"
 
 namespace {
 

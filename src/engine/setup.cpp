@@ -1,7 +1,6 @@
 // Engine setup and teardown: everything a frame needs is allocated and
 // computed here, so the frame path only runs kernels.
 #include <cmath>
-#include <cstdlib>
 #include <new>
 
 #include "engine/engine.h"
@@ -11,9 +10,10 @@ namespace zelmar {
 
 namespace {
 
+// Every engine buffer comes from here; a failure is an ordinary null result.
 template <typename T>
 T* allocateArray(std::size_t count) {
-  return static_cast<T*>(std::malloc(count * sizeof(T)));
+  return new (std::nothrow) T[count];
 }
 
 // Whether the drivers can serve a source of this size in this mode: every
@@ -119,13 +119,13 @@ int32_t prepareEngine(ResizeEngine& engine, const Image& sourceImage) {
 }
 
 int32_t releaseEngine(ResizeEngine& engine) {
-  std::free(engine.rowBlock);
+  delete[] engine.rowBlock;
   engine.rowBlock = nullptr;
-  std::free(engine.hTapTable);
+  delete[] engine.hTapTable;
   engine.hTapTable = nullptr;
-  std::free(engine.vTapTable);
+  delete[] engine.vTapTable;
   engine.vTapTable = nullptr;
-  std::free(engine.ringRows);
+  delete[] engine.ringRows;
   engine.ringRows = nullptr;
   delete engine.cubicTable;
   engine.cubicTable = nullptr;
