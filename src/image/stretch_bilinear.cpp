@@ -223,8 +223,10 @@ bool Image::stretchBilinear(int32_t dstLeft, int32_t dstTop, int32_t dstWidth, i
   const bool edgeFirst = colStep < 0;
   const int32_t middleOffset = edgeFirst ? edgeCount : 0;
   const int32_t edgeOffset = edgeFirst ? 0 : middleCount;
-  const int64_t middleStart = colStart + int64_t(middleOffset) * colStep;  // only used if non-empty
-  const int64_t edgeStart = colStart + int64_t(edgeOffset) * colStep;
+  // Wrapping arithmetic: the start of an empty range may lie one step past
+  // the row and is never used.
+  const int64_t middleStart = int64_t(uint64_t(colStart) + uint64_t(middleOffset) * uint64_t(colStep));
+  const int64_t edgeStart = int64_t(uint64_t(colStart) + uint64_t(edgeOffset) * uint64_t(colStep));
 
   uint64_t rowPos = uint64_t(rowStart);
   for (int32_t j = 0; j < dstHeight; ++j, rowPos += uint64_t(rowStep)) {

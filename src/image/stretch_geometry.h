@@ -1,5 +1,17 @@
 // Argument checks and 32.32 fixed-point geometry shared by the two stretch
 // copies of Image. Private to image/.
+//
+// Why an accepted copy stays inside both buffers:
+// - Writes: the destination rectangle is checked against the destination in
+//   64-bit sums, and pixel (dstLeft + i, dstTop + j) is written only for
+//   i < dstWidth, j < dstHeight, through a row address formed in ptrdiff_t.
+// - Reads: every sampled position is start + i * step for 0 <= i < count.
+//   samplesInside checks, without overflow, that the first and last of them
+//   have a whole part within the source; positions are linear in i, so all
+//   of them do, and each is an exact signed 64-bit value (the wrapping
+//   accumulation reaches exactly these values). The bilinear copy reads
+//   column c + 1 only for positions below (width - 1) * 2^32, that is for
+//   c <= width - 2, and row r + 1 only when r + 1 < height.
 #pragma once
 
 #include <cmath>

@@ -11,7 +11,7 @@ namespace zelmar {
 namespace {
 
 // Top 4 bits of the 32-bit fraction of a 32.32 position.
-inline int32_t sixteenthOf(int64_t position) { return int32_t(position >> 28 & 0xF); }
+inline int32_t sixteenthOf(uint64_t position) { return int32_t(position >> 28 & 0xF); }
 
 // Multiply-add operand: weight 16 - f for the first operand, f for the second.
 inline int32_t weightPair16(int32_t f) { return int32_t(uint32_t(16 - f) | uint32_t(f) << 16); }
@@ -26,9 +26,11 @@ void bilinearRowPortable(uint32_t* dst, const uint32_t* row, const uint32_t* low
                          int64_t position, int64_t step, int32_t fy) {
   using namespace lanes;
   const int32_t rowWeights = weightPair16(fy);
-  int64_t pos = position;
-  for (int32_t k = 0; k < count; ++k, pos += step) {
-    const int64_t c = pos >> 32;
+  // Unsigned, wrapping accumulation: the step taken after the last pixel must
+  // not overflow even where its position would be meaningless.
+  uint64_t pos = uint64_t(position);
+  for (int32_t k = 0; k < count; ++k, pos += uint64_t(step)) {
+    const int64_t c = int64_t(pos) >> 32;
     const int32_t columnWeights = weightPair16(sixteenthOf(pos));
     Lanes32 rowBlend = splat32(0), lowerBlend = splat32(0);
     pairMultiplyAdd(rowBlend, widen(row[c]), widen(row[c + 1]), columnWeights);

@@ -19,7 +19,8 @@ inline __m128i loadPair(const uint32_t* p) {
   return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
 }
 
-inline int32_t sixteenthOf(int64_t position) { return int32_t(position >> 28 & 0xF); }
+inline int32_t sixteenthOf(uint64_t position) { return int32_t(position >> 28 & 0xF); }
+inline int64_t columnOf(uint64_t position) { return int64_t(position) >> 32; }
 
 // Lanes first * (16 - w) + second * w; w per lane (0..15).
 inline __m128i blend16(__m128i first, __m128i second, __m128i secondWeight) {
@@ -56,12 +57,16 @@ inline __m128i twoWeights(int32_t w0, int32_t w1) {
 void bilinearRowSse2(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
                      int64_t position, int64_t step, int32_t fy) {
   const __m128i rowWeight = _mm_set1_epi16(int16_t(fy));
-  int64_t pos = position;
+  // Unsigned, wrapping accumulation, as in the portable form.
+  const uint64_t stepBits = uint64_t(step);
+  uint64_t pos = uint64_t(position);
   int32_t k = 0;
   for (; k + 4 <= count; k += 4) {
-    const int64_t pos0 = pos, pos1 = pos0 + step, pos2 = pos1 + step, pos3 = pos2 + step;
-    pos = pos3 + step;
-    const int64_t c0 = pos0 >> 32, c1 = pos1 >> 32, c2 = pos2 >> 32, c3 = pos3 >> 32;
+    const uint64_t pos0 = pos, pos1 = pos0 + stepBits, pos2 = pos1 + stepBits,
+                   pos3 = pos2 + stepBits;
+    pos = pos3 + stepBits;
+    const int64_t c0 = columnOf(pos0), c1 = columnOf(pos1), c2 = columnOf(pos2),
+                  c3 = columnOf(pos3);
     const __m128i out01 =
         bilinearTwo(splitPairs(loadPair(row + c0), loadPair(row + c1)),
                     splitPairs(loadPair(lower + c0), loadPair(lower + c1)),
@@ -72,8 +77,8 @@ void bilinearRowSse2(uint32_t* dst, const uint32_t* row, const uint32_t* lower, 
                     twoWeights(sixteenthOf(pos2), sixteenthOf(pos3)), rowWeight);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm_packus_epi16(out01, out23));
   }
-  for (; k < count; ++k, pos += step) {
-    const int64_t c = pos >> 32;
+  for (; k < count; ++k, pos += stepBits) {
+    const int64_t c = columnOf(pos);
     const __m128i rowPair = loadPair(row + c), lowerPair = loadPair(lower + c);
     const __m128i out = bilinearTwo(splitPairs(rowPair, rowPair), splitPairs(lowerPair, lowerPair),
                                     _mm_set1_epi16(int16_t(sixteenthOf(pos))), rowWeight);
