@@ -3,6 +3,7 @@
 // allocation fails, and checks that setup and creation then fail cleanly.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -11,17 +12,17 @@
 #include "zelmar/zelmar.h"
 
 namespace {
-// Allocations left before the failing one; negative: never fail.
-int allocationsBeforeFailure = -1;
-int nothrowAllocations = 0;
+// Allocations left before the failing one; negative: never fail. Atomic
+// because other tests of this program allocate on several threads.
+std::atomic<int> allocationsBeforeFailure{-1};
+std::atomic<int> nothrowAllocations{0};
 
 void* allocate(std::size_t size) {
   ++nothrowAllocations;
-  if (allocationsBeforeFailure == 0) {
-    allocationsBeforeFailure = -1;
-    return nullptr;
+  int left = allocationsBeforeFailure.load();
+  while (left >= 0 && !allocationsBeforeFailure.compare_exchange_weak(left, left - 1)) {
   }
-  if (allocationsBeforeFailure > 0) --allocationsBeforeFailure;
+  if (left == 0) return nullptr;  // the counter is now -1: only this one fails
   return std::malloc(size ? size : 1);
 }
 }  // namespace
@@ -64,9 +65,9 @@ TEST(AllocationFailure, EveryFailingAllocationFailsCreationCleanly) {
 }
 
 TEST(AllocationFailure, ExportsRefuseFramesAfterAFailedSetup) {
-  std::vector<uint32_t> src(200 * 150, 0), dst(64 * 48, 0x12345678u);
-  const std::vector<uint32_t> untouched = dst;
+  const std::vector<uint32_t> src(200 * 150, 0), untouched(64 * 48, 0x12345678u);
   for (int failing = 0; failing < 6; ++failing) {
+    std::vector<uint32_t> dst = untouched;
     allocationsBeforeFailure = failing;
     zelmarStart(64, 48, 200, 150);
     const bool setupFailed = !zelmar::context.engineReady;
@@ -81,7 +82,6 @@ TEST(AllocationFailure, ExportsRefuseFramesAfterAFailedSetup) {
     zelmarStart(64, 48, 200, 150);
     EXPECT_EQ(zelmarResize(src.data(), dst.data()), ZELMAR_RESIZE_OK);
     zelmarStop();
-    dst = untouched;
   }
 }
 

@@ -277,3 +277,46 @@ TEST(ScalerApi, CppWrapper) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame split into bands of rows made on worker threads is the frame made
+// on one thread, byte for byte, in every mode and layout.
+TEST(ScalerApi, ThreadedBandsMatchOneThread) {
+  struct Case { int32_t filter; Sizes s; bool letterbox; };
+  const Case cases[] = {
+      {4, {640, 480, 320, 240}, false}, {4, {320, 240, 640, 480}, false},
+      {4, {300, 200, 640, 480}, false}, {4, {100, 563, 1280, 720}, false},
+      {4, {64, 16, 64, 1000}, false},   {4, {33, 17, 3, 3}, false},
+      {3, {640, 480, 320, 240}, false}, {3, {200, 150, 640, 480}, true},
+      {2, {640, 480, 320, 240}, false}, {2, {40, 16, 600, 900}, false},
+      {1, {300, 200, 97, 61}, false},   {0, {300, 200, 97, 61}, true},
+      {4, {160, 120, 333, 200}, true},
+  };
+  for (const Case& c : cases) {
+    const Sizes& s = c.s;
+    const auto src = randomPixels(std::size_t(s.sw) * s.sh, 21);
+    std::vector<uint32_t> reference;
+    for (int32_t threads : {1, 2, 3, 8}) {
+      ZelmarOptions o;
+      zelmarInitOptions(&o);
+      o.filter = c.filter;
+      o.threads = threads;
+      o.letterbox = c.letterbox;
+      o.aspect = 0.5625;
+      o.fillColour = 0x00204080u;
+      ZelmarScaler* scaler = nullptr;
+      ASSERT_EQ(zelmarCreate(s.dw, s.dh, s.sw, s.sh, &o, &scaler), ZELMAR_OK);
+      std::vector<uint32_t> dst(std::size_t(s.dw) * s.dh, kCanary);
+      for (int frame = 0; frame < 2; ++frame)  // the second frame reuses the bands
+        ASSERT_EQ(zelmarScale(scaler, src.data(), s.sw * 4, dst.data(), s.dw * 4), ZELMAR_OK);
+      zelmarDestroy(scaler);
+      if (threads == 1)
+        reference = dst;
+      else
+        EXPECT_EQ(dst, reference) << "filter " << c.filter << " " << name(s) << " threads " << threads;
+    }
+  }
+}
+
+}  // namespace

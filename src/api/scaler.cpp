@@ -1,5 +1,6 @@
 // The reentrant API: each scaler owns an engine and two Images; nothing is
 // shared between scalers but read-only tables of code.
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -33,8 +34,33 @@ ZelmarError checkOptions(const ZelmarOptions& o, int32_t dstWidth) {
   if (o.structSize != sizeof(ZelmarOptions)) return ZELMAR_ERROR_OPTIONS;
   if (o.filter < ZELMAR_FILTER_NEAREST || o.filter > ZELMAR_FILTER_CUBIC) return ZELMAR_ERROR_FILTER;
   if (o.pictureWidth < 0 || o.pictureWidth > dstWidth) return ZELMAR_ERROR_PICTURE_WIDTH;
-  if (o.threads < 0 || o.threads > 1) return ZELMAR_ERROR_THREADS;
+  if (o.threads < 0 || o.threads > ZELMAR_MAX_THREADS) return ZELMAR_ERROR_THREADS;
   return ZELMAR_OK;
+}
+
+// Band k of a frame: an equal share of the picture rows.
+void runBand(void* context, int32_t band) {
+  auto* s = static_cast<ZelmarScaler*>(context);
+  const int32_t height = s->engine.activeHeight;
+  const int32_t firstRow = int32_t(int64_t(height) * band / s->bands);
+  const int32_t endRow = int32_t(int64_t(height) * (band + 1) / s->bands);
+  const zelmar::RowBuffers own{s->engine.rowBlock, s->engine.ringRows};
+  const zelmar::RowBuffers& rows = band == 0 ? own : s->bandRows[std::size_t(band - 1)];
+  zelmar::runPictureRows(s->engine, rows, s->source, s->destination, s->layout, firstRow, endRow);
+}
+
+// Buffers and threads for bands 1 and up. False when memory or threads ran out.
+bool prepareBands(ZelmarScaler& s, int32_t threads) {
+  s.bands = std::max(1, std::min(threads, s.engine.activeHeight));
+  if (s.bands == 1) return true;
+  try {
+    s.bandRows.resize(std::size_t(s.bands - 1));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (zelmar::RowBuffers& rows : s.bandRows)
+    if (!zelmar::allocateRowBuffers(s.engine, rows)) return false;
+  return s.workers.start(s.bands - 1);
 }
 
 }  // namespace
@@ -76,7 +102,8 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarCreate(int32_t dstWidth, int32_t dstHei
   s->destination.attachBuffer(nullptr, dstWidth, dstHeight, 32);
   s->engine.fillColour = o.fillColour;
   // The sizes passed the checks, so a failing setup means memory ran out.
-  if (zelmar::setupEngine(s->engine, width, dstHeight, letterbox, o.aspect, o.filter, s->source)) {
+  if (zelmar::setupEngine(s->engine, width, dstHeight, letterbox, o.aspect, o.filter, s->source) ||
+      !prepareBands(*s, o.threads)) {
     zelmarDestroy(s);
     return ZELMAR_ERROR_OUT_OF_MEMORY;
   }
@@ -103,12 +130,19 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarScale(ZelmarScaler* scaler, const void*
   src.stride = int32_t(sourceStride);
   dst.pixels = static_cast<uint8_t*>(destination);
   dst.stride = int32_t(destinationStride);
-  zelmar::resizeFrame(scaler->engine, src, dst);
+  if (scaler->bands == 1) {
+    zelmar::resizeFrame(scaler->engine, src, dst);
+  } else {
+    scaler->layout = zelmar::prepareFrame(scaler->engine, dst);
+    scaler->workers.run(runBand, scaler);
+  }
   return ZELMAR_OK;
 }
 
 ZELMAR_API void ZELMAR_CALL zelmarDestroy(ZelmarScaler* scaler) {
   if (!scaler) return;
+  // The workers are idle between frames; deleting the scaler joins them.
+  for (zelmar::RowBuffers& rows : scaler->bandRows) zelmar::freeRowBuffers(rows);
   zelmar::releaseEngine(scaler->engine);
   delete scaler;
 }

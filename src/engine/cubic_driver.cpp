@@ -8,6 +8,13 @@ namespace zelmar {
 
 void runCubicDriver(const ResizeEngine& engine, const Image& source, const Image& destination,
                     uint32_t* destinationStart, int32_t hStep, int32_t vStep) {
+  runCubicRows(engine, engine.rowBlock, source, destination, destinationStart, hStep, vStep, 0,
+               engine.activeHeight);
+}
+
+void runCubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const Image& source,
+                  const Image& destination, uint32_t* destinationStart, int32_t hStep,
+                  int32_t vStep, int32_t firstRow, int32_t endRow) {
   const PackedKernels& packed = *engine.packed;
   const int32_t width = engine.activeWidth;
   const int32_t srcW = source.width, lastRow = source.height - 1;
@@ -15,23 +22,22 @@ void runCubicDriver(const ResizeEngine& engine, const Image& source, const Image
   const RowRanges ranges = cubicRowRanges(width, srcW, hStart, hStep);
 
   uint32_t* buffers[4];
-  for (int32_t k = 0; k < 4; ++k) buffers[k] = engine.rowBlock + std::ptrdiff_t(k) * width;
+  for (int32_t k = 0; k < 4; ++k) buffers[k] = rowBlock + std::ptrdiff_t(k) * width;
   auto filterRow = [&](uint32_t* out, int32_t row) {
     cubicRow(out, source.row(std::min(row, lastRow)), ranges.middle, ranges.left, ranges.right,
              hStart, hStep, engine.cubicTable, srcW, packed);
   };
 
-  // Rows n - 1 to n + 2 for n = 0; the row above row 0 stands for row 0.
-  filterRow(buffers[0], 0);
-  filterRow(buffers[1], 0);
-  filterRow(buffers[2], 1);
-  filterRow(buffers[3], 2);
+  // Buffers 0 to 3 hold rows n - 1 to n + 2 of the first row's position; the
+  // row above row 0 stands for row 0 (from row 0: rows 0, 0, 1, 2).
+  const int64_t firstPosition = startPhase(vStep) + int64_t(firstRow) * vStep;
+  int32_t n = int32_t(firstPosition >> 16);  // whole part of the vertical position
+  int32_t u = int32_t(firstPosition & 0xFFFF);
+  for (int32_t k = 0; k < 4; ++k) filterRow(buffers[k], std::max(n - 1 + k, 0));
 
   int32_t rotation = 0;  // buffer of the oldest row, overwritten next
-  int32_t n = 0;         // whole part of the vertical position
-  int32_t u = startPhase(vStep);
-  auto* out = reinterpret_cast<uint8_t*>(destinationStart);
-  for (int32_t y = 0; y < engine.activeHeight; ++y, out += destination.stride) {
+  auto* out = reinterpret_cast<uint8_t*>(destinationStart) + std::ptrdiff_t(firstRow) * destination.stride;
+  for (int32_t y = firstRow; y < endRow; ++y, out += destination.stride) {
     cubicColumn(reinterpret_cast<uint32_t*>(out), buffers[rotation], buffers[(rotation + 1) & 3],
                 buffers[(rotation + 2) & 3], buffers[(rotation + 3) & 3], width,
                 engine.cubicTable, u >> 8 & 0xFF, packed);

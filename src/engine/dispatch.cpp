@@ -1,6 +1,7 @@
 // The frame entry: letterbox border, where the picture starts, and the
 // hand-over to the code of the filter mode.
 #include "engine/engine.h"
+#include "image/stretch.h"
 
 namespace zelmar {
 
@@ -54,27 +55,63 @@ uint32_t swapRedBlue(uint32_t colour) {
 
 int32_t mulDiv(int32_t a, int32_t b, int32_t c) { return int32_t(int64_t(a) * b / c); }
 
-int32_t resizeFrame(const ResizeEngine& engine, const Image& source, Image& destination) {
+FrameLayout prepareFrame(const ResizeEngine& engine, Image& destination) {
   const Borders b = letterboxBorders(engine, destination);
   if (engine.letterbox) fillBorder(engine, destination, b);
-  uint32_t* start = destination.row(b.top) + b.left;
+  FrameLayout layout;
+  layout.left = b.left;
+  layout.top = b.top;
+  layout.start = destination.row(b.top) + b.left;
+  return layout;
+}
 
+void runPictureRows(const ResizeEngine& engine, const RowBuffers& buffers, const Image& source,
+                    Image& destination, const FrameLayout& layout, int32_t firstRow,
+                    int32_t endRow) {
   switch (engine.filterMode) {
     case kFilterNearest:
-      destination.stretchNearest(b.left, b.top, engine.activeWidth, engine.activeHeight, source,
-                                 0.0, 0.0, source.width, source.height);
+      stretchNearestRows(destination, layout.left, layout.top, engine.activeWidth,
+                         engine.activeHeight, source, 0.0, 0.0, source.width, source.height,
+                         firstRow, endRow);
       break;
     case kFilterBilinear:
-      destination.stretchBilinear(b.left, b.top, engine.activeWidth, engine.activeHeight, source,
-                                  0.0, 0.0, source.width, source.height);
+      stretchBilinearRows(destination, layout.left, layout.top, engine.activeWidth,
+                          engine.activeHeight, source, 0.0, 0.0, source.width, source.height,
+                          firstRow, endRow);
       break;
     case kFilterFixedCubic:
-      runCubicDriver(engine, source, destination, start,
+      runCubicRows(engine, buffers.rowBlock, source, destination, layout.start,
+                   fixedCubicStep(source.width, engine.activeWidth),
+                   fixedCubicStep(source.height, engine.activeHeight), firstRow, endRow);
+      break;
+    default:
+      runRingRows(engine, buffers.ringRows, source, destination, layout.start, firstRow, endRow);
+      break;
+  }
+}
+
+int32_t resizeFrame(const ResizeEngine& engine, const Image& source, Image& destination) {
+  const FrameLayout layout = prepareFrame(engine, destination);
+  // The whole picture in the engine's own buffers: the stretch copies of
+  // modes 0 and 1 are the destination Image's own operations, the drivers
+  // those of the other modes.
+  switch (engine.filterMode) {
+    case kFilterNearest:
+      destination.stretchNearest(layout.left, layout.top, engine.activeWidth, engine.activeHeight,
+                                 source, 0.0, 0.0, source.width, source.height);
+      break;
+    case kFilterBilinear:
+      destination.stretchBilinear(layout.left, layout.top, engine.activeWidth,
+                                  engine.activeHeight, source, 0.0, 0.0, source.width,
+                                  source.height);
+      break;
+    case kFilterFixedCubic:
+      runCubicDriver(engine, source, destination, layout.start,
                      fixedCubicStep(source.width, engine.activeWidth),
                      fixedCubicStep(source.height, engine.activeHeight));
       break;
     default:
-      runRingDriver(engine, source, destination, start);
+      runRingDriver(engine, source, destination, layout.start);
       break;
   }
   return 0;

@@ -67,8 +67,33 @@ inline int32_t ringRowLength(const ResizeEngine& engine) {
   return (engine.activeWidth + 1) & ~1;
 }
 
+// The intermediate rows that one band of a frame works in: the engine's own
+// (rowBlock, ringRows), or a further set of the same sizes for each extra
+// thread that makes a band of the frame's rows at the same time.
+struct RowBuffers {
+  uint32_t* rowBlock = nullptr;
+  uint32_t** ringRows = nullptr;
+};
+// Allocates the buffers the engine's mode needs (nothing for modes 0 and 1)
+// and fills the ring index. On failure, what was allocated stays in buffers.
+bool allocateRowBuffers(const ResizeEngine& engine, RowBuffers& buffers);
+void freeRowBuffers(RowBuffers& buffers);
+
 // One frame: border fill, then dispatch by filter mode. Always 0.
 int32_t resizeFrame(const ResizeEngine& engine, const Image& source, Image& destination);
+
+// The two halves of resizeFrame, for frames split into bands of rows.
+// prepareFrame fills the letterbox border and says where the picture starts;
+// runPictureRows makes picture rows firstRow to endRow - 1 exactly as the
+// whole frame makes them.
+struct FrameLayout {
+  int32_t left = 0;
+  int32_t top = 0;
+  uint32_t* start = nullptr;  // picture row 0, pixel 0
+};
+FrameLayout prepareFrame(const ResizeEngine& engine, Image& destination);
+void runPictureRows(const ResizeEngine& engine, const RowBuffers& buffers, const Image& source,
+                    Image& destination, const FrameLayout& layout, int32_t firstRow, int32_t endRow);
 uint32_t swapRedBlue(uint32_t colour);
 int32_t mulDiv(int32_t a, int32_t b, int32_t c);
 
@@ -92,5 +117,12 @@ int32_t runRingDriver(const ResizeEngine& engine, const Image& source, const Ima
                       uint32_t* destinationStart);
 void runCubicDriver(const ResizeEngine& engine, const Image& source, const Image& destination,
                     uint32_t* destinationStart, int32_t hStep, int32_t vStep);
+// The drivers for picture rows firstRow to endRow - 1, in the given buffers.
+void runRingRows(const ResizeEngine& engine, uint32_t* const* ringRows, const Image& source,
+                 const Image& destination, uint32_t* destinationStart, int32_t firstRow,
+                 int32_t endRow);
+void runCubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const Image& source,
+                  const Image& destination, uint32_t* destinationStart, int32_t hStep,
+                  int32_t vStep, int32_t firstRow, int32_t endRow);
 
 }  // namespace zelmar

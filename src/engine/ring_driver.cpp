@@ -1,6 +1,7 @@
 // The separable ring driver of filter modes 3 and 4: every source row is
 // filtered horizontally once into a ring of vTapCount rows, and every
 // destination row is one vertical combination of the ring's window.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/engine.h"
@@ -69,6 +70,14 @@ RowRanges tapRowRanges(int32_t width, int32_t taps, int32_t step) {
 
 int32_t runRingDriver(const ResizeEngine& engine, const Image& source, const Image& destination,
                       uint32_t* destinationStart) {
+  runRingRows(engine, engine.ringRows, source, destination, destinationStart, 0,
+              engine.activeHeight);
+  return 0;
+}
+
+void runRingRows(const ResizeEngine& engine, uint32_t* const* ring, const Image& source,
+                 const Image& destination, uint32_t* destinationStart, int32_t firstRow,
+                 int32_t endRow) {
   const PackedKernels& packed = *engine.packed;
   const int32_t mode = engine.filterMode;
   const int32_t width = engine.activeWidth;
@@ -95,16 +104,26 @@ int32_t runRingDriver(const ResizeEngine& engine, const Image& source, const Ima
       linearRow(out, in, ranges.middle, ranges.left, ranges.right, hStart, hStep, packed);
   };
 
-  // Fill: rows 0 to n/2 into slots n/2 - 1 to n - 1, row 0 repeated before.
-  uint32_t* const* ring = engine.ringRows;
-  int32_t rowsTaken = 0;
-  for (int32_t s = n / 2 - 1; s < n; ++s) filterRow(ring[s], source.row(rowsTaken++));
-  for (int32_t s = 0; s < n / 2 - 1; ++s) copyRow(ring[s], ring[n / 2 - 1], width);
+  // Fill: window entry j holds source row whole + 1 - n/2 + j, a row above
+  // the top standing for row 0 and one below the bottom for the last row.
+  // From row 0 that is n/2 copies of row 0, then rows 1 to n/2. Each source
+  // row is filtered once; its repeats are copies.
+  const int64_t firstPosition = int64_t(firstRow) * vStep;
+  const int32_t whole = int32_t(firstPosition >> 16);
+  int32_t fraction = int32_t(firstPosition & 0xFFFF);
+  for (int32_t j = 0, previous = -1; j < n; ++j) {
+    const int32_t r = std::clamp(whole + 1 - n / 2 + j, 0, srcH - 1);
+    if (r == previous)
+      copyRow(ring[j], ring[j - 1], width);
+    else
+      filterRow(ring[j], source.row(r));
+    previous = r;
+  }
+  int32_t rowsTaken = whole + n / 2 + 1;
+  int32_t head = 0;  // slot of the oldest row, overwritten next
 
-  int32_t head = 0;
-  int32_t fraction = 0;
-  auto* out = reinterpret_cast<uint8_t*>(destinationStart);
-  for (int32_t y = 0; y < engine.activeHeight; ++y, out += destination.stride) {
+  auto* out = reinterpret_cast<uint8_t*>(destinationStart) + std::ptrdiff_t(firstRow) * destination.stride;
+  for (int32_t y = firstRow; y < endRow; ++y, out += destination.stride) {
     auto* d = reinterpret_cast<uint32_t*>(out);
     uint32_t* const* window = ring + head;  // oldest row first
     const int32_t phase = fraction >> 8 & 0xFF;
@@ -129,7 +148,6 @@ int32_t runRingDriver(const ResizeEngine& engine, const Image& source, const Ima
   }
 
   if (simdEnabled) endPackedState();
-  return 0;
 }
 
 }  // namespace zelmar

@@ -88,8 +88,10 @@ int32_t prepareEngine(ResizeEngine& engine, const Image& sourceImage) {
     return 1;
 
   if (mode == kFilterFixedCubic) {
-    engine.rowBlock = allocateArray<uint32_t>(std::size_t(4) * engine.activeWidth);
-    if (!engine.rowBlock) return 1;
+    RowBuffers rows;
+    const bool allocated = allocateRowBuffers(engine, rows);
+    engine.rowBlock = rows.rowBlock;
+    if (!allocated) return 1;
     if (!buildCubicTables(engine)) return 1;
   } else if (mode == kFilterLinear || mode == kFilterCubic) {
     if (!prepareDirection(mode, srcW, engine.activeWidth, TapKernel::CubicHorizontal,
@@ -98,24 +100,45 @@ int32_t prepareEngine(ResizeEngine& engine, const Image& sourceImage) {
     if (!prepareDirection(mode, srcH, engine.activeHeight, TapKernel::CubicVertical,
                           engine.vTapCount, engine.vTapTable))
       return 1;
-    const int32_t rowLength = ringRowLength(engine);
-    const int32_t n = engine.vTapCount;
-    engine.rowBlock = allocateArray<uint32_t>(std::size_t(n) * rowLength);
-    if (!engine.rowBlock) return 1;
-    engine.ringRows = allocateArray<uint32_t*>(std::size_t(2) * n - 1);
-    if (!engine.ringRows) return 1;
+    RowBuffers ring;
+    const bool allocated = allocateRowBuffers(engine, ring);
+    engine.rowBlock = ring.rowBlock;
+    engine.ringRows = ring.ringRows;
+    if (!allocated) return 1;
     if (mode == kFilterCubic && (srcH <= engine.activeHeight || srcW <= engine.activeWidth) &&
         !buildCubicTables(engine))
       return 1;
-    // The ring index is doubled so that any vTapCount consecutive entries
-    // from a slot below vTapCount name every ring row once, in cyclic order.
-    for (int32_t i = 0; i < 2 * n - 1; ++i)
-      engine.ringRows[i] = engine.rowBlock + std::ptrdiff_t(i % n) * rowLength;
   }
 
   if (engine.hTapTable) normaliseTapTable(engine.hTapTable, engine.hTapCount);
   if (engine.vTapTable) normaliseTapTable(engine.vTapTable, engine.vTapCount);
   return 0;
+}
+
+bool allocateRowBuffers(const ResizeEngine& engine, RowBuffers& buffers) {
+  if (engine.filterMode == kFilterFixedCubic) {
+    buffers.rowBlock = allocateArray<uint32_t>(std::size_t(4) * engine.activeWidth);
+    return buffers.rowBlock != nullptr;
+  }
+  if (engine.filterMode != kFilterLinear && engine.filterMode != kFilterCubic) return true;
+  const int32_t rowLength = ringRowLength(engine);
+  const int32_t n = engine.vTapCount;
+  buffers.rowBlock = allocateArray<uint32_t>(std::size_t(n) * rowLength);
+  if (!buffers.rowBlock) return false;
+  buffers.ringRows = allocateArray<uint32_t*>(std::size_t(2) * n - 1);
+  if (!buffers.ringRows) return false;
+  // The ring index is doubled so that any vTapCount consecutive entries
+  // from a slot below vTapCount name every ring row once, in cyclic order.
+  for (int32_t i = 0; i < 2 * n - 1; ++i)
+    buffers.ringRows[i] = buffers.rowBlock + std::ptrdiff_t(i % n) * rowLength;
+  return true;
+}
+
+void freeRowBuffers(RowBuffers& buffers) {
+  delete[] buffers.rowBlock;
+  buffers.rowBlock = nullptr;
+  delete[] buffers.ringRows;
+  buffers.ringRows = nullptr;
 }
 
 int32_t releaseEngine(ResizeEngine& engine) {

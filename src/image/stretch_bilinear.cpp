@@ -10,6 +10,7 @@
 
 #include "engine/switches.h"
 #include "image/image.h"
+#include "image/stretch.h"
 #include "image/stretch_geometry.h"
 #include "kernels/kernels.h"
 
@@ -200,8 +201,15 @@ BilinearForm chooseForm() {
 bool Image::stretchBilinear(int32_t dstLeft, int32_t dstTop, int32_t dstWidth, int32_t dstHeight,
                             const Image& source, double srcLeft, double srcTop, double srcWidth,
                             double srcHeight) {
+  return stretchBilinearRows(*this, dstLeft, dstTop, dstWidth, dstHeight, source, srcLeft, srcTop,
+                             srcWidth, srcHeight, 0, dstHeight);
+}
+
+bool stretchBilinearRows(Image& destination, int32_t dstLeft, int32_t dstTop, int32_t dstWidth,
+                         int32_t dstHeight, const Image& source, double srcLeft, double srcTop,
+                         double srcWidth, double srcHeight, int32_t firstRow, int32_t endRow) {
   using namespace stretch;
-  if (!rectanglesAccepted(*this, dstLeft, dstTop, dstWidth, dstHeight, source, srcLeft, srcTop,
+  if (!rectanglesAccepted(destination, dstLeft, dstTop, dstWidth, dstHeight, source, srcLeft, srcTop,
                           srcWidth, srcHeight))
     return false;
   int64_t colStart, colStep, rowStart, rowStep;
@@ -228,13 +236,15 @@ bool Image::stretchBilinear(int32_t dstLeft, int32_t dstTop, int32_t dstWidth, i
   const int64_t middleStart = int64_t(uint64_t(colStart) + uint64_t(middleOffset) * uint64_t(colStep));
   const int64_t edgeStart = int64_t(uint64_t(colStart) + uint64_t(edgeOffset) * uint64_t(colStep));
 
-  uint64_t rowPos = uint64_t(rowStart);
-  for (int32_t j = 0; j < dstHeight; ++j, rowPos += uint64_t(rowStep)) {
+  if (firstRow < 0) firstRow = 0;
+  if (endRow > dstHeight) endRow = dstHeight;
+  uint64_t rowPos = uint64_t(rowStart) + uint64_t(firstRow) * uint64_t(rowStep);
+  for (int32_t j = firstRow; j < endRow; ++j, rowPos += uint64_t(rowStep)) {
     const int32_t r = int32_t(wholePart(rowPos));
     const int32_t fy = sixteenthOf(rowPos);
     const uint32_t* upperRow = source.row(r);
     const uint32_t* lowerRow = source.row(r + 1 < source.height ? r + 1 : r);
-    uint32_t* out = row(dstTop + j) + dstLeft;
+    uint32_t* out = destination.row(dstTop + j) + dstLeft;
     if (middleCount > 0)
       form.middle(out + middleOffset, upperRow, lowerRow, middleCount, middleStart, colStep, fy);
     if (edgeCount > 0)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "image/image.h"
+#include "image/stretch.h"
 #include "image/stretch_geometry.h"
 
 namespace zelmar {
@@ -29,8 +30,15 @@ bool nearestAxis(double origin, double size, int32_t count, int64_t& start, int6
 bool Image::stretchNearest(int32_t dstLeft, int32_t dstTop, int32_t dstWidth, int32_t dstHeight,
                            const Image& source, double srcLeft, double srcTop, double srcWidth,
                            double srcHeight) {
+  return stretchNearestRows(*this, dstLeft, dstTop, dstWidth, dstHeight, source, srcLeft, srcTop,
+                            srcWidth, srcHeight, 0, dstHeight);
+}
+
+bool stretchNearestRows(Image& destination, int32_t dstLeft, int32_t dstTop, int32_t dstWidth,
+                        int32_t dstHeight, const Image& source, double srcLeft, double srcTop,
+                        double srcWidth, double srcHeight, int32_t firstRow, int32_t endRow) {
   using namespace stretch;
-  if (!rectanglesAccepted(*this, dstLeft, dstTop, dstWidth, dstHeight, source, srcLeft, srcTop,
+  if (!rectanglesAccepted(destination, dstLeft, dstTop, dstWidth, dstHeight, source, srcLeft, srcTop,
                           srcWidth, srcHeight))
     return false;
   int64_t colStart, colStep, rowStart, rowStep;
@@ -44,10 +52,12 @@ bool Image::stretchNearest(int32_t dstLeft, int32_t dstTop, int32_t dstWidth, in
       !samplesInside(rowStart, rowStep, dstHeight, source.height))
     return false;
 
-  uint64_t rowPos = uint64_t(rowStart);
-  for (int32_t j = 0; j < dstHeight; ++j, rowPos += uint64_t(rowStep)) {
+  if (firstRow < 0) firstRow = 0;
+  if (endRow > dstHeight) endRow = dstHeight;
+  uint64_t rowPos = uint64_t(rowStart) + uint64_t(firstRow) * uint64_t(rowStep);
+  for (int32_t j = firstRow; j < endRow; ++j, rowPos += uint64_t(rowStep)) {
     const uint32_t* in = source.row(int32_t(wholePart(rowPos)));
-    uint32_t* out = row(dstTop + j) + dstLeft;
+    uint32_t* out = destination.row(dstTop + j) + dstLeft;
     uint64_t colPos = uint64_t(colStart);
     for (int32_t i = 0; i < dstWidth; ++i, colPos += uint64_t(colStep)) out[i] = in[wholePart(colPos)];
   }
