@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -17,20 +16,33 @@ namespace {
 std::atomic<int> allocationsBeforeFailure{-1};
 std::atomic<int> nothrowAllocations{0};
 
-void* allocate(std::size_t size) {
+bool failThisAllocation() {
   ++nothrowAllocations;
   int left = allocationsBeforeFailure.load();
   while (left >= 0 && !allocationsBeforeFailure.compare_exchange_weak(left, left - 1)) {
   }
-  if (left == 0) return nullptr;  // the counter is now -1: only this one fails
-  return std::malloc(size ? size : 1);
+  return left == 0;  // the counter is now -1: only this one fails
 }
 }  // namespace
 
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+// The allocations themselves come from the throwing forms, so that the
+// ordinary delete operators (and a sanitizer's bookkeeping) match them.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (failThisAllocation()) return nullptr;
+  try {
+    return ::operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (failThisAllocation()) return nullptr;
+  try {
+    return ::operator new[](size);
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 namespace {
 
