@@ -641,6 +641,36 @@ TEST_P(FullFrameSweepTest, SmallSizesMatchModel) {
   EXPECT_GT(frames, 300);
 }
 
+// The two directions are filtered independently, so every pair of widths
+// (and, separately, every pair of heights) from the smallest the mode takes
+// to 40, against every destination size from 16 to 40, reaches every range
+// split and ring walk the small sizes have. Buffers are exactly sized.
+TEST_P(FullFrameSweepTest, EveryWidthPairAndEveryHeightPair) {
+  const int mode = GetParam();
+  const int minWidth = (mode == 2 || mode == 4) ? 3 : 1;
+  const int minHeight = mode == 4 ? 3 : mode == 3 ? 2 : 1;
+  const Switches sws = kEverySwitchSetting[mode % 2 == 0 ? 0 : 7];
+  int failures = 0;
+  auto check = [&](const Geometry& g, uint32_t seed) {
+    if (failures >= 5 || !modeServes(mode, g)) return;
+    const Frame source = makeSource(g.srcWidth, g.srcHeight, g.srcWidth, Content::Noise, seed);
+    EngineUnderTest engine(mode, g, sws);
+    ASSERT_EQ(engine.setupResult(), 0);
+    const ::testing::AssertionResult same =
+        sameFrame(modelFrame(mode, g, sws, source), engine.frame(source, nullptr));
+    if (!same) {
+      ADD_FAILURE() << same.message() << "\n  " << describe(mode, g, sws, "chosen", Content::Noise);
+      ++failures;
+    }
+  };
+  for (int src = 1; src <= 40; ++src) {
+    for (int dst = 16; dst <= 40; ++dst) {
+      if (src >= minWidth) check(plain(src, minHeight + 2, dst, 16), uint32_t(src * 64 + dst));
+      if (src >= minHeight) check(plain(minWidth + 2, src, 16, dst), uint32_t(src * 64 + dst + 7));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(FullFrameModes, FullFrameSweepTest, ::testing::Range(0, 5),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "mode" + std::to_string(info.param);
