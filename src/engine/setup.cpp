@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "engine/double_rounding.h"
 #include "engine/engine.h"
 #include "engine/weight_tables.h"
 
@@ -54,6 +55,7 @@ bool prepareDirection(int32_t mode, int32_t src, int32_t act, TapKernel cubicKin
 
 // The picture keeps the aspect e of a frame as wide as the destination.
 int32_t letterboxHeight(int32_t width, int32_t height, double aspect) {
+  const DoubleRounding rounding;
   const double e = (aspect > 0 && aspect <= 1) ? aspect : 1.0;  // NaN counts as 1
   double h = std::trunc((width * e) / ((double(width) / height) * 0.75));
   if (!(h <= height)) h = height;  // also when the quotient is not a number

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <new>
 
+#include "engine/double_rounding.h"
 #include "engine/switches.h"
 
 namespace zelmar {
@@ -23,6 +24,7 @@ int32_t packPair(int32_t even, int32_t odd) {
 }  // namespace
 
 void buildCubicTable(int32_t* half, double a, bool packed) {
+  const DoubleRounding rounding;
   for (int32_t f = 0; f < kPhases; ++f) {
     const double t = f / 256.0;
     int32_t w0 = roundWeight(a * t - 2 * a * t * t + a * t * t * t);
@@ -58,6 +60,7 @@ bool buildCubicTables(ResizeEngine& engine) {
 int32_t tapIndex(int32_t pos, int32_t taps) { return taps * (pos % 256 + 1) - pos / 256 - 1; }
 
 void fillTapTable(int32_t* table, TapKernel kind, int32_t src, int32_t act, int32_t taps) {
+  const DoubleRounding rounding;
   const double scale = act * 16384.0 / src;  // peak weight
   const double r = 256.0 * src / act;        // one destination pixel in 1/256 source pixels
   const double reciprocal = 1.0 / r;
@@ -115,6 +118,7 @@ void normaliseTapTable(int32_t* table, int32_t taps) {
 }
 
 int32_t tentTapCount(int32_t src, int32_t act) {
+  const DoubleRounding rounding;
   // 2 x ceil(src / act): the tent spans +-1 destination pixel.
   const int32_t span = int32_t(std::ceil(256.0 * src / act));
   return ((span + 255) >> 7) & ~1;
