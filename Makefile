@@ -6,7 +6,7 @@ TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build test test-sanitize test-threads demo install clean deps
+.PHONY: all build test test-sanitize test-threads demo install clean deps fuzz windows test-windows bench bench-peers
 
 all: build
 
@@ -37,12 +37,71 @@ test-threads: deps $(TSAN_BUILD)/build.ninja
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target zelmar_tests
 	$(TSAN_BUILD)/tests/zelmar_tests --gtest_filter='*Concurrent*:*Thread*'
 
+# Fuzz targets (clang, libFuzzer, ASan + UBSan) in a build of their own:
+# replay the committed corpus, then fuzz each target for FUZZ_TIME seconds.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TIME ?= 60
+
+fuzz: deps
+	./fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TIME)
+
 demo: build
-	@if [ -x $(BUILD)/tools/zelmar ]; then ./tools/demo.sh $(BUILD); \
-	else echo "The zelmar command is not there yet; 'make test' builds and checks the library."; fi
+	@./tools/demo.sh $(BUILD)
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
+# zelmar.dll for 32- and 64-bit Windows, cross-built with MinGW-w64; the
+# compilers are installed when missing. test-windows checks both DLLs and
+# runs a host program against them under Wine.
+WIN32_BUILD ?= build-win32
+WIN64_BUILD ?= build-win64
+
+$(WIN32_BUILD)/build.ninja:
+	cmake -S . -B $(WIN32_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELMAR_TESTS=OFF \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-i686.cmake
+
+$(WIN64_BUILD)/build.ninja:
+	cmake -S . -B $(WIN64_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELMAR_TESTS=OFF \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake
+
+windows: deps
+	@./windows/install-deps.sh build
+	@$(MAKE) --no-print-directory $(WIN32_BUILD)/build.ninja $(WIN64_BUILD)/build.ninja
+	cmake --build $(WIN32_BUILD) -j $(JOBS) --target zelmar
+	cmake --build $(WIN64_BUILD) -j $(JOBS) --target zelmar
+
+test-windows: windows build
+	./windows/test-windows.sh $(BUILD) $(WIN32_BUILD) $(WIN64_BUILD)
+
+# Installs the Debian packages named in $(1) that are missing.
+define install_missing
+	@missing=""; for p in $(1); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+endef
+
+# Frame timings of the public API beside a memory floor (Google Benchmark,
+# installed when missing; medians of five runs). BENCH_ARGS adds benchmark
+# flags, e.g. BENCH_ARGS=--benchmark_filter=scale/1920x1080.
+BENCH_ARGS ?=
+bench: deps
+	$(call install_missing,libbenchmark-dev)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target zelmar_bench
+	$(BUILD)/bench/zelmar_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true $(BENCH_ARGS)
+
+# The same size pairs through OpenCV, libswscale and libyuv (installed when
+# missing), one thread each. Not part of `make test`.
+bench-peers: deps
+	$(call install_missing,libbenchmark-dev libopencv-dev libswscale-dev libyuv-dev)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target zelmar_bench_peers
+	$(BUILD)/bench/zelmar_bench_peers
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WIN32_BUILD) $(WIN64_BUILD)

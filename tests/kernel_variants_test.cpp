@@ -191,6 +191,26 @@ std::vector<const PackedKernels*> variants() {
   return sets;
 }
 
+// The sets on offer: portable first, each once, the fastest last; on a CPU
+// and system that run AVX2, the AVX2 set is there and is the one chosen.
+TEST(KernelVariants, OffersEverySetTheCpuRuns) {
+  const std::vector<const PackedKernels*> sets = availablePackedKernels();
+  ASSERT_FALSE(sets.empty());
+  EXPECT_EQ(sets.front(), &portablePackedKernels());
+  EXPECT_EQ(sets.back(), &bestPackedKernels());
+  std::vector<std::string> names;
+  for (const PackedKernels* set : sets) names.push_back(set->name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a set listed twice";
+#if defined(ZELMAR_HAVE_X86) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) EXPECT_STREQ(bestPackedKernels().name, "avx2");
+#if defined(__x86_64__)
+  EXPECT_NE(std::find(names.begin(), names.end(), "sse2"), names.end());
+#endif
+#endif
+}
+
 // Row kernels: pixel k at position + k * step. Source rows are laid so that
 // the last tap of the last pixel is the last accessible pixel.
 struct RowCase {
@@ -206,9 +226,10 @@ std::vector<RowCase> rowCases(int32_t minWhole, std::mt19937& rng) {
   int32_t s = 0;
   for (int32_t count = 1; count <= kMaxCount; ++count, ++s)
     cases.push_back({count, (minWhole << 16) + fraction(rng), steps[s % 10]});
-  // Every phase, at block-boundary counts, with the phase held and advancing.
+  // Every phase, at the block boundaries of the 4- and 8-pixel forms, with
+  // the phase held and advancing.
   for (int32_t phase = 0; phase < 256; ++phase)
-    for (int32_t count : {1, 4, 5, 13})
+    for (int32_t count : {1, 4, 5, 8, 9, 13, 16, 23})
       cases.push_back({count, (minWhole << 16) + (phase << 8) + (phase & 0xFF), 0x10000});
   cases.push_back({256, minWhole << 16, 0x100});
   cases.push_back({kMaxCount, (minWhole << 16) + 0x80, 0x101});

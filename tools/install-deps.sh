@@ -7,6 +7,9 @@ command -v ninja >/dev/null 2>&1 || need="$need ninja-build"
 command -v g++ >/dev/null 2>&1 || need="$need g++"
 command -v pkg-config >/dev/null 2>&1 || need="$need pkg-config"
 [ -f /usr/include/gtest/gtest.h ] || need="$need libgtest-dev"
+# libpng and libjpeg(-turbo) for the zelmar command
+{ pkg-config --exists libpng 2>/dev/null || [ -f /usr/include/png.h ]; } || need="$need libpng-dev"
+{ pkg-config --exists libjpeg 2>/dev/null || [ -f /usr/include/jpeglib.h ]; } || need="$need libjpeg-dev"
 [ -n "$need" ] || exit 0
 echo "installing:$need"
 SUDO=""

@@ -18,6 +18,9 @@ const PackedKernels kPortable = ZELMAR_PACKED_SET("portable", Portable);
 #if defined(ZELMAR_HAVE_X86)
 const PackedKernels kSse2 = ZELMAR_PACKED_SET("sse2", Sse2);
 #endif
+#if defined(ZELMAR_HAVE_AVX2)
+const PackedKernels kAvx2 = ZELMAR_PACKED_SET("avx2", Avx2);
+#endif
 
 #undef ZELMAR_PACKED_SET
 
@@ -32,6 +35,28 @@ bool cpuHasSse2() {
 #endif
 }
 
+#if defined(ZELMAR_HAVE_AVX2)
+// XCR0: bit 1 SSE state, bit 2 the upper halves of the YMM registers.
+unsigned long long enabledStateMask() {
+  unsigned lo, hi;
+  __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  return (static_cast<unsigned long long>(hi) << 32) | lo;
+}
+
+// The CPU has AVX2 (and the SSSE3 its kernels also use) and the system saves
+// the YMM registers on a context switch; without the latter the first
+// 256-bit instruction faults.
+bool cpuHasAvx2() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  if (!(c & bit_SSSE3) || !(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
+  if ((enabledStateMask() & 0x6) != 0x6) return false;
+  if (__get_cpuid_max(0, nullptr) < 7) return false;
+  __cpuid_count(7, 0, a, b, c, d);
+  return (b & bit_AVX2) != 0;
+}
+#endif
+
 }  // namespace
 
 const PackedKernels& portablePackedKernels() { return kPortable; }
@@ -40,6 +65,10 @@ std::vector<const PackedKernels*> availablePackedKernels() {
   std::vector<const PackedKernels*> sets{&kPortable};
 #if defined(ZELMAR_HAVE_X86)
   if (cpuHasSse2()) sets.push_back(&kSse2);
+#endif
+#if defined(ZELMAR_HAVE_AVX2)
+  // The AVX2 kernels hand their last pixels to the SSE2 ones.
+  if (cpuHasSse2() && cpuHasAvx2()) sets.push_back(&kAvx2);
 #endif
   return sets;
 }

@@ -1,0 +1,189 @@
+// The size pairs of zelmar_bench through other scalers of 32-bit frames, in
+// one process on the same buffers, one thread each: OpenCV's cv::resize
+// (cubic and area), libswscale's bicubic and libyuv's ARGBScale (bilinear
+// and box). Prints a table of median milliseconds per frame and each peer's
+// time over ours (above 1: ours is faster).
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <libyuv/scale_argb.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+#include "kernels/kernels.h"
+#include "zelmar/zelmar.h"
+
+namespace {
+
+struct Size {
+  int w, h;
+};
+struct Pair {
+  Size src, dst;
+};
+
+const Pair kPairs[] = {
+    {{640, 480}, {1280, 960}},    {{1280, 720}, {1920, 1080}}, {{1920, 1080}, {3840, 2160}},
+    {{320, 240}, {1920, 1080}},   {{1920, 1080}, {1280, 720}}, {{3840, 2160}, {1920, 1080}},
+    {{1920, 1080}, {640, 360}},   {{1280, 720}, {1000, 563}},  {{3840, 2160}, {1280, 720}},
+    {{1920, 1080}, {1920, 1080}},
+};
+
+// Median milliseconds per call over five samples, each long enough (about
+// 0.15 s) that the clock's resolution does not matter.
+double medianMs(const std::function<bool()>& frame) {
+  using Clock = std::chrono::steady_clock;
+  if (!frame()) return -1;  // warm up, and find out whether it runs at all
+  const auto start = Clock::now();
+  frame();
+  const double once = std::chrono::duration<double>(Clock::now() - start).count();
+  const int perSample = std::max(1, int(0.15 / std::max(once, 1e-6)));
+  std::vector<double> samples;
+  for (int s = 0; s < 5; ++s) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < perSample; ++i) frame();
+    samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count() /
+                      perSample);
+  }
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+double zelmarMs(const Pair& p, const std::vector<uint32_t>& src, std::vector<uint32_t>& dst,
+                int filter) {
+  ZelmarOptions options;
+  zelmarInitOptions(&options);
+  options.filter = filter;
+  options.pictureWidth = p.dst.w;
+  ZelmarScaler* scaler = nullptr;
+  if (zelmarCreate(p.dst.w, p.dst.h, p.src.w, p.src.h, &options, &scaler) != ZELMAR_OK) return -1;
+  const double ms = medianMs([&] {
+    return zelmarScale(scaler, src.data(), p.src.w * 4, dst.data(), p.dst.w * 4) == ZELMAR_OK;
+  });
+  zelmarDestroy(scaler);
+  return ms;
+}
+
+double opencvMs(const Pair& p, std::vector<uint32_t>& src, std::vector<uint32_t>& dst,
+                int interpolation) {
+  const cv::Mat in(p.src.h, p.src.w, CV_8UC4, src.data());
+  cv::Mat out(p.dst.h, p.dst.w, CV_8UC4, dst.data());
+  return medianMs([&] {
+    cv::resize(in, out, out.size(), 0, 0, interpolation);
+    return out.data == reinterpret_cast<uint8_t*>(dst.data());  // resized in place, no realloc
+  });
+}
+
+// libswscale's bicubic is the B, C family of cubics: param[0] is B (it sets
+// f(1)) and param[1] is C (f'(1) = -C). B = 0, C = 0.75 is the interpolating
+// cubic with a = -0.75.
+double swscaleMs(const Pair& p, std::vector<uint32_t>& src, std::vector<uint32_t>& dst) {
+  SwsContext* ctx = sws_alloc_context();
+  if (!ctx) return -1;
+  av_opt_set_int(ctx, "srcw", p.src.w, 0);
+  av_opt_set_int(ctx, "srch", p.src.h, 0);
+  av_opt_set_int(ctx, "src_format", AV_PIX_FMT_BGRA, 0);
+  av_opt_set_int(ctx, "dstw", p.dst.w, 0);
+  av_opt_set_int(ctx, "dsth", p.dst.h, 0);
+  av_opt_set_int(ctx, "dst_format", AV_PIX_FMT_BGRA, 0);
+  av_opt_set_int(ctx, "sws_flags", SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, 0);
+  av_opt_set_double(ctx, "param0", 0.0, 0);
+  av_opt_set_double(ctx, "param1", 0.75, 0);
+  av_opt_set_int(ctx, "threads", 1, 0);  // absent from older versions, which are single-threaded
+  if (sws_init_context(ctx, nullptr, nullptr) < 0) {
+    sws_freeContext(ctx);
+    return -1;
+  }
+  const uint8_t* const in[4] = {reinterpret_cast<const uint8_t*>(src.data()), nullptr, nullptr,
+                                nullptr};
+  const int inStride[4] = {p.src.w * 4, 0, 0, 0};
+  uint8_t* const out[4] = {reinterpret_cast<uint8_t*>(dst.data()), nullptr, nullptr, nullptr};
+  const int outStride[4] = {p.dst.w * 4, 0, 0, 0};
+  const double ms = medianMs(
+      [&] { return sws_scale(ctx, in, inStride, 0, p.src.h, out, outStride) == p.dst.h; });
+  sws_freeContext(ctx);
+  return ms;
+}
+
+double libyuvMs(const Pair& p, std::vector<uint32_t>& src, std::vector<uint32_t>& dst,
+                libyuv::FilterMode filter) {
+  return medianMs([&] {
+    return libyuv::ARGBScale(reinterpret_cast<const uint8_t*>(src.data()), p.src.w * 4, p.src.w,
+                             p.src.h, reinterpret_cast<uint8_t*>(dst.data()), p.dst.w * 4,
+                             p.dst.w, p.dst.h, filter) == 0;
+  });
+}
+
+std::string pairName(const Pair& p) {
+  return std::to_string(p.src.w) + "x" + std::to_string(p.src.h) + "->" +
+         std::to_string(p.dst.w) + "x" + std::to_string(p.dst.h);
+}
+
+void printTime(double ms) {
+  if (ms < 0)
+    std::printf(" %9s", "failed");
+  else
+    std::printf(" %9.3f", ms);
+}
+
+void printRatio(double theirs, double ours) {
+  if (theirs < 0 || ours <= 0)
+    std::printf(" %6s", "-");
+  else
+    std::printf(" %6.2f", theirs / ours);
+}
+
+}  // namespace
+
+int main() {
+  cv::setNumThreads(1);
+  std::printf("zelmar kernels: %s; one thread everywhere; median ms per frame\n",
+              zelmar::bestPackedKernels().name);
+  std::printf("x: the peer's time over zelmar mode 4 (above 1: zelmar is faster)\n\n");
+  std::printf("%-24s %9s %9s | %9s %6s %9s %6s | %9s %6s | %9s %6s %9s %6s\n", "pair",
+              "zelmar m4", "zelmar m3", "cv cubic", "x", "cv area", "x", "sws bicub", "x",
+              "yuv bilin", "x", "yuv box", "x");
+  std::mt19937 rng(7);
+  for (const Pair& p : kPairs) {
+    std::vector<uint32_t> src(size_t(p.src.w) * p.src.h), dst(size_t(p.dst.w) * p.dst.h);
+    for (uint32_t& v : src) v = uint32_t(rng());
+    const double cubic = zelmarMs(p, src, dst, ZELMAR_FILTER_CUBIC);
+    const double linear = zelmarMs(p, src, dst, ZELMAR_FILTER_LINEAR);
+    const double cvCubic = opencvMs(p, src, dst, cv::INTER_CUBIC);
+    const double cvArea = opencvMs(p, src, dst, cv::INTER_AREA);
+    const double sws = swscaleMs(p, src, dst);
+    const double yuvBilinear = libyuvMs(p, src, dst, libyuv::kFilterBilinear);
+    const double yuvBox = libyuvMs(p, src, dst, libyuv::kFilterBox);
+    std::printf("%-24s", pairName(p).c_str());
+    printTime(cubic);
+    printTime(linear);
+    std::printf(" |");
+    printTime(cvCubic);
+    printRatio(cvCubic, cubic);
+    printTime(cvArea);
+    printRatio(cvArea, cubic);
+    std::printf(" |");
+    printTime(sws);
+    printRatio(sws, cubic);
+    std::printf(" |");
+    printTime(yuvBilinear);
+    printRatio(yuvBilinear, cubic);
+    printTime(yuvBox);
+    printRatio(yuvBox, cubic);
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  return 0;
+}

@@ -1,0 +1,270 @@
+// Frame timings of the public API for the size pairs hosts use most, each
+// beside a memory floor (the source read once and the destination written
+// once) so that every figure can be read as a multiple of what the memory
+// traffic alone costs. A few kernel timings per packed set follow, to show
+// what each instruction set gains on its own.
+//
+// Run through `make bench`; a table of medians and ratios ends the output.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kernels/kernels.h"
+#include "zelmar/zelmar.h"
+
+namespace {
+
+struct Size {
+  int32_t w, h;
+};
+struct Pair {
+  Size src, dst;
+};
+
+const Pair kPairs[] = {
+    {{640, 480}, {1280, 960}},    {{1280, 720}, {1920, 1080}}, {{1920, 1080}, {3840, 2160}},
+    {{320, 240}, {1920, 1080}},   {{1920, 1080}, {1280, 720}}, {{3840, 2160}, {1920, 1080}},
+    {{1920, 1080}, {640, 360}},   {{1280, 720}, {1000, 563}},  {{3840, 2160}, {1280, 720}},
+    {{1920, 1080}, {1920, 1080}},
+};
+
+// Pairs that also run modes 0 to 3: an enlargement, a general shrink and the
+// exact 2:1 shrink.
+bool runsEveryMode(const Pair& p) {
+  return (p.src.w == 1280 && p.dst.w == 1920) || (p.src.w == 1920 && p.dst.w == 1280) ||
+         (p.src.w == 3840 && p.dst.w == 1920);
+}
+
+std::string pairName(const Pair& p) {
+  return std::to_string(p.src.w) + "x" + std::to_string(p.src.h) + "->" +
+         std::to_string(p.dst.w) + "x" + std::to_string(p.dst.h);
+}
+
+std::vector<uint32_t> randomFrame(Size s, uint32_t seed) {
+  std::vector<uint32_t> frame(size_t(s.w) * s.h);
+  std::mt19937 rng(seed);
+  for (uint32_t& v : frame) v = uint32_t(rng());
+  return frame;
+}
+
+void addFrameCounters(benchmark::State& state, const Pair& p) {
+  const double dstPixels = double(p.dst.w) * p.dst.h;
+  // Shown with its unit prefix (e.g. 4.2ms); the closing table gives plain ms.
+  state.counters["perFrame"] =
+      benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate |
+                                benchmark::Counter::kInvert);
+  state.counters["dstMP/s"] =
+      benchmark::Counter(dstPixels * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void scaleFrames(benchmark::State& state, Pair p, int32_t filter) {
+  const std::vector<uint32_t> src = randomFrame(p.src, 1);
+  std::vector<uint32_t> dst(size_t(p.dst.w) * p.dst.h);
+  ZelmarOptions options;
+  zelmarInitOptions(&options);
+  options.filter = filter;
+  options.pictureWidth = p.dst.w;  // the whole width, odd or even
+  ZelmarScaler* scaler = nullptr;
+  ZelmarError e = zelmarCreate(p.dst.w, p.dst.h, p.src.w, p.src.h, &options, &scaler);
+  if (e != ZELMAR_OK) {
+    state.SkipWithError(zelmarDescribeError(e));
+    return;
+  }
+  for (auto _ : state) {
+    e = zelmarScale(scaler, src.data(), p.src.w * 4, dst.data(), p.dst.w * 4);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  zelmarDestroy(scaler);
+  if (e != ZELMAR_OK) state.SkipWithError(zelmarDescribeError(e));
+  addFrameCounters(state, p);
+}
+
+// The least any scaler of this pair must do: read every source word once and
+// write every destination word once.
+void memoryFloor(benchmark::State& state, Pair p) {
+  const std::vector<uint32_t> src = randomFrame(p.src, 2);
+  std::vector<uint32_t> dst(size_t(p.dst.w) * p.dst.h);
+  for (auto _ : state) {
+    uint32_t sum = 0;
+    for (uint32_t v : src) sum += v;
+    benchmark::DoNotOptimize(sum);
+    std::fill(dst.begin(), dst.end(), sum);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  addFrameCounters(state, p);
+}
+
+// Kernel timings, one row of a 1920-pixel destination per iteration.
+enum class Kernel { CubicRowUp, TapRowShrink, CubicColumn, TapColumn8, HalfRow5, HalfColumn5 };
+
+void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel kernel) {
+  constexpr int32_t kWidth = 1920, kTaps = 8;
+  const std::vector<uint32_t> src = randomFrame({4 * kWidth + 64, 1}, 3);
+  std::vector<std::vector<uint32_t>> rows(kTaps, std::vector<uint32_t>(kWidth));
+  for (int32_t r = 0; r < kTaps; ++r) rows[r] = randomFrame({kWidth, 1}, 10 + r);
+  std::vector<const uint32_t*> window;
+  for (const auto& r : rows) window.push_back(r.data());
+  std::vector<uint32_t> dst(kWidth);
+  // Mild weights: the figures do not depend on their values.
+  std::vector<int32_t> table(size_t(256) * kTaps, int32_t(0x08000800));
+  for (auto _ : state) {
+    switch (kernel) {
+      case Kernel::CubicRowUp:  // 1920 -> 3840 row positions
+        set->cubicRow(dst.data(), src.data(), kWidth, 1 << 16, 0x8000, table.data());
+        break;
+      case Kernel::TapRowShrink:  // 3:1, eight taps
+        set->tapRow(dst.data(), src.data(), kWidth, 4 << 16, 0x30000 / 2, table.data(), kTaps);
+        break;
+      case Kernel::CubicColumn:
+        set->cubicColumn(dst.data(), window[0], window[1], window[2], window[3], kWidth,
+                         table.data());
+        break;
+      case Kernel::TapColumn8:
+        set->tapColumn(dst.data(), window.data(), kTaps, kWidth, table.data());
+        break;
+      case Kernel::HalfRow5:
+        set->halfRow5(dst.data(), src.data(), kWidth);
+        break;
+      case Kernel::HalfColumn5:
+        set->halfColumn5(dst.data(), window.data(), kWidth);
+        break;
+    }
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kWidth);
+}
+
+std::string cpuFeatures() {
+  std::string seen;
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  const std::pair<const char*, bool> features[] = {
+      {"sse2", __builtin_cpu_supports("sse2")},     {"ssse3", __builtin_cpu_supports("ssse3")},
+      {"sse4.1", __builtin_cpu_supports("sse4.1")}, {"avx", __builtin_cpu_supports("avx")},
+      {"avx2", __builtin_cpu_supports("avx2")},     {"fma", __builtin_cpu_supports("fma")},
+      {"avx512f", __builtin_cpu_supports("avx512f")}};
+  for (const auto& f : features)
+    if (f.second) seen += std::string(seen.empty() ? "" : " ") + f.first;
+#endif
+  return seen.empty() ? "none detected" : seen;
+}
+
+// Benchmark names to what the closing table needs.
+struct Entry {
+  std::string pair;
+  int32_t mode;  // -1 for the floor
+};
+std::map<std::string, Entry>& entries() {
+  static std::map<std::string, Entry> e;
+  return e;
+}
+
+// The console report, plus a table of the medians (or the single runs when
+// there are no repetitions) with each scale figure over its pair's floor.
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (!single && !median) continue;
+      const auto it = entries().find(run.run_name.function_name);
+      if (it == entries().end()) continue;
+      const double ms = run.GetAdjustedRealTime() *
+                        (run.time_unit == benchmark::kMillisecond ? 1.0
+                         : run.time_unit == benchmark::kMicrosecond ? 1e-3
+                         : run.time_unit == benchmark::kSecond ? 1e3
+                                                                : 1e-6);
+      if (it->second.mode < 0)
+        floors_[it->second.pair] = ms;
+      else
+        scales_.push_back({it->second.pair, it->second.mode, ms});
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (scales_.empty()) return;
+    std::printf("\nzelmar kernels: %s\n", zelmar::bestPackedKernels().name);
+    std::printf("%-24s %5s %10s %10s %10s %8s\n", "pair", "mode", "ms/frame", "dstMP/s",
+                "floor ms", "x floor");
+    for (const Scale& s : scales_) {
+      const auto f = floors_.find(s.pair);
+      const double dstMp = dstMegapixels(s.pair);
+      if (f != floors_.end())
+        std::printf("%-24s %5d %10.3f %10.1f %10.3f %8.1f\n", s.pair.c_str(), s.mode, s.ms,
+                    dstMp / (s.ms * 1e-3), f->second, s.ms / f->second);
+      else
+        std::printf("%-24s %5d %10.3f %10.1f %10s %8s\n", s.pair.c_str(), s.mode, s.ms,
+                    dstMp / (s.ms * 1e-3), "-", "-");
+    }
+  }
+
+ private:
+  struct Scale {
+    std::string pair;
+    int32_t mode;
+    double ms;
+  };
+  static double dstMegapixels(const std::string& pair) {
+    for (const Pair& p : kPairs)
+      if (pairName(p) == pair) return double(p.dst.w) * p.dst.h * 1e-6;
+    return 0;
+  }
+  std::vector<Scale> scales_;
+  std::map<std::string, double> floors_;
+};
+
+void registerAll() {
+  for (const Pair& p : kPairs) {
+    const std::string name = pairName(p);
+    const std::string floorName = "floor/" + name;
+    entries()[floorName] = {name, -1};
+    benchmark::RegisterBenchmark(floorName.c_str(), memoryFloor, p)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    for (int32_t mode = 0; mode <= 4; ++mode) {
+      if (mode != ZELMAR_FILTER_CUBIC && !runsEveryMode(p)) continue;
+      const std::string scaleName = "scale/" + name + "/mode" + std::to_string(mode);
+      entries()[scaleName] = {name, mode};
+      benchmark::RegisterBenchmark(scaleName.c_str(), scaleFrames, p, mode)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+  }
+  const std::pair<const char*, Kernel> kernels[] = {
+      {"cubicRow2x", Kernel::CubicRowUp},   {"tapRow8", Kernel::TapRowShrink},
+      {"cubicColumn", Kernel::CubicColumn}, {"tapColumn8", Kernel::TapColumn8},
+      {"halfRow5", Kernel::HalfRow5},       {"halfColumn5", Kernel::HalfColumn5}};
+  for (const zelmar::PackedKernels* set : zelmar::availablePackedKernels())
+    for (const auto& k : kernels)
+      benchmark::RegisterBenchmark(
+          (std::string("kernel/") + k.first + "/" + set->name + "/1920px").c_str(), kernelRow,
+          set, k.second)
+          ->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::AddCustomContext("zelmar_kernels", zelmar::bestPackedKernels().name);
+  benchmark::AddCustomContext("cpu_features", cpuFeatures());
+  registerAll();
+  TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

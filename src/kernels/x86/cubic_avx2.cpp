@@ -1,0 +1,121 @@
+// AVX2 twins of the packed fixed 4-tap cubic, along a row and across rows:
+// eight pixels per step, the remainder through the SSE2 forms.
+//
+// A 256-bit register holds two pixels' work, pixel k in the low half and
+// pixel k + 4 in the high half. With that pairing the saturating packs of
+// the sums of pixels (0,4) (1,5) (2,6) (3,7) come out as pixels 0 to 7 in
+// memory order, so no cross-half permute is needed.
+//
+// Compiled with -mavx2 and reached only after the CPU check: no vector
+// constants at namespace scope (their initialisers would run at load).
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "kernels/packed_impl.h"
+
+namespace zelmar {
+
+namespace {
+
+inline __m128i load128(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline __m256i load256(const void* p) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+// 16 bytes at a in the low half, 16 bytes at b in the high half.
+inline __m256i loadTwo(const void* a, const void* b) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(load128(a)), load128(b), 1);
+}
+
+// Byte shuffles of four taps t0 t1 t2 t3 (16 bytes) into the 16-bit lanes
+// t0[0] t1[0] t0[1] t1[1] t0[2] t1[2] t0[3] t1[3] (and the same for t2, t3):
+// the operand of one multiply-add against repeated w0 w1 pairs. Index -1
+// writes a zero byte, the high half of each lane.
+inline __m256i tapsOf01() {
+  return _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
+                          0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+}
+inline __m256i tapsOf23() {
+  return _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1,  //
+                          8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+}
+
+inline __m256i pairMultiplyAdd(__m256i lanes, __m256i weightPairs) {
+  return _mm256_madd_epi16(lanes, weightPairs);
+}
+
+// Sums of pixels (0,4) (1,5) (2,6) (3,7), each already holding the rounding
+// half: shift by 14, saturate to words and then to bytes, store pixels 0..7.
+inline void shiftPackStore8(uint32_t* dst, __m256i s04, __m256i s15, __m256i s26, __m256i s37) {
+  const __m256i p0145 = _mm256_packs_epi32(_mm256_srai_epi32(s04, 14), _mm256_srai_epi32(s15, 14));
+  const __m256i p2367 = _mm256_packs_epi32(_mm256_srai_epi32(s26, 14), _mm256_srai_epi32(s37, 14));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packus_epi16(p0145, p2367));
+}
+
+// The four channel sums of two row pixels: taps and phase words of pixel a
+// in the low half, of pixel b in the high half.
+inline __m256i cubicTwo(const uint32_t* tapsA, const uint32_t* tapsB, const int32_t* phaseA,
+                        const int32_t* phaseB, __m256i half) {
+  const __m256i taps = loadTwo(tapsA, tapsB);
+  const __m256i phase = loadTwo(phaseA, phaseB);  // w01 w01 w23 w23 in each half
+  const __m256i w01 = _mm256_shuffle_epi32(phase, _MM_SHUFFLE(0, 0, 0, 0));
+  const __m256i w23 = _mm256_shuffle_epi32(phase, _MM_SHUFFLE(2, 2, 2, 2));
+  const __m256i sum01 = pairMultiplyAdd(_mm256_shuffle_epi8(taps, tapsOf01()), w01);
+  const __m256i sum23 = pairMultiplyAdd(_mm256_shuffle_epi8(taps, tapsOf23()), w23);
+  return _mm256_add_epi32(_mm256_add_epi32(sum01, sum23), half);
+}
+
+// Pixels x, x+1 | x+4, x+5 (lo) and x+2, x+3 | x+6, x+7 (hi) of a row pair
+// as interleaved 16-bit lanes, multiplied and added into the four sums.
+inline void columnPairSums8(__m256i r, __m256i s, __m256i weightPairs, __m256i sums[4]) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo = _mm256_unpacklo_epi8(r, s);
+  const __m256i hi = _mm256_unpackhi_epi8(r, s);
+  sums[0] = _mm256_add_epi32(sums[0], pairMultiplyAdd(_mm256_unpacklo_epi8(lo, zero), weightPairs));
+  sums[1] = _mm256_add_epi32(sums[1], pairMultiplyAdd(_mm256_unpackhi_epi8(lo, zero), weightPairs));
+  sums[2] = _mm256_add_epi32(sums[2], pairMultiplyAdd(_mm256_unpacklo_epi8(hi, zero), weightPairs));
+  sums[3] = _mm256_add_epi32(sums[3], pairMultiplyAdd(_mm256_unpackhi_epi8(hi, zero), weightPairs));
+}
+
+}  // namespace
+
+void cubicRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                  int32_t step, const int32_t* packedHalf) {
+  const __m256i half = _mm256_set1_epi32(8192);
+  // Positions wrap as 32-bit values, exactly as the one-pixel loop's.
+  uint32_t pos = uint32_t(position);
+  int32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const uint32_t* taps[8];
+    const int32_t* phase[8];
+    for (int i = 0; i < 8; ++i, pos += uint32_t(step)) {
+      taps[i] = src + (int32_t(pos) >> 16) - 1;
+      phase[i] = packedHalf + 4 * ((pos >> 8) & 255);
+    }
+    shiftPackStore8(dst + k, cubicTwo(taps[0], taps[4], phase[0], phase[4], half),
+                    cubicTwo(taps[1], taps[5], phase[1], phase[5], half),
+                    cubicTwo(taps[2], taps[6], phase[2], phase[6], half),
+                    cubicTwo(taps[3], taps[7], phase[3], phase[7], half));
+  }
+  if (k < count) cubicRowSse2(dst + k, src, count - k, int32_t(pos), step, packedHalf);
+}
+
+void cubicColumnAvx2(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
+                     const uint32_t* row2, const uint32_t* row3, int32_t count,
+                     const int32_t* weights) {
+  const __m256i w01 = _mm256_set1_epi32(weights[0]);
+  const __m256i w23 = _mm256_set1_epi32(weights[2]);
+  const __m256i half = _mm256_set1_epi32(8192);
+  int32_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    __m256i sums[4] = {half, half, half, half};
+    columnPairSums8(load256(row0 + x), load256(row1 + x), w01, sums);
+    columnPairSums8(load256(row2 + x), load256(row3 + x), w23, sums);
+    shiftPackStore8(dst + x, sums[0], sums[1], sums[2], sums[3]);
+  }
+  if (x < count)
+    cubicColumnSse2(dst + x, row0 + x, row1 + x, row2 + x, row3 + x, count - x, weights);
+}
+
+}  // namespace zelmar

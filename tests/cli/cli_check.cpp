@@ -1,0 +1,448 @@
+// Helper of the zelmar command's end-to-end tests: makes input files and
+// checks output files against the library's own output or a plain model.
+// Each subcommand exits 0 when the check passes and 1 with a message when
+// it fails.
+//
+//   same-pixels A B                 decoded colours of A and B are identical
+//   png-matches-bmp PNG BMP         the BMP holds the PNG's colours, read
+//                                   independently of the tool's readers
+//   check-resize IN OUT WxH FILTER [X,Y,PW,PH,RRGGBB]
+//                                   OUT is IN scaled by zelmarScale (into the
+//                                   PWxPH area at X,Y, the rest RRGGBB)
+//   close A B MEAN                  mean absolute difference per colour byte <= MEAN
+//   make-frames W H N SEED [EXTRA]  N random frames (and EXTRA bytes) to stdout
+//   check-stream IN OUT FROM TO FILTER N
+//                                   OUT holds exactly the N frames zelmarScale
+//                                   makes from the frames of IN
+//   make-alpha-png PATH             a 64x64 RGBA PNG with every kind of alpha
+//   check-flattened RGBA_PNG OUT    OUT is the RGBA picture composited over black
+//   make-bmp PATH W H top-down|bottom-up opaque|alpha
+//                                   a 32-bit BMP of the test pattern
+//   check-pattern FILE W H opaque|alpha
+//                                   FILE decodes to the test pattern
+//   make-png-header PATH W H        a PNG whose header claims W x H pixels
+//   make-bmp-header PATH W H        a BMP whose header claims W x H pixels
+//   patch-jpeg-size IN OUT W H      a copy of a JPEG whose frame header claims W x H
+#include <png.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "picture_file.h"
+#include "zelmar/zelmar.h"
+
+namespace {
+
+using zelmar::cli::Picture;
+using Bytes = std::vector<uint8_t>;
+
+[[noreturn]] void fail(const std::string& message) {
+  std::fprintf(stderr, "cli_check: %s\n", message.c_str());
+  std::exit(1);
+}
+
+Bytes readFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) fail("cannot open " + path);
+  Bytes bytes;
+  uint8_t chunk[65536];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  std::fclose(f);
+  return bytes;
+}
+
+void writeFile(const std::string& path, const Bytes& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+    fail("cannot write " + path);
+  std::fclose(f);
+}
+
+Picture decode(const std::string& path) {
+  try {
+    return zelmar::cli::readPictureFile(path).picture;
+  } catch (const std::exception& e) {
+    fail(std::string("cannot decode: ") + e.what());
+  }
+}
+
+void parseSize(const char* text, int32_t& width, int32_t& height) {
+  if (std::sscanf(text, "%dx%d", &width, &height) != 2) fail(std::string("bad size ") + text);
+}
+
+uint32_t red(uint32_t p) { return p >> 16 & 0xFF; }
+uint32_t green(uint32_t p) { return p >> 8 & 0xFF; }
+uint32_t blue(uint32_t p) { return p & 0xFF; }
+
+std::string pixelText(uint32_t p) {
+  char text[32];
+  std::snprintf(text, sizeof text, "rgb(%u,%u,%u)", red(p), green(p), blue(p));
+  return text;
+}
+
+// Compares colours (the fourth byte is not part of a picture file).
+void expectSame(const Picture& expected, const Picture& actual, const std::string& what) {
+  if (expected.width != actual.width || expected.height != actual.height)
+    fail(what + ": size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) +
+         ", expected " + std::to_string(expected.width) + "x" + std::to_string(expected.height));
+  for (int32_t y = 0; y < actual.height; ++y)
+    for (int32_t x = 0; x < actual.width; ++x) {
+      const size_t i = size_t(y) * actual.width + x;
+      if ((expected.pixels[i] ^ actual.pixels[i]) & 0x00FFFFFFu)
+        fail(what + ": pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is " +
+             pixelText(actual.pixels[i]) + ", expected " + pixelText(expected.pixels[i]));
+    }
+}
+
+ZelmarScaler* createScaler(int32_t dw, int32_t dh, int32_t sw, int32_t sh, int32_t filter) {
+  ZelmarOptions options;
+  zelmarInitOptions(&options);
+  options.filter = filter;
+  options.pictureWidth = dw;
+  ZelmarScaler* scaler = nullptr;
+  if (ZelmarError e = zelmarCreate(dw, dh, sw, sh, &options, &scaler))
+    fail(std::string("zelmarCreate: ") + zelmarDescribeError(e));
+  return scaler;
+}
+
+int32_t filterValue(const std::string& name) {
+  const char* names[] = {"nearest", "bilinear", "fixed-cubic", "linear", "cubic"};
+  for (int32_t f = 0; f < 5; ++f)
+    if (name == names[f]) return f;
+  fail("unknown filter " + name);
+}
+
+// Reads a PNG as 8-bit RGB with libpng directly, as a second opinion on
+// the tool's reader (which asks libpng for BGRA).
+Bytes readPngRgb(const std::string& path, int32_t& width, int32_t& height, bool withAlpha = false) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) fail(path + ": " + image.message);
+  image.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  Bytes pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+    fail(path + ": " + image.message);
+  width = int32_t(image.width);
+  height = int32_t(image.height);
+  return pixels;
+}
+
+uint32_t le32(const Bytes& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+         uint32_t(b[at + 3]) << 24;
+}
+
+void put32(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+int samePixels(char** argv) {
+  expectSame(decode(argv[0]), decode(argv[1]), argv[1]);
+  return 0;
+}
+
+int pngMatchesBmp(char** argv) {
+  int32_t width, height;
+  const Bytes rgb = readPngRgb(argv[0], width, height);
+  const Bytes bmp = readFile(argv[1]);
+  if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') fail("not a BMP");
+  const int32_t bw = int32_t(le32(bmp, 18)), bh = int32_t(le32(bmp, 22));
+  if (bw != width || bh != height) fail("BMP size differs from the PNG's (or is not bottom-up)");
+  if ((le32(bmp, 28) & 0xFFFF) != 32 || le32(bmp, 30) != 0) fail("not a 32-bit BI_RGB BMP");
+  const size_t offset = le32(bmp, 10);
+  if (bmp.size() < offset + size_t(width) * height * 4) fail("BMP pixel data short");
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const uint8_t* b = &bmp[offset + (size_t(height - 1 - y) * width + x) * 4];
+      const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+      if (b[0] != p[2] || b[1] != p[1] || b[2] != p[0] || b[3] != 0)
+        fail("pixel (" + std::to_string(x) + "," + std::to_string(y) + ") differs");
+    }
+  return 0;
+}
+
+int checkResize(int argc, char** argv) {
+  const Picture source = decode(argv[0]);
+  const Picture actual = decode(argv[1]);
+  int32_t width, height;
+  parseSize(argv[2], width, height);
+  const int32_t filter = filterValue(argv[3]);
+  int32_t left = 0, top = 0, pw = width, ph = height;
+  unsigned fill = 0;
+  if (argc > 4 && std::sscanf(argv[4], "%d,%d,%d,%d,%x", &left, &top, &pw, &ph, &fill) != 5)
+    fail("bad picture area");
+
+  // The picture area is a plain scale to its size, the rest the fill colour.
+  std::vector<uint32_t> area(size_t(pw) * ph);
+  ZelmarScaler* scaler = createScaler(pw, ph, source.width, source.height, filter);
+  if (ZelmarError e =
+          zelmarScale(scaler, source.pixels.data(), source.width * 4, area.data(), pw * 4))
+    fail(std::string("zelmarScale: ") + zelmarDescribeError(e));
+  zelmarDestroy(scaler);
+  Picture expected;
+  expected.width = width;
+  expected.height = height;
+  expected.pixels.assign(size_t(width) * height, fill);
+  for (int32_t y = 0; y < ph; ++y)
+    for (int32_t x = 0; x < pw; ++x)
+      expected.pixels[size_t(top + y) * width + left + x] = area[size_t(y) * pw + x];
+  expectSame(expected, actual, argv[1]);
+  return 0;
+}
+
+int closeEnough(char** argv) {
+  const Picture a = decode(argv[0]), b = decode(argv[1]);
+  if (a.width != b.width || a.height != b.height) fail("sizes differ");
+  double sum = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i)
+    for (int shift = 0; shift < 24; shift += 8)
+      sum += std::abs(int(a.pixels[i] >> shift & 0xFF) - int(b.pixels[i] >> shift & 0xFF));
+  const double mean = sum / (a.pixels.size() * 3.0);
+  if (mean > std::atof(argv[2])) fail("mean difference " + std::to_string(mean));
+  return 0;
+}
+
+int makeFrames(int argc, char** argv) {
+  const int32_t width = std::atoi(argv[0]), height = std::atoi(argv[1]);
+  const long frames = std::atol(argv[2]);
+  std::mt19937 random(uint32_t(std::atol(argv[3])));
+  const size_t extra = argc > 4 ? size_t(std::atol(argv[4])) : 0;
+  Bytes frame(size_t(width) * height * 4);
+  for (long f = 0; f < frames; ++f) {
+    for (uint8_t& b : frame) b = uint8_t(random());
+    std::fwrite(frame.data(), 1, frame.size(), stdout);
+  }
+  for (size_t i = 0; i < extra; ++i) std::fputc(int(random() & 0xFF), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int checkStream(char** argv) {
+  const Bytes in = readFile(argv[0]), out = readFile(argv[1]);
+  int32_t fw, fh, tw, th;
+  parseSize(argv[2], fw, fh);
+  parseSize(argv[3], tw, th);
+  const int32_t filter = filterValue(argv[4]);
+  const size_t frames = size_t(std::atol(argv[5]));
+  const size_t inBytes = size_t(fw) * fh * 4, outBytes = size_t(tw) * th * 4;
+  if (out.size() != frames * outBytes)
+    fail("output holds " + std::to_string(out.size()) + " bytes, expected " +
+         std::to_string(frames) + " frames of " + std::to_string(outBytes));
+  if (in.size() < frames * inBytes) fail("input holds fewer frames than expected");
+  ZelmarScaler* scaler = createScaler(tw, th, fw, fh, filter);
+  std::vector<uint32_t> src(inBytes / 4), dst(outBytes / 4);
+  for (size_t f = 0; f < frames; ++f) {
+    std::memcpy(src.data(), &in[f * inBytes], inBytes);
+    if (ZelmarError e = zelmarScale(scaler, src.data(), fw * 4, dst.data(), tw * 4))
+      fail(std::string("zelmarScale: ") + zelmarDescribeError(e));
+    if (std::memcmp(dst.data(), &out[f * outBytes], outBytes) != 0)
+      fail("frame " + std::to_string(f) + " differs from zelmarScale's");
+  }
+  zelmarDestroy(scaler);
+  return 0;
+}
+
+// Alpha a cell of the 64x64 picture has: every value 0..255 appears.
+uint8_t alphaAt(int32_t x, int32_t y) { return uint8_t((y / 4) * 16 + x / 4); }
+
+int makeAlphaPng(char** argv) {
+  Bytes rgba(64 * 64 * 4);
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x) {
+      uint8_t* p = &rgba[(size_t(y) * 64 + x) * 4];
+      p[0] = uint8_t(255 - x);
+      p[1] = uint8_t(x * 4);
+      p[2] = uint8_t(y * 4 + 3);
+      p[3] = alphaAt(x, y);
+    }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = image.height = 64;
+  image.format = PNG_FORMAT_RGBA;
+  if (!png_image_write_to_file(&image, argv[0], 0, rgba.data(), 0, nullptr)) fail(image.message);
+  return 0;
+}
+
+int checkFlattened(char** argv) {
+  int32_t width, height;
+  const Bytes rgba = readPngRgb(argv[0], width, height, true);
+  const Picture actual = decode(argv[1]);
+  Picture expected;
+  expected.width = width;
+  expected.height = height;
+  for (size_t i = 0; i < size_t(width) * height; ++i) {
+    const uint8_t* p = &rgba[i * 4];
+    const double a = p[3] / 255.0;
+    const auto over = [a](uint8_t c) { return uint32_t(std::lround(c * a)); };
+    expected.pixels.push_back(over(p[2]) | over(p[1]) << 8 | over(p[0]) << 16);
+  }
+  expectSame(expected, actual, argv[1]);
+  return 0;
+}
+
+// The test pattern of the BMP checks: colours from the position, alpha
+// (when used) over its whole range.
+void patternAt(int32_t x, int32_t y, uint8_t rgba[4]) {
+  rgba[0] = uint8_t(x * 7 + y);
+  rgba[1] = uint8_t(x * 3 + y * 5);
+  rgba[2] = uint8_t(x ^ y);
+  rgba[3] = uint8_t(x * 16 + y);
+}
+
+Bytes bmpHeaders(int32_t width, int32_t height, bool alpha) {
+  const size_t infoSize = alpha ? 108 : 40;  // the alpha mask needs a BITMAPV4HEADER
+  Bytes b(14 + infoSize, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(b, 10, uint32_t(b.size()));
+  put32(b, 14, uint32_t(infoSize));
+  put32(b, 18, uint32_t(width));
+  put32(b, 22, uint32_t(height));
+  b[26] = 1;
+  b[28] = 32;
+  if (alpha) {
+    put32(b, 30, 3);  // BI_BITFIELDS
+    put32(b, 54, 0x00FF0000u);
+    put32(b, 58, 0x0000FF00u);
+    put32(b, 62, 0x000000FFu);
+    put32(b, 66, 0xFF000000u);
+  }
+  return b;
+}
+
+int makeBmp(char** argv) {
+  const int32_t width = std::atoi(argv[1]), height = std::atoi(argv[2]);
+  const bool topDown = std::strcmp(argv[3], "top-down") == 0;
+  const bool alpha = std::strcmp(argv[4], "alpha") == 0;
+  Bytes b = bmpHeaders(width, topDown ? -height : height, alpha);
+  for (int32_t row = 0; row < height; ++row) {
+    const int32_t y = topDown ? row : height - 1 - row;
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t p[4];
+      patternAt(x, y, p);
+      const uint8_t pixel[4] = {p[2], p[1], p[0], uint8_t(alpha ? p[3] : 0x5A)};
+      b.insert(b.end(), pixel, pixel + 4);
+    }
+  }
+  writeFile(argv[0], b);
+  return 0;
+}
+
+int checkPattern(char** argv) {
+  const int32_t width = std::atoi(argv[1]), height = std::atoi(argv[2]);
+  const bool alpha = std::strcmp(argv[3], "alpha") == 0;
+  Picture expected;
+  expected.width = width;
+  expected.height = height;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t p[4];
+      patternAt(x, y, p);
+      const double a = alpha ? p[3] / 255.0 : 1.0;
+      const auto over = [a](uint8_t c) { return uint32_t(std::lround(c * a)); };
+      expected.pixels.push_back(over(p[2]) | over(p[1]) << 8 | over(p[0]) << 16);
+    }
+  expectSame(expected, decode(argv[0]), argv[0]);
+  return 0;
+}
+
+void appendChunk(Bytes& png, const char* type, const Bytes& data) {
+  const uint32_t n = uint32_t(data.size());
+  const uint8_t length[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+  png.insert(png.end(), length, length + 4);
+  const size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  const uint32_t crc = uint32_t(crc32(0, &png[start], uInt(png.size() - start)));
+  const uint8_t c[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
+  png.insert(png.end(), c, c + 4);
+}
+
+int makePngHeader(char** argv) {
+  const uint32_t width = uint32_t(std::atol(argv[1])), height = uint32_t(std::atol(argv[2]));
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr = {uint8_t(width >> 24),
+                uint8_t(width >> 16),
+                uint8_t(width >> 8),
+                uint8_t(width),
+                uint8_t(height >> 24),
+                uint8_t(height >> 16),
+                uint8_t(height >> 8),
+                uint8_t(height),
+                8,
+                2,
+                0,
+                0,
+                0};  // 8-bit RGB
+  appendChunk(png, "IHDR", ihdr);
+  Bytes raw(64, 0), packed(128);
+  uLongf packedSize = packed.size();
+  compress(packed.data(), &packedSize, raw.data(), raw.size());
+  packed.resize(packedSize);
+  appendChunk(png, "IDAT", packed);
+  appendChunk(png, "IEND", {});
+  writeFile(argv[0], png);
+  return 0;
+}
+
+int makeBmpHeader(char** argv) {
+  Bytes b = bmpHeaders(std::atoi(argv[1]), std::atoi(argv[2]), false);
+  b.resize(b.size() + 4096, 0x11);
+  writeFile(argv[0], b);
+  return 0;
+}
+
+int patchJpegSize(char** argv) {
+  Bytes jpeg = readFile(argv[0]);
+  const unsigned width = unsigned(std::atol(argv[2])), height = unsigned(std::atol(argv[3]));
+  for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2) {
+      jpeg[i + 5] = uint8_t(height >> 8);
+      jpeg[i + 6] = uint8_t(height);
+      jpeg[i + 7] = uint8_t(width >> 8);
+      jpeg[i + 8] = uint8_t(width);
+      writeFile(argv[1], jpeg);
+      return 0;
+    }
+  fail("no frame header in " + std::string(argv[0]));
+}
+
+struct Subcommand {
+  const char* name;
+  int operands;  // at least
+  int (*run)(int, char**);
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Subcommand subcommands[] = {
+      {"same-pixels", 2, [](int, char** a) { return samePixels(a); }},
+      {"png-matches-bmp", 2, [](int, char** a) { return pngMatchesBmp(a); }},
+      {"check-resize", 4, checkResize},
+      {"close", 3, [](int, char** a) { return closeEnough(a); }},
+      {"make-frames", 4, makeFrames},
+      {"check-stream", 6, [](int, char** a) { return checkStream(a); }},
+      {"make-alpha-png", 1, [](int, char** a) { return makeAlphaPng(a); }},
+      {"check-flattened", 2, [](int, char** a) { return checkFlattened(a); }},
+      {"make-bmp", 5, [](int, char** a) { return makeBmp(a); }},
+      {"check-pattern", 4, [](int, char** a) { return checkPattern(a); }},
+      {"make-png-header", 3, [](int, char** a) { return makePngHeader(a); }},
+      {"make-bmp-header", 3, [](int, char** a) { return makeBmpHeader(a); }},
+      {"patch-jpeg-size", 4, [](int, char** a) { return patchJpegSize(a); }},
+  };
+  if (argc >= 2)
+    for (const Subcommand& s : subcommands)
+      if (std::strcmp(argv[1], s.name) == 0) {
+        if (argc - 2 < s.operands) fail(std::string(s.name) + ": missing operands");
+        return s.run(argc - 2, argv + 2);
+      }
+  fail("unknown or missing subcommand (see the comment at the top of cli_check.cpp)");
+}

@@ -1,0 +1,94 @@
+#!/bin/sh
+# zelmar resize end to end: exact round trips through every format, the
+# library's own output for every filter, the letterbox layout, alpha input,
+# and the committed test card against a fresh drawing. $4 is zelmar_testcard.
+. "$(dirname "$0")/common.sh"
+TESTCARD=$4
+W=$WORK
+
+# The committed sample is what the generator draws.
+ok "testcard generator" "$TESTCARD" "$W/drawn.png"
+ok "committed testcard matches the generator" "$CHECK" same-pixels "$SAMPLE" "$W/drawn.png"
+
+# Same size with nearest reproduces the picture exactly: PNG to BMP (checked
+# by a reader independent of the tool's), BMP back to PNG, PNG to PNG.
+run_zelmar resize "$SAMPLE" "$W/same.bmp" --size 640x480 --filter nearest
+expect_status "png to bmp" 0
+ok "bmp holds the png's pixels" "$CHECK" png-matches-bmp "$SAMPLE" "$W/same.bmp"
+run_zelmar resize "$W/same.bmp" "$W/same.png" --size 640x480 --filter nearest
+expect_status "bmp to png" 0
+ok "png from bmp holds the original pixels" "$CHECK" same-pixels "$SAMPLE" "$W/same.png"
+[ -z "$ERR" ] || fail "an opaque picture gave a note: $ERR"
+
+# Odd widths, top-down and bottom-up BMP input; the fourth byte of a BMP
+# without an alpha mask is ignored.
+for orient in top-down bottom-up; do
+  ok "make $orient bmp" "$CHECK" make-bmp "$W/$orient.bmp" 101 75 "$orient" opaque
+  run_zelmar resize "$W/$orient.bmp" "$W/$orient.png" --size 101x75 --filter nearest
+  expect_status "$orient bmp" 0
+  ok "$orient bmp pixels" "$CHECK" check-pattern "$W/$orient.png" 101 75 opaque
+done
+
+# Transparency is composited over black, with a note; the result has no alpha.
+ok "make alpha png" "$CHECK" make-alpha-png "$W/alpha.png"
+run_zelmar resize "$W/alpha.png" "$W/flat.png" --size 64x64 --filter nearest
+expect_status "alpha png" 0
+expect_one_line_naming "alpha png note" "alpha.png"
+ok "alpha png flattened over black" "$CHECK" check-flattened "$W/alpha.png" "$W/flat.png"
+ok "make alpha bmp" "$CHECK" make-bmp "$W/alpha.bmp" 48 40 bottom-up alpha
+run_zelmar resize "$W/alpha.bmp" "$W/flat-bmp.png" --size 48x40 --filter nearest
+expect_status "alpha bmp" 0
+expect_one_line_naming "alpha bmp note" "alpha.bmp"
+ok "alpha bmp flattened over black" "$CHECK" check-pattern "$W/flat-bmp.png" 48 40 alpha
+
+# Every filter, enlarging, shrinking (2:1 exactly and not), mixed and odd
+# sizes: the file holds exactly what zelmarScale makes from the same pixels.
+for filter in nearest bilinear fixed-cubic linear cubic; do
+  for size in 1280x960 320x240 213x161 800x300 640x480; do
+    out=$W/$filter-$size.png
+    run_zelmar resize "$SAMPLE" "$out" --size "$size" --filter "$filter"
+    expect_status "$filter $size" 0
+    ok "$filter $size matches zelmarScale" "$CHECK" check-resize "$SAMPLE" "$out" "$size" "$filter"
+  done
+done
+# cubic is the default
+run_zelmar resize "$SAMPLE" "$W/default.png" --size 333x222
+ok "default filter is cubic" "$CHECK" check-resize "$SAMPLE" "$W/default.png" 333x222 cubic
+# BMP input and BMP output give the same pixels as PNG.
+run_zelmar resize "$W/same.bmp" "$W/from-bmp.bmp" --size 333x222
+ok "bmp in and out" "$CHECK" check-resize "$SAMPLE" "$W/from-bmp.bmp" 333x222 cubic
+
+# Letterbox: a 16:9 picture in 640x480 gets the full width and bands above
+# and below; a 4:3 picture in 1280x720 the full height and bands at the
+# sides. The picture itself is a plain scale to its area.
+run_zelmar resize "$SAMPLE" "$W/letterbox.png" --size 640x480 --letterbox 16:9 --fill ff8000
+expect_status "letterbox" 0
+ok "letterbox 16:9 in 640x480" "$CHECK" check-resize "$SAMPLE" "$W/letterbox.png" 640x480 cubic 0,60,640,360,ff8000
+run_zelmar resize "$SAMPLE" "$W/pillarbox.png" --size 1280x720 --letterbox 4:3 --fill '#102030' --filter linear
+expect_status "pillarbox" 0
+ok "pillarbox 4:3 in 1280x720" "$CHECK" check-resize "$SAMPLE" "$W/pillarbox.png" 1280x720 linear 160,0,960,720,102030
+run_zelmar resize "$SAMPLE" "$W/ratio.png" --size 400x400 --letterbox 2 --filter nearest
+ok "letterbox ratio 2 in 400x400" "$CHECK" check-resize "$SAMPLE" "$W/ratio.png" 400x400 nearest 0,100,400,200,000000
+
+# JPEG: written and read back close to the original (the colour bars
+# would show swapped channels), and readable as input.
+run_zelmar resize "$SAMPLE" "$W/card.jpg" --size 640x480 --filter nearest
+expect_status "jpeg out" 0
+ok "jpeg close to the original" "$CHECK" close "$SAMPLE" "$W/card.jpg" 12
+run_zelmar resize "$W/card.jpg" "$W/from-jpeg.png" --size 300x200 --filter cubic
+expect_status "jpeg in" 0
+ok "jpeg input matches zelmarScale" "$CHECK" check-resize "$W/card.jpg" "$W/from-jpeg.png" 300x200 cubic
+run_zelmar resize "$SAMPLE" "$W/CARD.JPEG" --size 160x120
+expect_status "upper-case .JPEG" 0
+
+# An existing output is replaced, with the permissions a new file gets.
+umask 022
+printf 'old' >"$W/replace.png"
+run_zelmar resize "$SAMPLE" "$W/replace.png" --size 64x48
+expect_status "replace" 0
+ok "replaced output decodes" "$CHECK" check-resize "$SAMPLE" "$W/replace.png" 64x48 cubic
+perms=$(ls -l "$W/replace.png" | cut -c1-10)
+[ "$perms" = "-rw-r--r--" ] || fail "output permissions $perms under umask 022"
+leftovers=$(find "$W" -name '.*' -type f)
+[ -z "$leftovers" ] || fail "temporary files left: $leftovers"
+finish

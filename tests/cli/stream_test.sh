@@ -1,0 +1,64 @@
+#!/bin/sh
+# zelmar stream end to end: frames byte-exact against zelmarScale (all four
+# bytes), frame counts, the end of input inside a frame, progress output.
+. "$(dirname "$0")/common.sh"
+W=$WORK
+
+# stream_case NAME FROM TO FILTER FRAMES [EXTRA_BYTES] [OPTIONS...]
+stream_case() {
+  name=$1 from=$2 to=$3 filter=$4 frames=$5 extra=$6
+  shift 6
+  fw=${from%x*} fh=${from#*x}
+  "$CHECK" make-frames "$fw" "$fh" "$frames" 7 "$extra" >"$W/$name.in" || fail "$name: make frames"
+  "$ZELMAR" stream --from "$from" --to "$to" --filter "$filter" "$@" \
+    <"$W/$name.in" >"$W/$name.out" 2>"$W/$name.err"
+  STATUS=$?
+  ERR=$(cat "$W/$name.err")
+  ok "$name: frames match zelmarScale" \
+    "$CHECK" check-stream "$W/$name.in" "$W/$name.out" "$from" "$to" "$filter" "$frames"
+}
+
+stream_case short 40x30 64x48 cubic 3 0
+expect_status short 0
+case $ERR in *"3 frames 40x30 to 64x48"*) ;; *) fail "short: summary is '$ERR'" ;; esac
+
+stream_case long 48x36 24x18 linear 600 0
+expect_status long 0
+case $ERR in *"600 frames"*) ;; *) fail "long: summary is '$ERR'" ;; esac
+
+for filter in nearest bilinear fixed-cubic; do
+  stream_case "$filter" 33x25 50x40 "$filter" 5 0
+  expect_status "$filter" 0
+done
+stream_case progress 32x32 16x16 cubic 4 0 --progress
+expect_status progress 0
+case $ERR in *"frames/s"*"elapsed"*) ;; *) fail "--progress printed no progress line: $ERR" ;; esac
+
+stream_case empty 32x32 64x64 cubic 0 0
+expect_status "empty input" 0
+case $ERR in *"0 frames"*) ;; *) fail "empty: summary is '$ERR'" ;; esac
+
+# Input that ends inside frame 4: the three complete frames are written,
+# then it fails naming standard input.
+stream_case partial 40x30 80x60 cubic 3 1000
+expect_status "partial final frame" 1
+case $ERR in *"standard input"*"frame 4"*) ;; *) fail "partial: message is '$ERR'" ;; esac
+
+# Sizes the engine refuses are usage errors naming the argument.
+while IFS='|' read -r args token; do
+  [ -n "$args" ] || continue
+  # shellcheck disable=SC2086
+  run_zelmar stream $args </dev/null
+  expect_status "stream $args" 2
+  expect_one_line_naming "stream $args" "$token"
+done <<'CASES'
+--from 2x2 --to 64x64|--from 2x2
+--from 64x64 --to 8x8|--to 8x8
+--from 64x64 --to 64x|--to
+--from 0x64 --to 64x64|--from
+--from 64x64 --to 99999x16|--to
+--from 64x64 --to 64x64 --filter sinc|sinc
+--from 64x64 --to 64x64 --fill 00ff00|--fill
+--from 64x64 --to 64x64 --letterbox 16:0|--letterbox
+CASES
+finish

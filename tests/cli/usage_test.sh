@@ -1,0 +1,49 @@
+#!/bin/sh
+# Help, version and the exit statuses of command-line mistakes.
+. "$(dirname "$0")/common.sh"
+
+for args in "--help" "-h" "help" "resize --help" "stream --help" "help resize" "help stream" "resize -h"; do
+  # shellcheck disable=SC2086
+  run_zelmar $args
+  expect_status "zelmar $args" 0
+  case $OUT in
+    Usage:*) ;;
+    *) fail "zelmar $args: no usage text on stdout" ;;
+  esac
+  [ -z "$ERR" ] || fail "zelmar $args: wrote to stderr: $ERR"
+done
+run_zelmar resize --help
+case $OUT in *nearest*bilinear*fixed-cubic*linear*cubic*) ;; *) fail "resize --help lists no filters" ;; esac
+case $OUT in *alpha*) ;; *) fail "resize --help does not say what happens to alpha" ;; esac
+case $OUT in *32767*) ;; *) fail "resize --help does not give the size limit" ;; esac
+
+run_zelmar --version
+expect_status "--version" 0
+case $OUT in "zelmar "[0-9]*.[0-9]*) ;; *) fail "--version printed '$OUT'" ;; esac
+
+# Each mistake: exit status 2, one line on stderr naming what was wrong.
+while IFS='|' read -r args token; do
+  [ -n "$args" ] || continue
+  # shellcheck disable=SC2086
+  run_zelmar $args
+  expect_status "zelmar $args" 2
+  expect_one_line_naming "zelmar $args" "$token"
+  [ -z "$OUT" ] || fail "zelmar $args: wrote to stdout"
+done <<'CASES'
+|no command
+frobnicate|frobnicate
+--frobnicate|--frobnicate
+help frobnicate|frobnicate
+resize|INPUT
+resize a.png|INPUT
+resize a.png b.png c.png --size 64x64|c.png
+resize a.png b.png|--size
+resize a.png b.png --size|--size
+resize a.png b.png --size 64x64 --colour 000000|--colour
+resize a.png b.png --size 64x64 --help=yes|--help=yes
+stream|--from
+stream --from 64x64|--to
+stream --from 64x64 --to 32x32 extra|extra
+stream --from 64x64 --to 32x32 --progress=yes|--progress
+CASES
+finish
