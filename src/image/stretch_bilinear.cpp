@@ -209,46 +209,39 @@ bool stretchBilinearRows(Image& destination, int32_t dstLeft, int32_t dstTop, in
                          int32_t dstHeight, const Image& source, double srcLeft, double srcTop,
                          double srcWidth, double srcHeight, int32_t firstRow, int32_t endRow) {
   using namespace stretch;
-  if (!rectanglesAccepted(destination, dstLeft, dstTop, dstWidth, dstHeight, source, srcLeft, srcTop,
-                          srcWidth, srcHeight))
+  Sampling at;
+  if (!planCopy(destination, dstLeft, dstTop, dstWidth, dstHeight, source, srcLeft, srcTop,
+                srcWidth, srcHeight, bilinearAxis, at))
     return false;
-  int64_t colStart, colStep, rowStart, rowStep;
-  if (!bilinearAxis(srcLeft, srcWidth, dstWidth, colStart, colStep) ||
-      !bilinearAxis(srcTop, srcHeight, dstHeight, rowStart, rowStep))
-    return false;
-  // Refuse what would sample a column or row outside the source, such as an
-  // empty rectangle at the far edge. With every sampled column in range, the
-  // middle range (columns below the last) may read column c + 1.
-  if (!samplesInside(colStart, colStep, dstWidth, source.width) ||
-      !samplesInside(rowStart, rowStep, dstHeight, source.height))
-    return false;
+  // With every sampled column in range, the middle range (columns below the
+  // last) may read column c + 1.
 
   const BilinearForm form = chooseForm();
   const int64_t lastColumn = int64_t(source.width - 1) << 32;
-  const int32_t edgeCount = countAtOrPast(lastColumn, colStart, colStep, dstWidth);
+  const int32_t edgeCount = countAtOrPast(lastColumn, at.colStart, at.colStep, dstWidth);
   const int32_t middleCount = dstWidth - edgeCount;
   // The edge range comes last for a forward step, first for a mirrored one.
-  const bool edgeFirst = colStep < 0;
+  const bool edgeFirst = at.colStep < 0;
   const int32_t middleOffset = edgeFirst ? edgeCount : 0;
   const int32_t edgeOffset = edgeFirst ? 0 : middleCount;
   // Wrapping arithmetic: the start of an empty range may lie one step past
   // the row and is never used.
-  const int64_t middleStart = int64_t(uint64_t(colStart) + uint64_t(middleOffset) * uint64_t(colStep));
-  const int64_t edgeStart = int64_t(uint64_t(colStart) + uint64_t(edgeOffset) * uint64_t(colStep));
+  const int64_t middleStart = int64_t(uint64_t(at.colStart) + uint64_t(middleOffset) * uint64_t(at.colStep));
+  const int64_t edgeStart = int64_t(uint64_t(at.colStart) + uint64_t(edgeOffset) * uint64_t(at.colStep));
 
   if (firstRow < 0) firstRow = 0;
   if (endRow > dstHeight) endRow = dstHeight;
-  uint64_t rowPos = uint64_t(rowStart) + uint64_t(firstRow) * uint64_t(rowStep);
-  for (int32_t j = firstRow; j < endRow; ++j, rowPos += uint64_t(rowStep)) {
+  uint64_t rowPos = uint64_t(at.rowStart) + uint64_t(firstRow) * uint64_t(at.rowStep);
+  for (int32_t j = firstRow; j < endRow; ++j, rowPos += uint64_t(at.rowStep)) {
     const int32_t r = int32_t(wholePart(rowPos));
     const int32_t fy = sixteenthOf(rowPos);
     const uint32_t* upperRow = source.row(r);
     const uint32_t* lowerRow = source.row(r + 1 < source.height ? r + 1 : r);
     uint32_t* out = destination.row(dstTop + j) + dstLeft;
     if (middleCount > 0)
-      form.middle(out + middleOffset, upperRow, lowerRow, middleCount, middleStart, colStep, fy);
+      form.middle(out + middleOffset, upperRow, lowerRow, middleCount, middleStart, at.colStep, fy);
     if (edgeCount > 0)
-      form.edge(out + edgeOffset, upperRow, lowerRow, edgeCount, edgeStart, colStep, fy);
+      form.edge(out + edgeOffset, upperRow, lowerRow, edgeCount, edgeStart, at.colStep, fy);
   }
   if (blitSimdEnabled) endPackedState();
   return true;

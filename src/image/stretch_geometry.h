@@ -64,6 +64,31 @@ inline bool samplesInside(int64_t start, int64_t step, int32_t count, int32_t si
   return low >= 0 && (high >> 32) < int64_t(size);
 }
 
+// Start and step of one direction in 32.32, by the rule of one copy; false
+// when they do not fit.
+using AxisRule = bool (*)(double origin, double size, int32_t count, int64_t& start,
+                          int64_t& step);
+
+// Where a copy samples: the first column and row and the steps, in 32.32.
+struct Sampling {
+  int64_t colStart, colStep, rowStart, rowStep;
+};
+
+// Every check of a copy, then where it samples. False when the copy is
+// refused: the rectangle checks, positions that do not fit, or a rectangle
+// that passes the edge checks but would still sample the column or row just
+// past the source (an empty or tiny rectangle at the far edge).
+inline bool planCopy(const Image& dst, int32_t dstLeft, int32_t dstTop, int32_t dstWidth,
+                     int32_t dstHeight, const Image& src, double srcLeft, double srcTop,
+                     double srcWidth, double srcHeight, AxisRule axis, Sampling& s) {
+  return rectanglesAccepted(dst, dstLeft, dstTop, dstWidth, dstHeight, src, srcLeft, srcTop,
+                            srcWidth, srcHeight) &&
+         axis(srcLeft, srcWidth, dstWidth, s.colStart, s.colStep) &&
+         axis(srcTop, srcHeight, dstHeight, s.rowStart, s.rowStep) &&
+         samplesInside(s.colStart, s.colStep, dstWidth, src.width) &&
+         samplesInside(s.rowStart, s.rowStep, dstHeight, src.height);
+}
+
 // Whole part of a position kept in an unsigned accumulator. Positions are
 // advanced with unsigned (wrapping) additions so that the step taken after
 // the last pixel of a row can never overflow; every position actually

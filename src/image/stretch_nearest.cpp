@@ -38,28 +38,19 @@ bool stretchNearestRows(Image& destination, int32_t dstLeft, int32_t dstTop, int
                         int32_t dstHeight, const Image& source, double srcLeft, double srcTop,
                         double srcWidth, double srcHeight, int32_t firstRow, int32_t endRow) {
   using namespace stretch;
-  if (!rectanglesAccepted(destination, dstLeft, dstTop, dstWidth, dstHeight, source, srcLeft, srcTop,
-                          srcWidth, srcHeight))
-    return false;
-  int64_t colStart, colStep, rowStart, rowStep;
-  if (!nearestAxis(srcLeft, srcWidth, dstWidth, colStart, colStep) ||
-      !nearestAxis(srcTop, srcHeight, dstHeight, rowStart, rowStep))
-    return false;
-  // A rectangle that passes the edge checks can still sample the column or
-  // row just past the source (an empty or tiny rectangle at the far edge);
-  // such a copy is refused rather than read outside the source.
-  if (!samplesInside(colStart, colStep, dstWidth, source.width) ||
-      !samplesInside(rowStart, rowStep, dstHeight, source.height))
+  Sampling at;
+  if (!planCopy(destination, dstLeft, dstTop, dstWidth, dstHeight, source, srcLeft, srcTop,
+                srcWidth, srcHeight, nearestAxis, at))
     return false;
 
   if (firstRow < 0) firstRow = 0;
   if (endRow > dstHeight) endRow = dstHeight;
-  uint64_t rowPos = uint64_t(rowStart) + uint64_t(firstRow) * uint64_t(rowStep);
-  for (int32_t j = firstRow; j < endRow; ++j, rowPos += uint64_t(rowStep)) {
+  uint64_t rowPos = uint64_t(at.rowStart) + uint64_t(firstRow) * uint64_t(at.rowStep);
+  for (int32_t j = firstRow; j < endRow; ++j, rowPos += uint64_t(at.rowStep)) {
     const uint32_t* in = source.row(int32_t(wholePart(rowPos)));
     uint32_t* out = destination.row(dstTop + j) + dstLeft;
-    uint64_t colPos = uint64_t(colStart);
-    for (int32_t i = 0; i < dstWidth; ++i, colPos += uint64_t(colStep)) out[i] = in[wholePart(colPos)];
+    uint64_t colPos = uint64_t(at.colStart);
+    for (int32_t i = 0; i < dstWidth; ++i, colPos += uint64_t(at.colStep)) out[i] = in[wholePart(colPos)];
   }
   return true;
 }
