@@ -13,6 +13,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kernels/kernels.h"
@@ -63,13 +64,14 @@ void addFrameCounters(benchmark::State& state, const Pair& p) {
       benchmark::Counter(dstPixels * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void scaleFrames(benchmark::State& state, Pair p, int32_t filter) {
+void scaleFrames(benchmark::State& state, Pair p, int32_t filter, int32_t threads) {
   const std::vector<uint32_t> src = randomFrame(p.src, 1);
   std::vector<uint32_t> dst(size_t(p.dst.w) * p.dst.h);
   ZelmarOptions options;
   zelmarInitOptions(&options);
   options.filter = filter;
   options.pictureWidth = p.dst.w;  // the whole width, odd or even
+  options.threads = threads;
   ZelmarScaler* scaler = nullptr;
   ZelmarError e = zelmarCreate(p.dst.w, p.dst.h, p.src.w, p.src.h, &options, &scaler);
   if (e != ZELMAR_OK) {
@@ -162,6 +164,7 @@ std::string cpuFeatures() {
 struct Entry {
   std::string pair;
   int32_t mode;  // -1 for the floor
+  int32_t threads;
 };
 std::map<std::string, Entry>& entries() {
   static std::map<std::string, Entry> e;
@@ -189,7 +192,7 @@ class TableReporter : public benchmark::ConsoleReporter {
       if (it->second.mode < 0)
         floors_[it->second.pair] = ms;
       else
-        scales_.push_back({it->second.pair, it->second.mode, ms});
+        scales_.push_back({it->second.pair, it->second.mode, it->second.threads, ms});
     }
   }
 
@@ -197,24 +200,29 @@ class TableReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     if (scales_.empty()) return;
     std::printf("\nzelmar kernels: %s\n", zelmar::bestPackedKernels().name);
-    std::printf("%-24s %5s %10s %10s %10s %8s\n", "pair", "mode", "ms/frame", "dstMP/s",
-                "floor ms", "x floor");
+    std::printf("%-24s %5s %7s %10s %10s %10s %8s %9s\n", "pair", "mode", "threads",
+                "ms/frame", "dstMP/s", "floor ms", "x floor", "speed-up");
     for (const Scale& s : scales_) {
       const auto f = floors_.find(s.pair);
       const double dstMp = dstMegapixels(s.pair);
-      if (f != floors_.end())
-        std::printf("%-24s %5d %10.3f %10.1f %10.3f %8.1f\n", s.pair.c_str(), s.mode, s.ms,
-                    dstMp / (s.ms * 1e-3), f->second, s.ms / f->second);
-      else
-        std::printf("%-24s %5d %10.3f %10.1f %10s %8s\n", s.pair.c_str(), s.mode, s.ms,
-                    dstMp / (s.ms * 1e-3), "-", "-");
+      char floorMs[16] = "-", overFloor[16] = "-", speedUp[16] = "-";
+      if (f != floors_.end()) {
+        std::snprintf(floorMs, sizeof floorMs, "%.3f", f->second);
+        std::snprintf(overFloor, sizeof overFloor, "%.1f", s.ms / f->second);
+      }
+      // A threaded figure beside the single-threaded one of the same pair and mode.
+      for (const Scale& one : scales_)
+        if (s.threads > 1 && one.threads == 1 && one.pair == s.pair && one.mode == s.mode)
+          std::snprintf(speedUp, sizeof speedUp, "%.2f", one.ms / s.ms);
+      std::printf("%-24s %5d %7d %10.3f %10.1f %10s %8s %9s\n", s.pair.c_str(), s.mode,
+                  s.threads, s.ms, dstMp / (s.ms * 1e-3), floorMs, overFloor, speedUp);
     }
   }
 
  private:
   struct Scale {
     std::string pair;
-    int32_t mode;
+    int32_t mode, threads;
     double ms;
   };
   static double dstMegapixels(const std::string& pair) {
@@ -230,15 +238,26 @@ void registerAll() {
   for (const Pair& p : kPairs) {
     const std::string name = pairName(p);
     const std::string floorName = "floor/" + name;
-    entries()[floorName] = {name, -1};
+    entries()[floorName] = {name, -1, 1};
     benchmark::RegisterBenchmark(floorName.c_str(), memoryFloor, p)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     for (int32_t mode = 0; mode <= 4; ++mode) {
       if (mode != ZELMAR_FILTER_CUBIC && !runsEveryMode(p)) continue;
       const std::string scaleName = "scale/" + name + "/mode" + std::to_string(mode);
-      entries()[scaleName] = {name, mode};
-      benchmark::RegisterBenchmark(scaleName.c_str(), scaleFrames, p, mode)
+      entries()[scaleName] = {name, mode, 1};
+      benchmark::RegisterBenchmark(scaleName.c_str(), scaleFrames, p, mode, 1)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+    // Worker threads: the biggest enlargement and the exact 2:1 shrink with
+    // T = the smaller of 8 and the machine's cores.
+    const bool threaded = (p.src.w == 1920 && p.dst.w == 3840) || (p.src.w == 3840 && p.dst.w == 1920);
+    const int32_t t = std::min<int32_t>(8, int32_t(std::thread::hardware_concurrency()));
+    if (threaded && t > 1) {
+      const std::string scaleName = "scale/" + name + "/mode4/threads" + std::to_string(t);
+      entries()[scaleName] = {name, ZELMAR_FILTER_CUBIC, t};
+      benchmark::RegisterBenchmark(scaleName.c_str(), scaleFrames, p, ZELMAR_FILTER_CUBIC, t)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }
