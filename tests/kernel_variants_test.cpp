@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -204,7 +205,9 @@ TEST(KernelVariants, OffersEverySetTheCpuRuns) {
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a set listed twice";
 #if defined(ZELMAR_HAVE_X86) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) EXPECT_STREQ(bestPackedKernels().name, "avx2");
+  if (__builtin_cpu_supports("avx2")) {
+    EXPECT_STREQ(bestPackedKernels().name, "avx2");
+  }
 #if defined(__x86_64__)
   EXPECT_NE(std::find(names.begin(), names.end(), "sse2"), names.end());
 #endif
@@ -349,6 +352,46 @@ TEST(KernelVariants, CubicColumnMatchesPortable) {
                                      std::to_string(phase);
             if (!sameBytes(dstBuf.tail(count), want, what)) return;
             ASSERT_TRUE(dstBuf.intactBelow(count)) << what;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Several destination rows from one window: each row equals the portable
+// single-row combination at its own phase, whatever the number of rows.
+TEST(KernelVariants, CubicColumnsMatchPortable) {
+  std::mt19937 rng(13);
+  const std::vector<NamedTable> tables = {{"realistic", realisticCubicHalf(), 4},
+                                          {"adversarial", adversarialPacked(4, rng), 4}};
+  GuardedWindow window(4);
+  std::vector<std::unique_ptr<GuardedPixels>> outputs;
+  for (int32_t i = 0; i < kMaxColumnRows; ++i)
+    outputs.emplace_back(new GuardedPixels(kMaxCount + 16));
+  for (const PackedKernels* set : availablePackedKernels()) {
+    for (const NamedTable& table : tables) {
+      for (PixelKind kind : kPixelKinds) {
+        for (int32_t count = 1; count <= kMaxCount; count += count < 40 ? 1 : 13) {
+          const int32_t rows = 1 + count % kMaxColumnRows;
+          const std::vector<const uint32_t*> in = window.fill(count, kind, rng);
+          uint32_t* dst[kMaxColumnRows];
+          const int32_t* weights[kMaxColumnRows];
+          for (int32_t i = 0; i < rows; ++i) {
+            outputs[i]->reset();
+            dst[i] = outputs[i]->tail(count);
+            weights[i] = table.words.data() + 4 * int32_t(rng() % 256);
+          }
+          set->cubicColumns(dst, weights, rows, in[0], in[1], in[2], in[3], count);
+          for (int32_t i = 0; i < rows; ++i) {
+            std::vector<uint32_t> want(count);
+            portablePackedKernels().cubicColumn(want.data(), in[0], in[1], in[2], in[3], count,
+                                                weights[i]);
+            const std::string what = std::string(set->name) + " cubicColumns " + table.name +
+                                     " count " + std::to_string(count) + " row " +
+                                     std::to_string(i) + " of " + std::to_string(rows);
+            if (!sameBytes(dst[i], want, what)) return;
+            ASSERT_TRUE(outputs[i]->intactBelow(count)) << what;
           }
         }
       }

@@ -36,12 +36,22 @@ void runCubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const Image& s
   for (int32_t k = 0; k < 4; ++k) filterRow(buffers[k], std::max(n - 1 + k, 0));
 
   int32_t rotation = 0;  // buffer of the oldest row, overwritten next
-  auto* out = reinterpret_cast<uint8_t*>(destinationStart) + std::ptrdiff_t(firstRow) * destination.stride;
-  for (int32_t y = firstRow; y < endRow; ++y, out += destination.stride) {
-    cubicColumn(reinterpret_cast<uint32_t*>(out), buffers[rotation], buffers[(rotation + 1) & 3],
-                buffers[(rotation + 2) & 3], buffers[(rotation + 3) & 3], width,
-                engine.cubicTable, u >> 8 & 0xFF, packed);
-    u += vStep;
+  for (int32_t y = firstRow; y < endRow;) {
+    // The rows made before the next source row is taken share the four
+    // buffers: one call makes them all.
+    uint32_t* rows[kMaxColumnRows];
+    int32_t phases[kMaxColumnRows];
+    int32_t count = 0;
+    do {
+      rows[count] = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(destinationStart) +
+                                                std::ptrdiff_t(y + count) * destination.stride);
+      phases[count++] = u >> 8 & 0xFF;
+      u += vStep;
+    } while (count < kMaxColumnRows && y + count < endRow && u < 0x10000);
+    cubicColumnRows(rows, phases, count, buffers[rotation], buffers[(rotation + 1) & 3],
+                    buffers[(rotation + 2) & 3], buffers[(rotation + 3) & 3], width,
+                    engine.cubicTable, packed);
+    y += count;
     if (u < 0x10000) continue;
     const int32_t m = u >> 16;
     u &= 0xFFFF;

@@ -122,20 +122,35 @@ void runRingRows(const ResizeEngine& engine, uint32_t* const* ring, const Image&
   int32_t rowsTaken = whole + n / 2 + 1;
   int32_t head = 0;  // slot of the oldest row, overwritten next
 
-  auto* out = reinterpret_cast<uint8_t*>(destinationStart) + std::ptrdiff_t(firstRow) * destination.stride;
-  for (int32_t y = firstRow; y < endRow; ++y, out += destination.stride) {
-    auto* d = reinterpret_cast<uint32_t*>(out);
+  auto rowAt = [&](int32_t y) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(destinationStart) +
+                                       std::ptrdiff_t(y) * destination.stride);
+  };
+  for (int32_t y = firstRow; y < endRow;) {
     uint32_t* const* window = ring + head;  // oldest row first
-    const int32_t phase = fraction >> 8 & 0xFF;
-    if (engine.vTapTable)
-      tapColumn(d, window, engine.vTapTable, n, width, phase, vSelector, packed);
-    else if (mode == kFilterCubic)
-      cubicColumn(d, window[0], window[1], window[2], window[3], width, engine.cubicTable, phase,
-                  packed);
-    else
-      linearColumn(d, window[0], window[1], width, fraction, packed);
+    if (engine.vTapTable) {
+      tapColumn(rowAt(y++), window, engine.vTapTable, n, width, fraction >> 8 & 0xFF, vSelector,
+                packed);
+      fraction += vStep;
+    } else if (mode == kFilterCubic) {
+      // The rows made before the next source row is taken share the window:
+      // one call makes them all, reading the window once.
+      uint32_t* rows[kMaxColumnRows];
+      int32_t phases[kMaxColumnRows];
+      int32_t count = 0;
+      do {
+        rows[count] = rowAt(y + count);
+        phases[count++] = fraction >> 8 & 0xFF;
+        fraction += vStep;
+      } while (count < kMaxColumnRows && y + count < endRow && fraction < 0x10000);
+      cubicColumnRows(rows, phases, count, window[0], window[1], window[2], window[3], width,
+                      engine.cubicTable, packed);
+      y += count;
+    } else {
+      linearColumn(rowAt(y++), window[0], window[1], width, fraction, packed);
+      fraction += vStep;
+    }
 
-    fraction += vStep;
     for (int32_t m = fraction >> 16; m > 0; --m) {
       if (rowsTaken >= srcH)  // below the bottom edge: repeat the newest row
         copyRow(ring[head], ring[head == 0 ? n - 1 : head - 1], width);

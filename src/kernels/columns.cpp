@@ -25,6 +25,13 @@ void cubicColumnPortable(uint32_t* dst, const uint32_t* row0, const uint32_t* ro
   }
 }
 
+void cubicColumnsPortable(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
+                          const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
+                          const uint32_t* row3, int32_t count) {
+  for (int32_t i = 0; i < rows; ++i)
+    cubicColumnPortable(dst[i], row0, row1, row2, row3, count, weights[i]);
+}
+
 void tapColumnPortable(uint32_t* dst, const uint32_t* const* window, int32_t taps, int32_t count,
                        const int32_t* weights) {
   using namespace lanes;
@@ -34,6 +41,20 @@ void tapColumnPortable(uint32_t* dst, const uint32_t* const* window, int32_t tap
       pairMultiplyAdd(sum, widen(window[j][x]), widen(window[j + 1][x]), weights[j]);
     dst[x] = packSaturate(shiftRight(sum, 14));
   }
+}
+
+void cubicColumnRows(uint32_t* const* dst, const int32_t* phases, int32_t rows,
+                     const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
+                     const uint32_t* row3, int32_t count, const CubicTable* table,
+                     const PackedKernels& packed) {
+  if (!simdEnabled) {
+    for (int32_t i = 0; i < rows; ++i)
+      cubicColumn(dst[i], row0, row1, row2, row3, count, table, phases[i], packed);
+    return;
+  }
+  const int32_t* weights[kMaxColumnRows];
+  for (int32_t i = 0; i < rows; ++i) weights[i] = table->packed + 4 * phases[i];
+  packed.cubicColumns(dst, weights, rows, row0, row1, row2, row3, count);
 }
 
 void cubicColumn(uint32_t* dst, const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,

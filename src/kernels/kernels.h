@@ -47,6 +47,11 @@ struct PackedKernels {
   void (*cubicColumn)(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
                       const uint32_t* row2, const uint32_t* row3, int32_t count,
                       const int32_t* weights);
+  // Several destination rows from the same four rows: dst[i] with the 4
+  // packed words weights[i], for i < rows. The rows are widened once for all.
+  void (*cubicColumns)(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
+                       const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
+                       const uint32_t* row3, int32_t count);
   // weights: the taps packed words of one TapTable phase.
   void (*tapColumn)(uint32_t* dst, const uint32_t* const* window, int32_t taps, int32_t count,
                     const int32_t* weights);
@@ -96,6 +101,16 @@ void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t ta
 void cubicColumn(uint32_t* dst, const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
                  const uint32_t* row3, int32_t count, const CubicTable* table, int32_t phase,
                  const PackedKernels& packed);
+
+// The largest number of destination rows one cubicColumnRows call makes.
+constexpr int32_t kMaxColumnRows = 8;
+
+// Destination rows dst[0 .. rows - 1] (rows <= kMaxColumnRows) from the same
+// four rows at phases[i]: exactly cubicColumn for each, the rows read once.
+void cubicColumnRows(uint32_t* const* dst, const int32_t* phases, int32_t rows,
+                     const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
+                     const uint32_t* row3, int32_t count, const CubicTable* table,
+                     const PackedKernels& packed);
 
 // taps rows (window, oldest first) combined with one TapTable phase;
 // selector 1 or 2 hands the row to halfColumn5 or halfColumn3 when

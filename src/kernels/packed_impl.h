@@ -14,6 +14,9 @@ namespace zelmar {
   void cubicColumn##suffix(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,           \
                            const uint32_t* row2, const uint32_t* row3, int32_t count,           \
                            const int32_t* weights);                                             \
+  void cubicColumns##suffix(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,   \
+                            const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,    \
+                            const uint32_t* row3, int32_t count);                                \
   void tapColumn##suffix(uint32_t* dst, const uint32_t* const* window, int32_t taps,            \
                          int32_t count, const int32_t* weights);                                \
   void halfRow3##suffix(uint32_t* dst, const uint32_t* src, int32_t count);                     \

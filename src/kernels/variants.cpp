@@ -9,10 +9,12 @@ namespace zelmar {
 
 namespace {
 
-#define ZELMAR_PACKED_SET(name, suffix)                                                   \
-  PackedKernels{name,          cubicRow##suffix,   tapRow##suffix,      cubicColumn##suffix, \
-                tapColumn##suffix, halfRow3##suffix, halfRow5##suffix,   halfColumn3##suffix, \
-                halfColumn5##suffix, linearRow##suffix, linearColumn##suffix, bilinearRow##suffix}
+#define ZELMAR_PACKED_SET(name, suffix)                                                        \
+  PackedKernels{name,                  cubicRow##suffix,     tapRow##suffix,                    \
+                cubicColumn##suffix,   cubicColumns##suffix, tapColumn##suffix,                 \
+                halfRow3##suffix,      halfRow5##suffix,     halfColumn3##suffix,               \
+                halfColumn5##suffix,   linearRow##suffix,    linearColumn##suffix,              \
+                bilinearRow##suffix}
 
 const PackedKernels kPortable = ZELMAR_PACKED_SET("portable", Portable);
 #if defined(ZELMAR_HAVE_X86)

@@ -118,4 +118,37 @@ void cubicColumnAvx2(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
     cubicColumnSse2(dst + x, row0 + x, row1 + x, row2 + x, row3 + x, count - x, weights);
 }
 
+void cubicColumnsAvx2(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
+                      const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
+                      const uint32_t* row3, int32_t count) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i half = _mm256_set1_epi32(8192);
+  int32_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    // Pixels (x, x+1 | x+4, x+5) and (x+2, x+3 | x+6, x+7) of the two row
+    // pairs as interleaved 16-bit lanes, made once and weighted for every
+    // destination row: eight registers, the same lanes columnPairSums8 makes.
+    const __m256i r0 = load256(row0 + x), r1 = load256(row1 + x);
+    const __m256i r2 = load256(row2 + x), r3 = load256(row3 + x);
+    const __m256i lo01 = _mm256_unpacklo_epi8(r0, r1), hi01 = _mm256_unpackhi_epi8(r0, r1);
+    const __m256i lo23 = _mm256_unpacklo_epi8(r2, r3), hi23 = _mm256_unpackhi_epi8(r2, r3);
+    const __m256i a0 = _mm256_unpacklo_epi8(lo01, zero), a1 = _mm256_unpackhi_epi8(lo01, zero);
+    const __m256i a2 = _mm256_unpacklo_epi8(hi01, zero), a3 = _mm256_unpackhi_epi8(hi01, zero);
+    const __m256i b0 = _mm256_unpacklo_epi8(lo23, zero), b1 = _mm256_unpackhi_epi8(lo23, zero);
+    const __m256i b2 = _mm256_unpacklo_epi8(hi23, zero), b3 = _mm256_unpackhi_epi8(hi23, zero);
+    for (int32_t i = 0; i < rows; ++i) {
+      const __m256i w01 = _mm256_set1_epi32(weights[i][0]);
+      const __m256i w23 = _mm256_set1_epi32(weights[i][2]);
+      auto sum = [&](__m256i a, __m256i b) {
+        return _mm256_add_epi32(_mm256_add_epi32(pairMultiplyAdd(a, w01), pairMultiplyAdd(b, w23)),
+                                half);
+      };
+      shiftPackStore8(dst[i] + x, sum(a0, b0), sum(a1, b1), sum(a2, b2), sum(a3, b3));
+    }
+  }
+  if (x < count)
+    for (int32_t i = 0; i < rows; ++i)
+      cubicColumnSse2(dst[i] + x, row0 + x, row1 + x, row2 + x, row3 + x, count - x, weights[i]);
+}
+
 }  // namespace zelmar
