@@ -1,5 +1,7 @@
 // Vertical combiners: the cubic and the N-tap column, in their scalar forms,
 // their portable packed forms and the switch between them.
+#include <cstring>
+
 #include "engine/switches.h"
 #include "kernels/lanes.h"
 #include "kernels/packed_impl.h"
@@ -7,6 +9,8 @@
 namespace zelmar {
 
 namespace {
+
+constexpr int32_t kUnitWeight = 16384;  // 1.0 with 14 fractional bits
 
 // Byte c of a pixel as a signed weight operand.
 inline int32_t byteOf(uint32_t pixel, int c) { return int32_t(pixel >> (8 * c) & 0xFF); }
@@ -52,9 +56,22 @@ void cubicColumnRows(uint32_t* const* dst, const int32_t* phases, int32_t rows,
       cubicColumn(dst[i], row0, row1, row2, row3, count, table, phases[i], packed);
     return;
   }
+  // A phase whose weights are 0, 16384, 0, 0 (phase 0) gives row 1 back
+  // exactly in the packed arithmetic, all four bytes: (16384 v + 8192) >> 14
+  // is v. Such rows (every other row of a 2x enlargement) are copies.
+  uint32_t* filtered[kMaxColumnRows];
   const int32_t* weights[kMaxColumnRows];
-  for (int32_t i = 0; i < rows; ++i) weights[i] = table->packed + 4 * phases[i];
-  packed.cubicColumns(dst, weights, rows, row0, row1, row2, row3, count);
+  int32_t n = 0;
+  for (int32_t i = 0; i < rows; ++i) {
+    const int32_t* w = table->packed + 4 * phases[i];
+    if (w[0] == int32_t(uint32_t(kUnitWeight) << 16) && w[2] == 0) {
+      std::memcpy(dst[i], row1, std::size_t(count) * sizeof(uint32_t));
+    } else {
+      filtered[n] = dst[i];
+      weights[n++] = w;
+    }
+  }
+  if (n > 0) packed.cubicColumns(filtered, weights, n, row0, row1, row2, row3, count);
 }
 
 void cubicColumn(uint32_t* dst, const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
