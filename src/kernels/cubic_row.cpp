@@ -1,5 +1,7 @@
 // Fixed 4-tap cubic along a row: the scalar edge ranges, the scalar middle
 // range and the portable packed middle range.
+#include <algorithm>
+
 #include "engine/switches.h"
 #include "kernels/lanes.h"
 #include "kernels/packed_impl.h"
@@ -23,6 +25,37 @@ uint32_t scalarCubic(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, const i
     pixel |= uint32_t(sum >> 14) << shift;
   }
   return pixel;
+}
+
+// The middle range of an exact 2x enlargement in the packed arithmetic.
+// Its pixels alternate between phase 0, whose weights 0, 16384, 0, 0 give
+// pixel n back exactly, and phase 128, the same four weights for every such
+// pixel: a column combination of the row against itself shifted by -1, 0, 1
+// and 2 pixels. So no pixel needs its own taps or weights.
+void doubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                   const int32_t* packedHalf, const PackedKernels& packed) {
+  constexpr int32_t kStep = 0x8000;
+  int32_t k = 0;
+  if (position & kStep) {  // start on a phase-0 pixel
+    packed.cubicRow(dst, src, 1, position, kStep, packedHalf);
+    ++k;
+    position += kStep;
+  }
+  constexpr int32_t kChunk = 256;
+  uint32_t between[kChunk];
+  const int32_t* halfway = packedHalf + 4 * 128;
+  while (count - k >= 2) {
+    const int32_t pairs = std::min((count - k) / 2, kChunk);
+    const uint32_t* base = src + (position >> 16);
+    packed.cubicColumn(between, base - 1, base, base + 1, base + 2, pairs, halfway);
+    for (int32_t j = 0; j < pairs; ++j) {
+      dst[k + 2 * j] = base[j];
+      dst[k + 2 * j + 1] = between[j];
+    }
+    k += 2 * pairs;
+    position += pairs * 2 * kStep;
+  }
+  if (k < count) packed.cubicRow(dst + k, src, count - k, position, kStep, packedHalf);
 }
 
 }  // namespace
@@ -56,7 +89,10 @@ void cubicRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t l
   }
 
   if (middleCount > 0) {
-    if (simdEnabled) {
+    if (simdEnabled && step == 0x8000 && (position & 0x7FFF) == 0) {
+      doubledMiddle(dst, src, middleCount, position, table->packed, packed);
+      position += middleCount * step;
+    } else if (simdEnabled) {
       packed.cubicRow(dst, src, middleCount, position, step, table->packed);
       position += middleCount * step;
     } else {
