@@ -21,9 +21,11 @@ Span spanOf(const void* p, ptrdiff_t stride, int32_t width, int32_t height) {
   return stride < 0 ? Span{base - reach, base + rowBytes} : Span{base, base + reach + rowBytes};
 }
 
+// The magnitude is taken in unsigned arithmetic: the most negative stride
+// has no signed negation.
 bool stridePasses(ptrdiff_t stride, int32_t width) {
-  const int64_t magnitude = stride < 0 ? -int64_t(stride) : int64_t(stride);
-  return magnitude >= int64_t(width) * 4 && magnitude <= kMaxStride;
+  const uint64_t magnitude = stride < 0 ? 0 - uint64_t(stride) : uint64_t(stride);
+  return magnitude >= uint64_t(width) * 4 && magnitude <= uint64_t(kMaxStride);
 }
 
 bool aligned(const void* p, ptrdiff_t stride) {

@@ -1,0 +1,608 @@
+// Coverage-guided fuzz target over the public API: the reentrant functions
+// (zelmarCreate, zelmarScale, zelmarDestroy) and, for one input in eight,
+// the three original ones (zelmarStart, zelmarResize, zelmarStop).
+//
+// Every frame buffer is an exact mapping with a no-access page directly after
+// it (or, when the input asks, directly before it), so a read or write past
+// either end faults even without a sanitizer. The source is read-only while a
+// frame runs. Beyond "does not crash", each input checks:
+//   - a refused create leaves *scaler null and returns the code of the one
+//     thing that was wrong; a create inside the documented limits succeeds;
+//   - a refused frame returns the code of its one defect and changes no byte;
+//   - bytes outside the written rectangle survive (row padding, and the
+//     columns right of a narrower picture when the letterbox is off), and a
+//     letterbox border holds the fill colour;
+//   - the output does not depend on what the destination held before, nor on
+//     the packed kernel set (every available set gives the portable bytes),
+//     nor on the number of threads;
+//   - the original functions make the reentrant API's default frame, keep
+//     the odd last column, and refuse (writing nothing) when stopped or when
+//     their sizes were refused.
+//
+// The guard side comes from the input unless ZELMAR_FUZZ_GUARD pins it;
+// ZELMAR_FUZZ_VERBOSE prints what each input decodes to.
+//
+// Input layout (FuzzedDataProvider, so any byte string is a valid input):
+// a control byte, the switches, the sizes, the options, the two buffer
+// layouts, an optional defect, and the remaining bytes as pixel data.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "api/scaler.h"
+#include "engine/switches.h"
+#include "kernels/kernels.h"
+#include "zelmar/zelmar.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what, long a = 0, long b = 0) {
+  std::fprintf(stderr, "zelmar api fuzz: %s (%ld, %ld)\n", what, a, b);
+  std::abort();
+}
+#define CHECK(cond, ...) \
+  do {                   \
+    if (!(cond)) fail(#cond, ##__VA_ARGS__); \
+  } while (0)
+
+// Frames whose buffers would exceed this many pixels are created and
+// destroyed but not run, so that every input stays fast.
+constexpr int64_t kMaxRunPixels = 600000;
+
+std::size_t pageSize() {
+  static const std::size_t size = std::size_t(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+// An exact byte range inside its own mapping, fenced by no-access pages.
+class GuardedBuffer {
+ public:
+  GuardedBuffer(std::size_t bytes, bool guardBefore) : bytes_(bytes) {
+    const std::size_t page = pageSize();
+    usable_ = (bytes + page - 1) / page * page;
+    if (usable_ == 0) usable_ = page;
+    mapBytes_ = usable_ + 2 * page;
+    void* m = mmap(nullptr, mapBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) fail("mmap", long(mapBytes_));
+    map_ = static_cast<uint8_t*>(m);
+    if (mprotect(map_, page, PROT_NONE) || mprotect(map_ + page + usable_, page, PROT_NONE))
+      fail("mprotect");
+    first_ = guardBefore ? map_ + page : map_ + page + usable_ - bytes;
+  }
+  ~GuardedBuffer() { munmap(map_, mapBytes_); }
+  GuardedBuffer(const GuardedBuffer&) = delete;
+  GuardedBuffer& operator=(const GuardedBuffer&) = delete;
+
+  uint8_t* first() const { return first_; }
+  std::size_t bytes() const { return bytes_; }
+  void readOnly(bool on) {
+    if (mprotect(map_ + pageSize(), usable_, on ? PROT_READ : PROT_READ | PROT_WRITE))
+      fail("mprotect");
+  }
+
+ private:
+  uint8_t* map_ = nullptr;
+  uint8_t* first_ = nullptr;
+  std::size_t bytes_ = 0, usable_ = 0, mapBytes_ = 0;
+};
+
+// How a frame's rows sit in memory.
+struct Layout {
+  int32_t width = 0, height = 0;
+  ptrdiff_t stride = 0;  // bytes; negative for bottom-up
+
+  std::size_t spanBytes() const {
+    const std::size_t magnitude = std::size_t(stride < 0 ? -stride : stride);
+    return magnitude * std::size_t(height - 1) + std::size_t(width) * 4;
+  }
+  uint8_t* rowZero(uint8_t* first) const {
+    const std::size_t magnitude = std::size_t(stride < 0 ? -stride : stride);
+    return first + (stride < 0 ? magnitude * std::size_t(height - 1) : 0);
+  }
+};
+
+// The per-byte loops of the harness run without coverage: their
+// comparisons say nothing about the library, and tracing them was most of
+// the time of a run.
+#define ZELMAR_FUZZ_PLAIN __attribute__((no_sanitize("coverage")))
+
+ZELMAR_FUZZ_PLAIN uint8_t patternByte(uint32_t seed, std::size_t i) {
+  uint32_t x = seed ^ uint32_t(i) * 0x9E3779B1u;
+  x ^= x >> 15;
+  x *= 0x85EBCA6Bu;
+  x ^= x >> 13;
+  return uint8_t(x);
+}
+
+ZELMAR_FUZZ_PLAIN void fillPattern(uint8_t* p, std::size_t n, uint32_t seed) {
+  for (std::size_t i = 0; i < n; ++i) p[i] = patternByte(seed, i);
+}
+
+// Bytes of the destination span that a successful frame writes.
+struct Written {
+  int32_t columns = 0, rows = 0;
+};
+
+// Offset of the first byte in the span that differs from the fill pattern
+// outside the written rectangle, or -1.
+ZELMAR_FUZZ_PLAIN long firstChangedOutside(const Layout& d, const Written& w, const uint8_t* first, uint32_t seed) {
+  const std::size_t magnitude = std::size_t(d.stride < 0 ? -d.stride : d.stride);
+  for (int32_t memRow = 0; memRow < d.height; ++memRow) {
+    const int32_t y = d.stride < 0 ? d.height - 1 - memRow : memRow;
+    const std::size_t base = std::size_t(memRow) * magnitude;
+    const std::size_t end = memRow == d.height - 1 ? base + std::size_t(d.width) * 4 : base + magnitude;
+    const std::size_t from = y < w.rows ? base + std::size_t(w.columns) * 4 : base;
+    for (std::size_t i = from; i < end; ++i)
+      if (first[i] != patternByte(seed, i)) return long(i);
+  }
+  return -1;
+}
+
+ZELMAR_FUZZ_PLAIN std::vector<uint8_t> writtenBytes(const Layout& d, const Written& w, const uint8_t* first) {
+  std::vector<uint8_t> out;
+  const uint8_t* row0 = d.rowZero(const_cast<uint8_t*>(first));
+  for (int32_t y = 0; y < w.rows; ++y) {
+    const uint8_t* r = row0 + ptrdiff_t(y) * d.stride;
+    out.insert(out.end(), r, r + std::size_t(w.columns) * 4);
+  }
+  return out;
+}
+
+ZELMAR_FUZZ_PLAIN void fillCycled(uint8_t* p, std::size_t n, const std::vector<uint8_t>& bytes) {
+  for (std::size_t i = 0; i < n; ++i) p[i] = bytes[i % bytes.size()];
+}
+
+uint32_t swapRedBlue(uint32_t c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
+
+// In a letterboxed frame (rows of width pixels, tight), the index of the
+// first border pixel that is not the fill colour, or -1. The picture is
+// centred; an odd border puts its extra pixel or row right or below.
+ZELMAR_FUZZ_PLAIN long firstWrongBorderPixel(const std::vector<uint8_t>& frame, int32_t width,
+                                             int32_t height, int32_t pictureWidth,
+                                             int32_t pictureHeight, uint32_t colour) {
+  const int32_t top = (height - pictureHeight) / 2, left = (width - pictureWidth) / 2;
+  for (int32_t y = 0; y < height; ++y) {
+    const bool bandRow = y < top || y >= top + pictureHeight;
+    for (int32_t x = 0; x < width; ++x) {
+      if (!bandRow && x >= left && x < left + pictureWidth) continue;
+      uint32_t p;
+      std::memcpy(&p, &frame[(std::size_t(y) * width + x) * 4], 4);
+      if (p != colour) return long(y) * width + x;
+    }
+  }
+  return -1;
+}
+
+int32_t pickSize(FuzzedDataProvider& in) {
+  static const int32_t kEdges[] = {std::numeric_limits<int32_t>::min(), -1, 0, 1, 2, 3, 4, 15, 16,
+                                   17, 32767, 32768, std::numeric_limits<int32_t>::max()};
+  if (in.ConsumeIntegralInRange<int>(0, 15) == 15) return in.PickValueInArray(kEdges);
+  return in.ConsumeIntegralInRange<int32_t>(1, 300);
+}
+
+double pickAspect(FuzzedDataProvider& in) {
+  static const double kAspects[] = {0.0, 0.5625, 0.75, 1.0, 1.5, -1.0,
+                                    std::numeric_limits<double>::quiet_NaN(),
+                                    std::numeric_limits<double>::infinity(), 1e-300, 0.1};
+  if (in.ConsumeBool()) return in.PickValueInArray(kAspects);
+  return in.ConsumeFloatingPointInRange<double>(0.0, 1.0);
+}
+
+// Row layout of one buffer: tight, padded, bottom-up, padded bottom-up.
+Layout pickLayout(FuzzedDataProvider& in, int32_t width, int32_t height) {
+  Layout l;
+  l.width = width;
+  l.height = height;
+  const int kind = in.ConsumeIntegralInRange<int>(0, 3);
+  const int32_t padPixels = (kind & 1) ? in.ConsumeIntegralInRange<int32_t>(1, 17) : 0;
+  l.stride = (ptrdiff_t(width) + padPixels) * 4;
+  if (kind & 2) l.stride = -l.stride;
+  return l;
+}
+
+enum Defect {
+  kNone,
+  kNullScaler,
+  kNullSource,
+  kNullDestination,
+  kShortSourceStride,
+  kShortDestinationStride,
+  kMisalignedSource,
+  kMisalignedDestination,
+  kOddSourceStride,
+  kOddDestinationStride,
+  kOverlap,
+  kHugeSourceStride,
+  kHugeDestinationStride,
+  kDefectCount
+};
+
+// Option defects for zelmarCreate; each has one expected code.
+enum OptionDefect {
+  kOptionsFine,
+  kStructSize,
+  kFilterValue,
+  kPictureWidthNegative,
+  kPictureWidthTooWide,
+  kThreadsNegative,
+  kThreadsTooMany,
+  kNullScalerOut,
+  kOptionDefectCount
+};
+
+ptrdiff_t hugeStride(FuzzedDataProvider& in) {
+  static const ptrdiff_t kHuge[] = {std::numeric_limits<ptrdiff_t>::min(),
+                                    std::numeric_limits<ptrdiff_t>::max() & ~ptrdiff_t(3),
+                                    ptrdiff_t(std::numeric_limits<int32_t>::min()),
+                                    ptrdiff_t(std::numeric_limits<int32_t>::max()) + 1,
+                                    -ptrdiff_t(std::numeric_limits<int32_t>::max()) - 1,
+                                    ptrdiff_t(1) << 40, -(ptrdiff_t(1) << 40)};
+  return in.PickValueInArray(kHuge);
+}
+
+bool sizeInRange(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
+
+void runOriginal(FuzzedDataProvider& in);
+
+void runOne(FuzzedDataProvider& in) {
+  const uint8_t control = in.ConsumeIntegral<uint8_t>();
+  if ((control >> 5) == 3) {  // one input in eight
+    runOriginal(in);
+    return;
+  }
+  // ZELMAR_FUZZ_GUARD=before or =after pins the guard side for a whole run.
+  static const char* const pinnedGuard = std::getenv("ZELMAR_FUZZ_GUARD");
+  const bool guardBefore = pinnedGuard ? std::strcmp(pinnedGuard, "before") == 0 : (control & 1);
+  const bool large = (control >> 1 & 15) == 5;  // one in sixteen inputs
+
+  // The switches are read when a scaler is built (table layout) and when
+  // its frames run, so they are set before zelmarCreate and restored after.
+  zelmar::SwitchGuard restoreSwitches;
+  const uint8_t switches = in.ConsumeIntegral<uint8_t>();
+  if (switches & 0x80) {
+    zelmar::simdEnabled = switches & 1;
+    zelmar::blitSimdEnabled = switches & 2;
+    zelmar::blitFpuEnabled = switches & 4;
+  }
+
+  int32_t dw, dh, sw, sh;
+  if (large) {
+    static const int32_t kLarge[][4] = {{4000, 16, 16, 16},  {16, 4000, 16, 16}, {16, 16, 4000, 16},
+                                        {16, 16, 16, 4000},  {4000, 16, 300, 7}, {300, 1000, 16, 300},
+                                        {16, 16, 4000, 100}, {4001, 17, 2000, 9}};
+    const auto& s = kLarge[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kLarge) - 1)];
+    dw = s[0], dh = s[1], sw = s[2], sh = s[3];
+  } else {
+    dw = pickSize(in), dh = pickSize(in), sw = pickSize(in), sh = pickSize(in);
+  }
+
+  ZelmarOptions options;
+  zelmarInitOptions(&options);
+  options.filter = in.ConsumeIntegralInRange<int32_t>(0, 4);
+  options.letterbox = in.ConsumeBool();
+  options.aspect = pickAspect(in);
+  options.fillColour = in.ConsumeIntegral<uint32_t>();
+  if (in.ConsumeBool() && dw > 0) options.pictureWidth = in.ConsumeIntegralInRange<int32_t>(0, dw);
+  // Mostly the caller's thread; sometimes bands on worker threads.
+  const int threadPick = in.ConsumeIntegralInRange<int>(0, 7);
+  options.threads = threadPick < 6 ? (threadPick & 1)
+                                   : in.PickValueInArray({2, 3, 4, 7, ZELMAR_MAX_THREADS});
+  const bool passNullOptions = in.ConsumeIntegralInRange<int>(0, 15) == 15;
+
+  const int optionDefect =
+      in.ConsumeIntegralInRange<int>(0, 7) == 7 ? in.ConsumeIntegralInRange<int>(1, kOptionDefectCount - 1)
+                                                 : kOptionsFine;
+  ZelmarError expectedOptionCode = ZELMAR_OK;
+  switch (optionDefect) {
+    case kStructSize:
+      options.structSize = in.PickValueInArray({0u, 1u, uint32_t(sizeof(ZelmarOptions) - 4),
+                                                uint32_t(sizeof(ZelmarOptions) + 8), 0xFFFFFFFFu});
+      expectedOptionCode = ZELMAR_ERROR_OPTIONS;
+      break;
+    case kFilterValue:
+      options.filter = in.PickValueInArray({-1, 5, 6, 255, std::numeric_limits<int32_t>::min(),
+                                            std::numeric_limits<int32_t>::max()});
+      expectedOptionCode = ZELMAR_ERROR_FILTER;
+      break;
+    case kPictureWidthNegative:
+      options.pictureWidth = in.PickValueInArray({-1, -2, std::numeric_limits<int32_t>::min()});
+      expectedOptionCode = ZELMAR_ERROR_PICTURE_WIDTH;
+      break;
+    case kPictureWidthTooWide:
+      if (dw < std::numeric_limits<int32_t>::max()) {
+        options.pictureWidth = dw + 1 + in.ConsumeIntegralInRange<int32_t>(0, 3);
+        if (options.pictureWidth < 0) options.pictureWidth = std::numeric_limits<int32_t>::max();
+        expectedOptionCode = ZELMAR_ERROR_PICTURE_WIDTH;
+      }
+      break;
+    case kThreadsNegative:
+      options.threads = in.PickValueInArray({-1, std::numeric_limits<int32_t>::min()});
+      expectedOptionCode = ZELMAR_ERROR_THREADS;
+      break;
+    case kThreadsTooMany:
+      options.threads = in.PickValueInArray({ZELMAR_MAX_THREADS + 1, 1000,
+                                             std::numeric_limits<int32_t>::max()});
+      expectedOptionCode = ZELMAR_ERROR_THREADS;
+      break;
+    case kNullScalerOut:
+      expectedOptionCode = ZELMAR_ERROR_NULL_ARGUMENT;
+      break;
+    default:
+      break;
+  }
+  if (passNullOptions && optionDefect != kNullScalerOut) {
+    zelmarInitOptions(&options);
+    expectedOptionCode = ZELMAR_OK;
+  }
+
+  if (std::getenv("ZELMAR_FUZZ_VERBOSE"))
+    std::fprintf(stderr,
+                 "create %dx%d <- %dx%d filter %d letterbox %d aspect %g fill %08x picture %d "
+                 "threads %d structSize %u nullOptions %d optionDefect %d switches %d%d%d guard %s\n",
+                 dw, dh, sw, sh, options.filter, options.letterbox, options.aspect,
+                 options.fillColour, options.pictureWidth, options.threads, options.structSize,
+                 passNullOptions, optionDefect, zelmar::simdEnabled, zelmar::blitSimdEnabled,
+                 zelmar::blitFpuEnabled, guardBefore ? "before" : "after");
+  ZelmarScaler* scaler = reinterpret_cast<ZelmarScaler*>(uintptr_t(0x40));  // must be overwritten
+  const ZelmarError created =
+      zelmarCreate(dw, dh, sw, sh, passNullOptions ? nullptr : &options,
+                   optionDefect == kNullScalerOut ? nullptr : &scaler);
+  if (optionDefect == kNullScalerOut) {
+    CHECK(created == ZELMAR_ERROR_NULL_ARGUMENT, created);
+    return;
+  }
+  if (created != ZELMAR_OK) CHECK(scaler == nullptr, created);
+  if (expectedOptionCode != ZELMAR_OK) {
+    // The option is wrong whatever the sizes; a size code, or the picture
+    // width when that does not fit a (perhaps negative) destination, may be
+    // reported first.
+    const bool pictureWidthWrong = options.pictureWidth < 0 || options.pictureWidth > dw;
+    CHECK(created == expectedOptionCode || created == ZELMAR_ERROR_DESTINATION_SIZE ||
+              created == ZELMAR_ERROR_SOURCE_SIZE ||
+              (created == ZELMAR_ERROR_PICTURE_WIDTH && pictureWidthWrong),
+          created, expectedOptionCode);
+    CHECK(created != ZELMAR_OK, created);
+    return;
+  }
+
+  // Options are fine from here on: the sizes alone decide.
+  const int32_t pictureWidth = options.pictureWidth ? options.pictureWidth : (dw & ~1);
+  const bool destinationInRange = sizeInRange(dw, 16, 32767) && sizeInRange(dh, 16, 32767) &&
+                                  sizeInRange(pictureWidth, 16, 32767);
+  const bool sourceInRange = sizeInRange(sw, 1, 32767) && sizeInRange(sh, 1, 32767);
+  const bool sourceComfortable = sizeInRange(sw, 3, 32767) && sizeInRange(sh, 3, 32767);
+  if (created == ZELMAR_OK) {
+    CHECK(destinationInRange, dw, dh);
+    CHECK(sourceInRange, sw, sh);
+    const zelmar::ResizeEngine& e = scaler->engine;
+    CHECK(e.activeWidth == pictureWidth, e.activeWidth, pictureWidth);
+    CHECK(sizeInRange(e.activeHeight, 16, dh), e.activeHeight, dh);
+    if (!options.letterbox) CHECK(e.activeHeight == dh, e.activeHeight, dh);
+  } else if (!options.letterbox && destinationInRange && sourceComfortable) {
+    fail("a create inside the limits was refused", created);
+  } else if (!options.letterbox && destinationInRange && !sourceInRange) {
+    CHECK(created == ZELMAR_ERROR_SOURCE_SIZE, created);
+  } else if (!options.letterbox && sourceInRange && !destinationInRange) {
+    // A destination narrower than the picture (0 included) is reported as
+    // either fault.
+    CHECK(created == ZELMAR_ERROR_DESTINATION_SIZE ||
+              (created == ZELMAR_ERROR_PICTURE_WIDTH && options.pictureWidth > dw),
+          created);
+  }
+  if (created != ZELMAR_OK) return;
+
+  struct Destroy {
+    ZelmarScaler* s;
+    ~Destroy() { zelmarDestroy(s); }
+  } destroyAtEnd{scaler};
+
+  if (int64_t(sw) * sh > kMaxRunPixels || int64_t(dw) * dh > kMaxRunPixels) return;
+
+  const Layout src = pickLayout(in, sw, sh);
+  const Layout dst = pickLayout(in, dw, dh);
+  const int defect = in.ConsumeIntegralInRange<int>(0, 5) == 5
+                         ? in.ConsumeIntegralInRange<int>(1, kDefectCount - 1)
+                         : kNone;
+  // A defective call passes the buffers of the good layouts with one
+  // argument spoiled.
+  const void* badSource = nullptr;
+  void* badDestination = nullptr;
+  ptrdiff_t badSourceStride = src.stride, badDestinationStride = dst.stride;
+  ZelmarError expected = ZELMAR_OK;
+  auto shortStride = [&](const Layout& l) {
+    const ptrdiff_t magnitude =
+        std::max<ptrdiff_t>(0, ptrdiff_t(l.width) * 4 - 4 * in.ConsumeIntegralInRange<int>(1, 2));
+    return l.stride < 0 ? -magnitude : magnitude;
+  };
+  int32_t sourceShift = 0, destinationShift = 0;
+  switch (defect) {
+    case kNullScaler: expected = ZELMAR_ERROR_NULL_ARGUMENT; break;
+    case kNullSource:
+    case kNullDestination: expected = ZELMAR_ERROR_NULL_BUFFER; break;
+    case kShortSourceStride: badSourceStride = shortStride(src); expected = ZELMAR_ERROR_STRIDE; break;
+    case kShortDestinationStride: badDestinationStride = shortStride(dst); expected = ZELMAR_ERROR_STRIDE; break;
+    case kMisalignedSource: sourceShift = in.ConsumeIntegralInRange<int32_t>(1, 3); expected = ZELMAR_ERROR_ALIGNMENT; break;
+    case kMisalignedDestination: destinationShift = in.ConsumeIntegralInRange<int32_t>(1, 3); expected = ZELMAR_ERROR_ALIGNMENT; break;
+    case kOddSourceStride: badSourceStride += src.stride < 0 ? -2 : 2; expected = ZELMAR_ERROR_ALIGNMENT; break;
+    case kOddDestinationStride: badDestinationStride += dst.stride < 0 ? -2 : 2; expected = ZELMAR_ERROR_ALIGNMENT; break;
+    case kOverlap: expected = ZELMAR_ERROR_OVERLAP; break;
+    case kHugeSourceStride: badSourceStride = hugeStride(in); expected = ZELMAR_ERROR_STRIDE; break;
+    case kHugeDestinationStride: badDestinationStride = hugeStride(in); expected = ZELMAR_ERROR_STRIDE; break;
+    default: break;
+  }
+  if (std::getenv("ZELMAR_FUZZ_VERBOSE"))
+    std::fprintf(stderr, "frame strides %td %td defect %d\n", src.stride, dst.stride, defect);
+  const uint32_t seed = in.ConsumeIntegral<uint32_t>();
+  const uint32_t overlapWord = in.ConsumeIntegral<uint32_t>();
+  const std::vector<uint8_t> pixels = in.ConsumeRemainingBytes<uint8_t>();
+
+  if (defect == kOverlap) {
+    // Both frames in one mapping; the destination starts inside the source.
+    const std::size_t srcBytes = src.spanBytes(), dstBytes = dst.spanBytes();
+    const std::size_t offset = std::size_t(overlapWord % (srcBytes / 4)) * 4;
+    GuardedBuffer both(std::max(srcBytes, offset + dstBytes), guardBefore);
+    fillPattern(both.first(), both.bytes(), seed);
+    const std::vector<uint8_t> before(both.first(), both.first() + both.bytes());
+    const ZelmarError got = zelmarScale(scaler, src.rowZero(both.first()), src.stride,
+                                        dst.rowZero(both.first() + offset), dst.stride);
+    CHECK(got == ZELMAR_ERROR_OVERLAP, got);
+    CHECK(std::memcmp(before.data(), both.first(), both.bytes()) == 0);
+    return;
+  }
+
+  GuardedBuffer srcBuf(src.spanBytes(), guardBefore);
+  GuardedBuffer dstBuf(dst.spanBytes(), guardBefore);
+  // Source pixels: the input's own bytes, cycled; a pattern when it has none.
+  if (pixels.empty()) {
+    fillPattern(srcBuf.first(), srcBuf.bytes(), seed ^ 0x5A5A5A5Au);
+  } else {
+    fillCycled(srcBuf.first(), srcBuf.bytes(), pixels);
+  }
+  srcBuf.readOnly(true);
+
+  const uint8_t* srcRow0 = src.rowZero(srcBuf.first());
+  uint8_t* dstRow0 = dst.rowZero(dstBuf.first());
+  auto scaleInto = [&](uint32_t fillSeed) {
+    fillPattern(dstBuf.first(), dstBuf.bytes(), fillSeed);
+    return zelmarScale(scaler, srcRow0, src.stride, dstRow0, dst.stride);
+  };
+
+  if (defect != kNone) {
+    fillPattern(dstBuf.first(), dstBuf.bytes(), seed);
+    const std::vector<uint8_t> before(dstBuf.first(), dstBuf.first() + dstBuf.bytes());
+    badSource = defect == kNullSource ? nullptr : srcRow0 + sourceShift;
+    badDestination = defect == kNullDestination ? nullptr : dstRow0 + destinationShift;
+    const ZelmarError got = zelmarScale(defect == kNullScaler ? nullptr : scaler, badSource,
+                                        badSourceStride, badDestination, badDestinationStride);
+    CHECK(got == expected, got, expected);
+    CHECK(std::memcmp(before.data(), dstBuf.first(), dstBuf.bytes()) == 0);
+    // The refusal must leave the scaler usable: an ordinary frame follows.
+  }
+
+  const zelmar::ResizeEngine& engine = scaler->engine;
+  Written w;
+  w.rows = dh;
+  w.columns = options.letterbox ? dw : engine.activeWidth;
+
+  const uint32_t firstSeed = seed * 2654435761u + 1;
+  CHECK(scaleInto(firstSeed) == ZELMAR_OK);
+  const long changed = firstChangedOutside(dst, w, dstBuf.first(), firstSeed);
+  if (changed >= 0) fail("a byte outside the picture changed", changed);
+  const std::vector<uint8_t> reference = writtenBytes(dst, w, dstBuf.first());
+
+  if (options.letterbox) {
+    const long bad = firstWrongBorderPixel(reference, dw, dh, engine.activeWidth, engine.activeHeight,
+                                           swapRedBlue(options.fillColour));
+    if (bad >= 0) fail("letterbox border pixel", bad % dw, bad / dw);
+  }
+
+  // Whatever the destination held, and whichever packed set runs, the bytes
+  // must be those of the first run (made with the set chosen at setup).
+  const zelmar::PackedKernels* chosen = engine.packed;
+  std::vector<const zelmar::PackedKernels*> sets = zelmar::availablePackedKernels();
+  CHECK(!sets.empty() && sets.front() == &zelmar::portablePackedKernels());
+  uint32_t fillSeed = ~seed;
+  for (const zelmar::PackedKernels* set : sets) {
+    scaler->engine.packed = set;
+    CHECK(scaleInto(fillSeed++) == ZELMAR_OK);
+    if (writtenBytes(dst, w, dstBuf.first()) != reference) {
+      scaler->engine.packed = chosen;
+      fail(set == sets.front() ? "portable set differs from the chosen one"
+                               : "a packed set differs from the portable one");
+    }
+  }
+  scaler->engine.packed = chosen;
+
+  // Bands on worker threads give the bytes of one thread.
+  if (options.threads > 1) {
+    ZelmarOptions single = options;
+    single.threads = 0;
+    ZelmarScaler* one = nullptr;
+    CHECK(zelmarCreate(dw, dh, sw, sh, &single, &one) == ZELMAR_OK);
+    fillPattern(dstBuf.first(), dstBuf.bytes(), seed + 7);
+    const ZelmarError got = zelmarScale(one, srcRow0, src.stride, dstRow0, dst.stride);
+    zelmarDestroy(one);
+    CHECK(got == ZELMAR_OK, got);
+    if (writtenBytes(dst, w, dstBuf.first()) != reference) fail("threads change the output", options.threads);
+  }
+  srcBuf.readOnly(false);
+}
+
+// The three original functions: one process-wide context, tight rows, the
+// cubic filter and an even picture width. A frame they make must be the
+// reentrant API's frame with default options; a refused start must make
+// every frame refuse without writing.
+void runOriginal(FuzzedDataProvider& in) {
+  const bool guardBefore = in.ConsumeBool();
+  const int32_t dw = pickSize(in), dh = pickSize(in), sw = pickSize(in), sh = pickSize(in);
+  const uint32_t seed = in.ConsumeIntegral<uint32_t>();
+  const std::vector<uint8_t> pixels = in.ConsumeRemainingBytes<uint8_t>();
+
+  ZelmarScaler* scaler = nullptr;
+  const ZelmarError created = zelmarCreate(dw, dh, sw, sh, nullptr, &scaler);
+  const bool runnable = sw > 0 && sh > 0 && dw > 0 && dh > 0 && int64_t(sw) * sh <= kMaxRunPixels &&
+                        int64_t(dw) * dh <= kMaxRunPixels;
+  zelmarStart(dw, dh, sw, sh);
+  if (!runnable) {
+    // Sizes no buffer here can hold: only a refusal may be checked, with
+    // one-page buffers that fault if anything is written or read after all.
+    if (created != ZELMAR_OK) {
+      GuardedBuffer a(4, guardBefore), b(4, guardBefore);
+      CHECK(zelmarResize(a.first(), b.first()) == ZELMAR_RESIZE_NOT_READY);
+    }
+    zelmarStop();
+    zelmarDestroy(scaler);
+    return;
+  }
+
+  const Layout src{sw, sh, ptrdiff_t(sw) * 4}, dst{dw, dh, ptrdiff_t(dw) * 4};
+  GuardedBuffer srcBuf(src.spanBytes(), guardBefore), dstBuf(dst.spanBytes(), guardBefore);
+  if (pixels.empty()) fillPattern(srcBuf.first(), srcBuf.bytes(), seed ^ 0x5A5A5A5Au);
+  else fillCycled(srcBuf.first(), srcBuf.bytes(), pixels);
+  srcBuf.readOnly(true);
+
+  fillPattern(dstBuf.first(), dstBuf.bytes(), seed);
+  CHECK(zelmarResize(nullptr, dstBuf.first()) == ZELMAR_RESIZE_NOT_READY);
+  CHECK(zelmarResize(srcBuf.first(), nullptr) == ZELMAR_RESIZE_NOT_READY);
+  const int32_t result = zelmarResize(srcBuf.first(), dstBuf.first());
+  if (created != ZELMAR_OK) {
+    CHECK(result == ZELMAR_RESIZE_NOT_READY, result);
+  } else {
+    CHECK(result == ZELMAR_RESIZE_OK, result);
+  }
+  // The picture is the even part of the width; the odd last column is kept.
+  const Written w{result == ZELMAR_RESIZE_OK ? dw & ~1 : 0, result == ZELMAR_RESIZE_OK ? dh : 0};
+  const long changed = firstChangedOutside(dst, w, dstBuf.first(), seed);
+  if (changed >= 0) fail("the original API wrote outside its picture", changed);
+
+  if (result == ZELMAR_RESIZE_OK) {
+    const std::vector<uint8_t> original = writtenBytes(dst, w, dstBuf.first());
+    fillPattern(dstBuf.first(), dstBuf.bytes(), ~seed);
+    CHECK(zelmarScale(scaler, srcBuf.first(), src.stride, dstBuf.first(), dst.stride) == ZELMAR_OK);
+    if (writtenBytes(dst, w, dstBuf.first()) != original) fail("original API differs from the defaults");
+  }
+  zelmarStop();
+  fillPattern(dstBuf.first(), dstBuf.bytes(), seed);
+  CHECK(zelmarResize(srcBuf.first(), dstBuf.first()) == ZELMAR_RESIZE_NOT_READY);
+  CHECK(firstChangedOutside(dst, Written{}, dstBuf.first(), seed) < 0);
+  zelmarDestroy(scaler);
+  srcBuf.readOnly(false);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  runOne(in);
+  return 0;
+}
