@@ -9,21 +9,11 @@
 #include <cstring>
 
 #include "kernels/packed_impl.h"
+#include "kernels/x86/sse2_pixels.h"
 
 namespace zelmar {
 
 namespace {
-
-inline __m128i loadPixel(const uint32_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return _mm_cvtsi32_si128(v);
-}
-
-inline void storePixel(uint32_t* p, __m128i v) {
-  const int32_t out = _mm_cvtsi128_si32(v);
-  std::memcpy(p, &out, 4);
-}
 
 // Two adjacent pixels a, b (a in the low 32 bits) as lanes a0 b0 a1 b1 a2 b2 a3 b3.
 inline __m128i interleaveAdjacent(__m128i ab) {

@@ -7,21 +7,11 @@
 #include <cstring>
 
 #include "kernels/packed_impl.h"
+#include "kernels/x86/sse2_pixels.h"
 
 namespace zelmar {
 
 namespace {
-
-inline __m128i loadPixel(const uint32_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return _mm_cvtsi32_si128(v);
-}
-
-inline void storePixel(uint32_t* p, __m128i v) {
-  const int32_t out = _mm_cvtsi128_si32(v);
-  std::memcpy(p, &out, 4);
-}
 
 inline __m128i load4(const uint32_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

@@ -8,21 +8,11 @@
 #include <cstring>
 
 #include "kernels/packed_impl.h"
+#include "kernels/x86/sse2_pixels.h"
 
 namespace zelmar {
 
 namespace {
-
-inline __m128i loadPixel(const uint32_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return _mm_cvtsi32_si128(v);
-}
-
-inline void storePixel(uint32_t* p, __m128i v) {
-  const int32_t out = _mm_cvtsi128_si32(v);
-  std::memcpy(p, &out, 4);
-}
 
 inline __m128i pairMultiplyAdd(__m128i lanes, __m128i weightPairs) {
   return _mm_madd_epi16(lanes, weightPairs);
