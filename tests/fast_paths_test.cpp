@@ -38,7 +38,9 @@ TEST(FastPaths, DoubledRowEqualsThePerPixelFilter) {
           std::vector<uint32_t> got(count + 1, 0xDEADBEEF), want(count + 1, 0xDEADBEEF);
           // Left and right ranges empty: the start is the first middle pixel's.
           cubicRow(got.data(), src.data(), count, 0, 0, start, 0x8000, &table, srcWidth, *set);
-          set->cubicRow(want.data(), src.data(), count, start, 0x8000, table.packed);
+          std::vector<RowSample> samples(count);
+          planRowSamples(samples.data(), count, start, 0x8000, -1, 4);
+          set->cubicRow(want.data(), src.data(), count, samples.data(), table.packed);
           ASSERT_EQ(got, want) << set->name << " width " << srcWidth << " start " << std::hex
                                << start << std::dec << " count " << count;
         }

@@ -256,11 +256,12 @@ TEST(KernelVariants, CubicRowMatchesPortable) {
           const uint32_t* src = srcBuf.tail(needed);
           fillPixels(srcBuf.tail(needed), needed, kind, rng);
           std::vector<uint32_t> want(c.count);
-          portablePackedKernels().cubicRow(want.data(), src, c.count, c.position, c.step,
+          std::vector<RowSample> samples(c.count);
+          planRowSamples(samples.data(), c.count, c.position, c.step, -1, 4);
+          portablePackedKernels().cubicRow(want.data(), src, c.count, samples.data(),
                                            table.words.data());
           dstBuf.reset();
-          set->cubicRow(dstBuf.tail(c.count), src, c.count, c.position, c.step,
-                        table.words.data());
+          set->cubicRow(dstBuf.tail(c.count), src, c.count, samples.data(), table.words.data());
           const std::string what = std::string(set->name) + " cubicRow " + table.name +
                                    " count " + std::to_string(c.count) + " position " +
                                    std::to_string(c.position) + " step " + std::to_string(c.step);
@@ -287,11 +288,13 @@ TEST(KernelVariants, TapRowMatchesPortable) {
           const uint32_t* src = srcBuf.tail(needed);
           fillPixels(srcBuf.tail(needed), needed, kind, rng);
           std::vector<uint32_t> want(c.count);
-          portablePackedKernels().tapRow(want.data(), src, c.count, c.position, c.step,
+          std::vector<RowSample> samples(c.count);
+          planRowSamples(samples.data(), c.count, c.position, c.step, -back, table.taps);
+          portablePackedKernels().tapRow(want.data(), src, c.count, samples.data(),
                                          table.words.data(), table.taps);
           dstBuf.reset();
-          set->tapRow(dstBuf.tail(c.count), src, c.count, c.position, c.step,
-                      table.words.data(), table.taps);
+          set->tapRow(dstBuf.tail(c.count), src, c.count, samples.data(), table.words.data(),
+                      table.taps);
           const std::string what = std::string(set->name) + " tapRow " + table.name + " taps " +
                                    std::to_string(table.taps) + " count " +
                                    std::to_string(c.count) + " position " +

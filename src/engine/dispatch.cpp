@@ -41,13 +41,11 @@ void fillBorder(const ResizeEngine& engine, const Image& destination, const Bord
   for (int32_t r = 0; r < b.bottom; ++r, ++y) fillPixels(destination.row(y), destination.width, colour);
 }
 
-// 16.16 step of the fixed cubic: the plain ratio when shrinking; otherwise
-// the first and last pixels line up with the source's first and last.
+}  // namespace
+
 int32_t fixedCubicStep(int32_t src, int32_t active) {
   return active < src ? mulDiv(src, 65536, active) : mulDiv(src - 1, 65536, active - 1);
 }
-
-}  // namespace
 
 uint32_t swapRedBlue(uint32_t colour) {
   return (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);

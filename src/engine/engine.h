@@ -38,6 +38,9 @@ struct ResizeEngine {
   bool letterbox = false;
   // The packed kernel set chosen at setup for this CPU.
   const PackedKernels* packed = nullptr;
+  // Where each destination pixel of a ring row (or mode-2 row) reads, for
+  // the packed cubic and tap row filters; null for the other filters.
+  RowSample* hSamples = nullptr;
 };
 
 // Why a setup would be refused before anything is allocated.
@@ -106,6 +109,13 @@ struct RowRanges {
 };
 // Start fraction (0 to 0x8000) of a 16.16 step.
 int32_t startPhase(int32_t step);
+// 16.16 step of the ring driver (modes 3 and 4): the plain ratio.
+inline int32_t ringStep(int32_t src, int32_t active) {
+  return int32_t(int64_t(src) * 65536 / active);
+}
+// 16.16 step of the fixed cubic (mode 2): the plain ratio when shrinking;
+// otherwise the first and last pixels line up with the source's first and last.
+int32_t fixedCubicStep(int32_t src, int32_t active);
 // cubicRow: left = positions below 1.0, right = positions at or past srcWidth - 2.
 RowRanges cubicRowRanges(int32_t width, int32_t srcWidth, int32_t start, int32_t step);
 // linearRow: no left range, right = positions at or past srcWidth - 1.

@@ -29,8 +29,6 @@ RowRanges withMiddle(int32_t width, int32_t left, int32_t right) {
   return r;
 }
 
-int32_t step16(int32_t src, int32_t active) { return int32_t(int64_t(src) * 65536 / active); }
-
 // 1 (mode 4) or 2 (mode 3) hands an exact 2:1 shrink to the half-size kernels.
 int32_t halfSizeSelector(int32_t mode, int32_t step) {
   if (step != 0x20000) return 0;
@@ -84,8 +82,8 @@ void runRingRows(const ResizeEngine& engine, uint32_t* const* ring, const Image&
   const int32_t srcW = source.width, srcH = source.height;
   const int32_t n = engine.vTapCount;
 
-  const int32_t hStep = step16(srcW, width);
-  const int32_t vStep = step16(srcH, engine.activeHeight);
+  const int32_t hStep = ringStep(srcW, width);
+  const int32_t vStep = ringStep(srcH, engine.activeHeight);
   const int32_t hSelector = halfSizeSelector(mode, hStep);
   const int32_t vSelector = halfSizeSelector(mode, vStep);
   const int32_t hStart = engine.hTapTable ? 0 : startPhase(hStep);
@@ -96,10 +94,10 @@ void runRingRows(const ResizeEngine& engine, uint32_t* const* ring, const Image&
   auto filterRow = [&](uint32_t* out, const uint32_t* in) {
     if (engine.hTapTable)
       tapRow(out, in, engine.hTapTable, engine.hTapCount, ranges.middle, ranges.left,
-             ranges.right, srcW, hStart, hStep, hSelector, packed);
+             ranges.right, srcW, hStart, hStep, hSelector, packed, engine.hSamples);
     else if (mode == kFilterCubic)
       cubicRow(out, in, ranges.middle, ranges.left, ranges.right, hStart, hStep,
-               engine.cubicTable, srcW, packed);
+               engine.cubicTable, srcW, packed, engine.hSamples);
     else
       linearRow(out, in, ranges.middle, ranges.left, ranges.right, hStart, hStep, packed);
   };

@@ -51,6 +51,32 @@ bool prepareDirection(int32_t mode, int32_t src, int32_t act, TapKernel cubicKin
   return true;
 }
 
+// Where each destination pixel of a row reads, for the row filters whose
+// packed forms take samples: the same positions the drivers step through.
+bool planHorizontalSamples(ResizeEngine& engine, int32_t srcW) {
+  const int32_t width = engine.activeWidth;
+  int32_t step, start, firstTap, weightsPerPhase;
+  if (engine.filterMode == kFilterFixedCubic) {
+    step = fixedCubicStep(srcW, width);
+    start = startPhase(step);
+    firstTap = -1, weightsPerPhase = 4;
+  } else if (engine.hTapTable) {
+    step = ringStep(srcW, width);
+    start = 0;
+    firstTap = 1 - engine.hTapCount / 2, weightsPerPhase = engine.hTapCount;
+  } else if (engine.filterMode == kFilterCubic) {
+    step = ringStep(srcW, width);
+    start = startPhase(step);
+    firstTap = -1, weightsPerPhase = 4;
+  } else {
+    return true;  // linear rows step their own positions
+  }
+  engine.hSamples = allocateArray<RowSample>(std::size_t(width));
+  if (!engine.hSamples) return false;
+  planRowSamples(engine.hSamples, width, start, step, firstTap, weightsPerPhase);
+  return true;
+}
+
 }  // namespace
 
 // The picture keeps the aspect e of a frame as wide as the destination.
@@ -112,6 +138,10 @@ int32_t prepareEngine(ResizeEngine& engine, const Image& sourceImage) {
       return 1;
   }
 
+  if ((mode == kFilterFixedCubic || mode == kFilterLinear || mode == kFilterCubic) &&
+      !planHorizontalSamples(engine, srcW))
+    return 1;
+
   if (engine.hTapTable) normaliseTapTable(engine.hTapTable, engine.hTapCount);
   if (engine.vTapTable) normaliseTapTable(engine.vTapTable, engine.vTapCount);
   return 0;
@@ -154,6 +184,8 @@ int32_t releaseEngine(ResizeEngine& engine) {
   engine.ringRows = nullptr;
   delete engine.cubicTable;
   engine.cubicTable = nullptr;
+  delete[] engine.hSamples;
+  engine.hSamples = nullptr;
   return 0;
 }
 

@@ -27,6 +27,24 @@ uint32_t scalarCubic(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, const i
   return pixel;
 }
 
+// The packed middle range from the samples given, or from samples worked
+// out here a block at a time when there are none.
+void packedMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                  int32_t step, const int32_t* packedHalf, const PackedKernels& packed,
+                  const RowSample* samples) {
+  if (samples) {
+    packed.cubicRow(dst, src, count, samples, packedHalf);
+    return;
+  }
+  constexpr int32_t kBlock = 256;
+  RowSample block[kBlock];
+  for (int32_t k = 0; k < count; k += kBlock) {
+    const int32_t n = std::min(kBlock, count - k);
+    planRowSamples(block, n, position + k * step, step, -1, 4);
+    packed.cubicRow(dst + k, src, n, block, packedHalf);
+  }
+}
+
 // The middle range of an exact 2x enlargement in the packed arithmetic.
 // Its pixels alternate between phase 0, whose weights 0, 16384, 0, 0 give
 // pixel n back exactly, and phase 128, the same four weights for every such
@@ -37,7 +55,7 @@ void doubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t po
   constexpr int32_t kStep = 0x8000;
   int32_t k = 0;
   if (position & kStep) {  // start on a phase-0 pixel
-    packed.cubicRow(dst, src, 1, position, kStep, packedHalf);
+    packedMiddle(dst, src, 1, position, kStep, packedHalf, packed, nullptr);
     ++k;
     position += kStep;
   }
@@ -55,17 +73,17 @@ void doubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t po
     k += 2 * pairs;
     position += pairs * 2 * kStep;
   }
-  if (k < count) packed.cubicRow(dst + k, src, count - k, position, kStep, packedHalf);
+  if (k < count) packedMiddle(dst + k, src, count - k, position, kStep, packedHalf, packed, nullptr);
 }
 
 }  // namespace
 
-void cubicRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
-                      int32_t step, const int32_t* packedHalf) {
+void cubicRowPortable(uint32_t* dst, const uint32_t* src, int32_t count,
+                      const RowSample* samples, const int32_t* packedHalf) {
   using namespace lanes;
-  for (int32_t k = 0; k < count; ++k, position += step) {
-    const uint32_t* taps = src + (position >> 16) - 1;
-    const int32_t* words = packedHalf + 4 * phaseOf(position);
+  for (int32_t k = 0; k < count; ++k) {
+    const uint32_t* taps = src + samples[k].pixel;
+    const int32_t* words = packedHalf + samples[k].weights;
     Lanes32 sum = splat32(0);
     pairMultiplyAdd(sum, widen(taps[0]), widen(taps[1]), words[0]);
     pairMultiplyAdd(sum, widen(taps[2]), widen(taps[3]), words[2]);
@@ -75,7 +93,7 @@ void cubicRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, int32_t
 
 void cubicRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t leftCount,
               int32_t rightCount, int32_t start, int32_t step, const CubicTable* table,
-              int32_t srcWidth, const PackedKernels& packed) {
+              int32_t srcWidth, const PackedKernels& packed, const RowSample* samples) {
   int32_t position = start;
 
   // Every left pixel has whole part 0 relative to the start, so its taps are
@@ -93,7 +111,8 @@ void cubicRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t l
       doubledMiddle(dst, src, middleCount, position, table->packed, packed);
       position += middleCount * step;
     } else if (simdEnabled) {
-      packed.cubicRow(dst, src, middleCount, position, step, table->packed);
+      packedMiddle(dst, src, middleCount, position, step, table->packed, packed,
+                   samples ? samples + leftCount : nullptr);
       position += middleCount * step;
     } else {
       for (int32_t k = 0; k < middleCount; ++k, position += step) {
@@ -113,6 +132,16 @@ void cubicRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t l
     const uint32_t t2 = src[n + 1 <= last ? n + 1 : last];
     const uint32_t t3 = src[n + 2 <= last ? n + 2 : last];
     dst[k] = scalarCubic(src[n - 1], src[n], t2, t3, table->scalar + 4 * phaseOf(position));
+  }
+}
+
+void planRowSamples(RowSample* out, int32_t count, int32_t position, int32_t step,
+                    int32_t firstTap, int32_t weightsPerPhase) {
+  // Positions wrap as 32-bit values, as the position-stepping loops' do.
+  uint32_t pos = uint32_t(position);
+  for (int32_t k = 0; k < count; ++k, pos += uint32_t(step)) {
+    out[k].pixel = (int32_t(pos) >> 16) + firstTap;
+    out[k].weights = int32_t((pos >> 8) & 255) * weightsPerPhase;
   }
 }
 

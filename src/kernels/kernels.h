@@ -28,6 +28,20 @@ struct CubicTable {
   int32_t packed[1024];
 };
 
+// Where one destination pixel of a row filter reads: the source index of its
+// first tap and the offset of its phase's weights in the weight table. A
+// row's samples depend only on the sizes, so the engine makes them at setup.
+struct RowSample {
+  int32_t pixel;
+  int32_t weights;
+};
+
+// Samples of count destination pixels at 16.16 positions position + k * step,
+// for a filter whose first tap is firstTap pixels from the position's whole
+// part and whose phases lie weightsPerPhase table entries apart.
+void planRowSamples(RowSample* out, int32_t count, int32_t position, int32_t step,
+                    int32_t firstTap, int32_t weightsPerPhase);
+
 // The packed arithmetic of every kernel, for the ranges that run without
 // bounds tests. Positions are 16.16 (32.32 for the bilinear stretch) and
 // absolute: pixel k of a call sits at position + k * step, counted from the
@@ -35,14 +49,14 @@ struct CubicTable {
 struct PackedKernels {
   const char* name;
 
-  // Taps src[n-1 .. n+2], n = pos >> 16, phase (pos >> 8) & 255 of
-  // packedHalf (CubicTable::packed).
-  void (*cubicRow)(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
-                   int32_t step, const int32_t* packedHalf);
-  // Tap j of pixel k reads src[n + 1 - taps/2 + j]; the phase's weights
-  // start at table + phase * taps (a packed TapTable).
-  void (*tapRow)(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
-                 int32_t step, const int32_t* table, int32_t taps);
+  // Pixel k: taps src[samples[k].pixel .. + 3] (pixels n - 1 to n + 2),
+  // weights packedHalf + samples[k].weights (a CubicTable::packed phase).
+  void (*cubicRow)(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
+                   const int32_t* packedHalf);
+  // Pixel k: taps src[samples[k].pixel + j], j < taps (pixels n + 1 - taps/2
+  // on), weights table + samples[k].weights (a packed TapTable phase).
+  void (*tapRow)(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
+                 const int32_t* table, int32_t taps);
   // weights: the 4 packed words of one CubicTable phase.
   void (*cubicColumn)(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
                       const uint32_t* row2, const uint32_t* row3, int32_t count,
@@ -85,17 +99,22 @@ void endPackedState();
 
 // Fixed 4-tap cubic along a row: left range (taps before pixel 0 read pixel
 // 0), middle range (packed when simdEnabled), right range (taps past the last
-// pixel read it). Destination pixel k sits at start + k * step.
+// pixel read it). Destination pixel k sits at start + k * step. samples, when
+// given, are those of destination pixels 0 onward (firstTap -1, 4 weights
+// per phase); otherwise the packed middle range works them out as it goes.
 void cubicRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t leftCount,
               int32_t rightCount, int32_t start, int32_t step, const CubicTable* table,
-              int32_t srcWidth, const PackedKernels& packed);
+              int32_t srcWidth, const PackedKernels& packed,
+              const RowSample* samples = nullptr);
 
 // N-tap widened kernel along a row from a TapTable; selector 1 (halfRow5) or
 // 2 (halfRow3) hands the middle range to the exact 2:1 kernels when
-// simdEnabled is on.
+// simdEnabled is on. samples as for cubicRow (firstTap 1 - taps/2, taps
+// weights per phase).
 void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t taps,
             int32_t middleCount, int32_t leftCount, int32_t rightCount, int32_t srcWidth,
-            int32_t start, int32_t step, int32_t selector, const PackedKernels& packed);
+            int32_t start, int32_t step, int32_t selector, const PackedKernels& packed,
+            const RowSample* samples = nullptr);
 
 // Four rows combined with one CubicTable phase, top row first.
 void cubicColumn(uint32_t* dst, const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,

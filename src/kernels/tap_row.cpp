@@ -1,5 +1,7 @@
 // N-tap widened kernel along a row: the edge ranges, the scalar middle range
 // and the portable packed middle range.
+#include <algorithm>
+
 #include "engine/switches.h"
 #include "kernels/lanes.h"
 #include "kernels/packed_impl.h"
@@ -35,12 +37,12 @@ uint32_t scalarTaps(PixelAt pixelAt, const int32_t* phase, int32_t taps, bool pa
 
 }  // namespace
 
-void tapRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
-                    int32_t step, const int32_t* table, int32_t taps) {
+void tapRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
+                    const int32_t* table, int32_t taps) {
   using namespace lanes;
-  for (int32_t k = 0; k < count; ++k, position += step) {
-    const uint32_t* pixels = src + (position >> 16) + 1 - taps / 2;
-    const int32_t* words = table + phaseOf(position) * taps;
+  for (int32_t k = 0; k < count; ++k) {
+    const uint32_t* pixels = src + samples[k].pixel;
+    const int32_t* words = table + samples[k].weights;
     Lanes32 sum = splat32(8192);
     for (int32_t j = 0; j < taps; j += 2)
       pairMultiplyAdd(sum, widen(pixels[j]), widen(pixels[j + 1]), words[j]);
@@ -50,7 +52,8 @@ void tapRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, int32_t p
 
 void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t taps,
             int32_t middleCount, int32_t leftCount, int32_t rightCount, int32_t srcWidth,
-            int32_t start, int32_t step, int32_t selector, const PackedKernels& packed) {
+            int32_t start, int32_t step, int32_t selector, const PackedKernels& packed,
+            const RowSample* samples) {
   // The table was packed at build time under the same switch.
   const bool packedTable = simdEnabled;
   const int32_t back = taps / 2 - 1;  // taps before the centre sample n
@@ -73,8 +76,18 @@ void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t ta
       else
         packed.halfRow3(dst, first, middleCount);
       position += middleCount * step;
+    } else if (simdEnabled && samples) {
+      packed.tapRow(dst, src, middleCount, samples + leftCount, table, taps);
+      position += middleCount * step;
     } else if (simdEnabled) {
-      packed.tapRow(dst, src, middleCount, position, step, table, taps);
+      // No samples made at setup: work them out a block at a time.
+      constexpr int32_t kBlock = 256;
+      RowSample block[kBlock];
+      for (int32_t k = 0; k < middleCount; k += kBlock) {
+        const int32_t n = std::min(kBlock, middleCount - k);
+        planRowSamples(block, n, position + k * step, step, -back, taps);
+        packed.tapRow(dst + k, src, n, block, table, taps);
+      }
       position += middleCount * step;
     } else {
       for (int32_t k = 0; k < middleCount; ++k, position += step) {

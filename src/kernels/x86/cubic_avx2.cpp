@@ -80,25 +80,23 @@ inline void columnPairSums8(__m256i r, __m256i s, __m256i weightPairs, __m256i s
 
 }  // namespace
 
-void cubicRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
-                  int32_t step, const int32_t* packedHalf) {
+void cubicRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
+                  const int32_t* packedHalf) {
   const __m256i half = _mm256_set1_epi32(8192);
-  // Positions wrap as 32-bit values, exactly as the one-pixel loop's.
-  uint32_t pos = uint32_t(position);
   int32_t k = 0;
   for (; k + 8 <= count; k += 8) {
     const uint32_t* taps[8];
     const int32_t* phase[8];
-    for (int i = 0; i < 8; ++i, pos += uint32_t(step)) {
-      taps[i] = src + (int32_t(pos) >> 16) - 1;
-      phase[i] = packedHalf + 4 * ((pos >> 8) & 255);
+    for (int i = 0; i < 8; ++i) {
+      taps[i] = src + samples[k + i].pixel;
+      phase[i] = packedHalf + samples[k + i].weights;
     }
     shiftPackStore8(dst + k, cubicTwo(taps[0], taps[4], phase[0], phase[4], half),
                     cubicTwo(taps[1], taps[5], phase[1], phase[5], half),
                     cubicTwo(taps[2], taps[6], phase[2], phase[6], half),
                     cubicTwo(taps[3], taps[7], phase[3], phase[7], half));
   }
-  if (k < count) cubicRowSse2(dst + k, src, count - k, int32_t(pos), step, packedHalf);
+  if (k < count) cubicRowSse2(dst + k, src, count - k, samples + k, packedHalf);
 }
 
 void cubicColumnAvx2(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,

@@ -50,13 +50,13 @@ inline __m128i pairLanes1(const uint32_t* r, const uint32_t* s) {
 
 }  // namespace
 
-void cubicRowSse2(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
-                  int32_t step, const int32_t* packedHalf) {
-  for (int32_t k = 0; k < count; ++k, position += step) {
-    const uint32_t* taps = src + (position >> 16) - 1;
+void cubicRowSse2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
+                  const int32_t* packedHalf) {
+  for (int32_t k = 0; k < count; ++k) {
+    const uint32_t* taps = src + samples[k].pixel;
     // Words w01 w01 w23 w23 of the phase.
     const __m128i phase =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(packedHalf + 4 * ((position >> 8) & 255)));
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(packedHalf + samples[k].weights));
     const __m128i w01 = _mm_shuffle_epi32(phase, _MM_SHUFFLE(0, 0, 0, 0));
     const __m128i w23 = _mm_shuffle_epi32(phase, _MM_SHUFFLE(2, 2, 2, 2));
     const __m128i t01 = interleaveAdjacent(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(taps)));

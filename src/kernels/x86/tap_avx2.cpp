@@ -67,18 +67,16 @@ inline void shiftPackStore8(uint32_t* dst, const __m256i sums[4]) {
 
 }  // namespace
 
-void tapRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
-                int32_t step, const int32_t* table, int32_t taps) {
-  const int32_t back = taps / 2 - 1;
+void tapRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
+                const int32_t* table, int32_t taps) {
   const __m256i half = _mm256_set1_epi32(8192);
-  uint32_t pos = uint32_t(position);  // wraps as the one-pixel loop's position does
   int32_t k = 0;
   for (; k + 8 <= count; k += 8) {
     const uint32_t* pixels[8];
     const int32_t* words[8];
-    for (int i = 0; i < 8; ++i, pos += uint32_t(step)) {
-      pixels[i] = src + (int32_t(pos) >> 16) - back;
-      words[i] = table + int32_t((pos >> 8) & 255) * taps;
+    for (int i = 0; i < 8; ++i) {
+      pixels[i] = src + samples[k + i].pixel;
+      words[i] = table + samples[k + i].weights;
     }
     // Split sums of pixels (i, i+4): channels 0 and 1 of the even tap pairs,
     // then of the odd ones (low01), and the same for channels 2 and 3.
@@ -111,7 +109,7 @@ void tapRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, int32_t posit
     }
     shiftPackStore8(dst + k, sums);
   }
-  if (k < count) tapRowSse2(dst + k, src, count - k, int32_t(pos), step, table, taps);
+  if (k < count) tapRowSse2(dst + k, src, count - k, samples + k, table, taps);
 }
 
 void tapColumnAvx2(uint32_t* dst, const uint32_t* const* window, int32_t taps, int32_t count,

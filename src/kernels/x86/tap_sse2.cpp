@@ -26,13 +26,12 @@ inline __m128i shiftPack(__m128i sum) {
 
 }  // namespace
 
-void tapRowSse2(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
-                int32_t step, const int32_t* table, int32_t taps) {
+void tapRowSse2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
+                const int32_t* table, int32_t taps) {
   const __m128i zero = _mm_setzero_si128();
-  const int32_t back = taps / 2 - 1;
-  for (int32_t k = 0; k < count; ++k, position += step) {
-    const uint32_t* pixels = src + (position >> 16) - back;
-    const int32_t* words = table + ((position >> 8) & 255) * taps;
+  for (int32_t k = 0; k < count; ++k) {
+    const uint32_t* pixels = src + samples[k].pixel;
+    const int32_t* words = table + samples[k].weights;
     __m128i sum = _mm_set1_epi32(8192);
     int32_t j = 0;
     // Two tap pairs per step: reorder t0 t1 t2 t3 to t0 t2 | t1 t3 so one
