@@ -23,23 +23,14 @@ extern "C" {
 }
 
 #include "kernels/kernels.h"
+#include "size_pairs.h"
 #include "zelmar/zelmar.h"
 
 namespace {
 
-struct Size {
-  int w, h;
-};
-struct Pair {
-  Size src, dst;
-};
-
-const Pair kPairs[] = {
-    {{640, 480}, {1280, 960}},    {{1280, 720}, {1920, 1080}}, {{1920, 1080}, {3840, 2160}},
-    {{320, 240}, {1920, 1080}},   {{1920, 1080}, {1280, 720}}, {{3840, 2160}, {1920, 1080}},
-    {{1920, 1080}, {640, 360}},   {{1280, 720}, {1000, 563}},  {{3840, 2160}, {1280, 720}},
-    {{1920, 1080}, {1920, 1080}},
-};
+using bench::Pair;
+using bench::kPairs;
+using bench::pairName;
 
 // Median milliseconds per call over five samples, each long enough (about
 // 0.15 s) that the clock's resolution does not matter.
@@ -124,11 +115,6 @@ double libyuvMs(const Pair& p, std::vector<uint32_t>& src, std::vector<uint32_t>
                              p.src.h, reinterpret_cast<uint8_t*>(dst.data()), p.dst.w * 4,
                              p.dst.w, p.dst.h, filter) == 0;
   });
-}
-
-std::string pairName(const Pair& p) {
-  return std::to_string(p.src.w) + "x" + std::to_string(p.src.h) + "->" +
-         std::to_string(p.dst.w) + "x" + std::to_string(p.dst.h);
 }
 
 void printTime(double ms) {

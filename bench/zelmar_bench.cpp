@@ -17,34 +17,21 @@
 #include <vector>
 
 #include "kernels/kernels.h"
+#include "size_pairs.h"
 #include "zelmar/zelmar.h"
 
 namespace {
 
-struct Size {
-  int32_t w, h;
-};
-struct Pair {
-  Size src, dst;
-};
-
-const Pair kPairs[] = {
-    {{640, 480}, {1280, 960}},    {{1280, 720}, {1920, 1080}}, {{1920, 1080}, {3840, 2160}},
-    {{320, 240}, {1920, 1080}},   {{1920, 1080}, {1280, 720}}, {{3840, 2160}, {1920, 1080}},
-    {{1920, 1080}, {640, 360}},   {{1280, 720}, {1000, 563}},  {{3840, 2160}, {1280, 720}},
-    {{1920, 1080}, {1920, 1080}},
-};
+using bench::Pair;
+using bench::Size;
+using bench::kPairs;
+using bench::pairName;
 
 // Pairs that also run modes 0 to 3: an enlargement, a general shrink and the
 // exact 2:1 shrink.
 bool runsEveryMode(const Pair& p) {
   return (p.src.w == 1280 && p.dst.w == 1920) || (p.src.w == 1920 && p.dst.w == 1280) ||
          (p.src.w == 3840 && p.dst.w == 1920);
-}
-
-std::string pairName(const Pair& p) {
-  return std::to_string(p.src.w) + "x" + std::to_string(p.src.h) + "->" +
-         std::to_string(p.dst.w) + "x" + std::to_string(p.dst.h);
 }
 
 std::vector<uint32_t> randomFrame(Size s, uint32_t seed) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "kernels/packed_impl.h"
+#include "kernels/x86/avx2_pairs.h"
 
 namespace zelmar {
 
@@ -31,20 +32,6 @@ inline __m256i blend16(__m256i first, __m256i second, __m256i secondWeight) {
                           _mm256_mullo_epi16(second, secondWeight));
 }
 
-// Columns c and c + 1 of four pixels from their pairs, as 16-bit lanes:
-// lefts c0 c1 | c2 c3 and rights, pixels 0, 1 in the low half.
-struct ColumnLanes {
-  __m256i left, right;
-};
-inline ColumnLanes splitPairs(__m128i pair0, __m128i pair1, __m128i pair2, __m128i pair3) {
-  const __m256i pairs = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_unpacklo_epi64(pair0, pair1)), _mm_unpacklo_epi64(pair2, pair3), 1);
-  const __m256i leftsThenRights = _mm256_shuffle_epi32(pairs, _MM_SHUFFLE(3, 1, 2, 0));
-  const __m256i zero = _mm256_setzero_si256();
-  return {_mm256_unpacklo_epi8(leftsThenRights, zero),
-          _mm256_unpackhi_epi8(leftsThenRights, zero)};
-}
-
 // Column weights of four pixels: the top 4 bits of the low 32 bits of each
 // position (byte 3, shifted down by 4), repeated over the pixel's four
 // lanes. quarter 0 picks pixels 0..3 of positions, quarter 1 pixels 4..7.
@@ -59,9 +46,9 @@ inline __m256i sixteenthsOf4(__m256i positions, int quarter) {
 
 // Four output pixels (16-bit lanes, not yet packed) from the pairs of both
 // rows, their column weights fx and the row weight fy.
-inline __m256i bilinearFour(ColumnLanes row, ColumnLanes lower, __m256i fx, __m256i fy) {
-  const __m256i rowBlend = blend16(row.left, row.right, fx);
-  const __m256i lowerBlend = blend16(lower.left, lower.right, fx);
+inline __m256i bilinearFour(PairLanes row, PairLanes lower, __m256i fx, __m256i fy) {
+  const __m256i rowBlend = blend16(row.first, row.second, fx);
+  const __m256i lowerBlend = blend16(lower.first, lower.second, fx);
   return _mm256_srli_epi16(blend16(rowBlend, lowerBlend, fy), 8);
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "kernels/packed_impl.h"
+#include "kernels/x86/avx2_pairs.h"
 
 namespace zelmar {
 
@@ -28,21 +29,6 @@ inline __m256i blendLanes(__m256i first, __m256i second, __m256i secondWeight) {
   const __m256i firstPart = _mm256_mullo_epi16(first, firstWeight);
   const __m256i secondPart = _mm256_mullo_epi16(second, secondWeight);
   return _mm256_srli_epi16(_mm256_add_epi16(firstPart, secondPart), 8);
-}
-
-// Four pixels' source pairs [a b], pixels 0, 1 in the low half and 2, 3 in
-// the high half, as 16-bit lanes of the firsts a0 a1 | a2 a3 and the seconds
-// b0 b1 | b2 b3.
-struct Operands {
-  __m256i firsts, seconds;
-};
-inline Operands splitPairs(__m128i pair0, __m128i pair1, __m128i pair2, __m128i pair3) {
-  const __m256i pairs = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_unpacklo_epi64(pair0, pair1)), _mm_unpacklo_epi64(pair2, pair3), 1);
-  const __m256i firstsThenSeconds = _mm256_shuffle_epi32(pairs, _MM_SHUFFLE(3, 1, 2, 0));
-  const __m256i zero = _mm256_setzero_si256();
-  return {_mm256_unpacklo_epi8(firstsThenSeconds, zero),
-          _mm256_unpackhi_epi8(firstsThenSeconds, zero)};
 }
 
 // Weight lanes of four pixels, F = bits 8..15 of each position: byte 1 of
@@ -79,10 +65,10 @@ void linearRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, int32_t po
   for (; k + 8 <= count; k += 8) {
     __m128i pairs[8];
     for (int i = 0; i < 8; ++i, pos += step) pairs[i] = loadPair(src + (pos >> 16));
-    const Operands low = splitPairs(pairs[0], pairs[1], pairs[2], pairs[3]);
-    const Operands high = splitPairs(pairs[4], pairs[5], pairs[6], pairs[7]);
-    packStore8(dst + k, blendLanes(low.firsts, low.seconds, weightsOf4(positions, 0)),
-               blendLanes(high.firsts, high.seconds, weightsOf4(positions, 1)));
+    const PairLanes low = splitPairs(pairs[0], pairs[1], pairs[2], pairs[3]);
+    const PairLanes high = splitPairs(pairs[4], pairs[5], pairs[6], pairs[7]);
+    packStore8(dst + k, blendLanes(low.first, low.second, weightsOf4(positions, 0)),
+               blendLanes(high.first, high.second, weightsOf4(positions, 1)));
     positions = _mm256_add_epi32(positions, eightSteps);
   }
   // In the middle range every position is below 2^31, so it fits the
