@@ -35,6 +35,31 @@ uint32_t scalarTaps(PixelAt pixelAt, const int32_t* phase, int32_t taps, bool pa
   return out;
 }
 
+// Edge pixels in the packed arithmetic. On bytes 0 to 2 the edge combination
+// is exactly the packed N-tap one (the same sums, the same rounding, a clamp
+// to 0..255), so the range's taps are copied into a scratch row with the
+// indices outside the source clamped, filtered there by the packed kernel,
+// and the fourth byte cleared. False (nothing written) when the range's taps
+// do not fit the scratch row.
+bool packedEdgeRange(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                     int32_t step, const int32_t* table, int32_t taps, int32_t srcWidth,
+                     const PackedKernels& packed) {
+  constexpr int32_t kScratch = 512, kMaxCount = 16;
+  if (count < 1 || count > kMaxCount) return false;
+  const int32_t back = taps / 2 - 1;
+  const int32_t firstTap = (position >> 16) - back;
+  const int32_t lastTap = ((position + (count - 1) * step) >> 16) - back + taps - 1;
+  if (lastTap - firstTap + 1 > kScratch) return false;
+  uint32_t scratch[kScratch];
+  for (int32_t i = firstTap; i <= lastTap; ++i)
+    scratch[i - firstTap] = src[i < 0 ? 0 : i >= srcWidth ? srcWidth - 1 : i];
+  RowSample samples[kMaxCount];
+  planRowSamples(samples, count, position, step, -back - firstTap, taps);
+  packed.tapRow(dst, scratch, count, samples, table, taps);
+  for (int32_t k = 0; k < count; ++k) dst[k] &= 0x00FFFFFFu;
+  return true;
+}
+
 }  // namespace
 
 void tapRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
@@ -60,11 +85,16 @@ void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t ta
   int32_t position = start;
 
   // Left range: only taps before pixel 0 can leave the row.
-  for (int32_t k = 0; k < leftCount; ++k, position += step) {
-    const int32_t first = (position >> 16) - back;
-    dst[k] = scalarTaps(
-        [&](int32_t j) { return src[first + j < 0 ? 0 : first + j]; },
-        table + phaseOf(position) * taps, taps, packedTable);
+  if (packedTable &&
+      packedEdgeRange(dst, src, leftCount, position, step, table, taps, srcWidth, packed)) {
+    position += leftCount * step;
+  } else {
+    for (int32_t k = 0; k < leftCount; ++k, position += step) {
+      const int32_t first = (position >> 16) - back;
+      dst[k] = scalarTaps(
+          [&](int32_t j) { return src[first + j < 0 ? 0 : first + j]; },
+          table + phaseOf(position) * taps, taps, packedTable);
+    }
   }
   dst += leftCount;
 
@@ -100,6 +130,9 @@ void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t ta
   }
 
   // Right range: only taps past the last pixel can leave the row.
+  if (packedTable &&
+      packedEdgeRange(dst, src, rightCount, position, step, table, taps, srcWidth, packed))
+    return;
   const int32_t last = srcWidth - 1;
   for (int32_t k = 0; k < rightCount; ++k, position += step) {
     const int32_t first = (position >> 16) - back;
