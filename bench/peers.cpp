@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <libyuv/scale_argb.h>
@@ -53,10 +54,11 @@ double medianMs(const std::function<bool()>& frame) {
 }
 
 double zelmarMs(const Pair& p, const std::vector<uint32_t>& src, std::vector<uint32_t>& dst,
-                int filter) {
+                int filter, int threads = 1) {
   ZelmarOptions options;
   zelmarInitOptions(&options);
   options.filter = filter;
+  options.threads = threads;
   options.pictureWidth = p.dst.w;
   ZelmarScaler* scaler = nullptr;
   if (zelmarCreate(p.dst.w, p.dst.h, p.src.w, p.src.h, &options, &scaler) != ZELMAR_OK) return -1;
@@ -170,6 +172,29 @@ int main() {
     printRatio(yuvBox, cubic);
     std::printf("\n");
     std::fflush(stdout);
+  }
+
+  // With threads: zelmar on T = min(8, cores) workers against OpenCV's cubic
+  // at its own default thread count, on the largest enlargement and the
+  // 2:1 shrink.
+  const int cores = int(std::thread::hardware_concurrency());
+  const int threads = std::min(8, std::max(1, cores));
+  cv::setNumThreads(-1);  // OpenCV's default
+  std::printf("\nthreads: zelmar %d, OpenCV its default (%d); %d cores\n", threads,
+              cv::getNumThreads(), cores);
+  std::printf("%-24s %9s %9s %6s\n", "pair", "zelmar m4", "cv cubic", "x");
+  for (const Pair& p : kPairs) {
+    const bool threaded = (p.src.w == 1920 && p.dst.w == 3840) || (p.src.w == 3840 && p.dst.w == 1920);
+    if (!threaded) continue;
+    std::vector<uint32_t> src(size_t(p.src.w) * p.src.h), dst(size_t(p.dst.w) * p.dst.h);
+    for (uint32_t& v : src) v = uint32_t(rng());
+    const double ours = zelmarMs(p, src, dst, ZELMAR_FILTER_CUBIC, threads);
+    const double cvCubic = opencvMs(p, src, dst, cv::INTER_CUBIC);
+    std::printf("%-24s", pairName(p).c_str());
+    printTime(ours);
+    printTime(cvCubic);
+    printRatio(cvCubic, ours);
+    std::printf("\n");
   }
   return 0;
 }
