@@ -2,8 +2,6 @@
 // per-pixel model over many row layouts in both forms, and every packed set
 // against the portable one with rows ending at an inaccessible page.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,33 +11,10 @@
 
 #include "engine/switches.h"
 #include "kernels/kernels.h"
+#include "support/guarded_pixels.h"
 
 namespace zelmar {
 namespace {
-
-// Pixels whose last one sits just below an inaccessible page; tail(n) hands
-// out the last n of them.
-class PageEndPixels {
- public:
-  explicit PageEndPixels(size_t capacity) {
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    bytes_ = (capacity * 4 + page - 1) / page * page;
-    void* base = mmap(nullptr, bytes_ + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                      -1, 0);
-    if (base == MAP_FAILED) std::abort();
-    base_ = static_cast<uint8_t*>(base);
-    if (mprotect(base_ + bytes_, page, PROT_NONE) != 0) std::abort();
-    page_ = page;
-  }
-  ~PageEndPixels() { munmap(base_, bytes_ + page_); }
-  PageEndPixels(const PageEndPixels&) = delete;
-  PageEndPixels& operator=(const PageEndPixels&) = delete;
-  uint32_t* tail(size_t n) { return reinterpret_cast<uint32_t*>(base_ + bytes_) - n; }
-
- private:
-  uint8_t* base_ = nullptr;
-  size_t bytes_ = 0, page_ = 0;
-};
 
 std::vector<uint32_t> randomPixels(size_t n, std::mt19937& rng) {
   std::vector<uint32_t> v(n);
@@ -220,7 +195,7 @@ TEST(Linear, PackedRowVariantsMatchPortable) {
   const PackedKernels& portable = portablePackedKernels();
   constexpr int32_t kMaxCount = 300;
   const int32_t steps[] = {0x10000, 0x8000, 0xFFFF, 0x0101, 0x5555, 0x1, 0};
-  PageEndPixels srcPage(2 * kMaxCount + 8), dstPage(kMaxCount);
+  GuardedPixels srcPage(2 * kMaxCount + 8), dstPage(kMaxCount);
   std::vector<uint32_t> expected(kMaxCount);
   std::mt19937 rng(5);
   for (const auto* set : availablePackedKernels()) {
@@ -260,7 +235,7 @@ TEST(Linear, PackedRowVariantsMatchPortable) {
 TEST(Linear, PackedColumnVariantsMatchPortable) {
   const PackedKernels& portable = portablePackedKernels();
   constexpr int32_t kMaxCount = 300;
-  PageEndPixels upperPage(kMaxCount), lowerPage(kMaxCount), dstPage(kMaxCount);
+  GuardedPixels upperPage(kMaxCount), lowerPage(kMaxCount), dstPage(kMaxCount);
   std::vector<uint32_t> expected(kMaxCount);
   std::mt19937 rng(6);
   for (const auto* set : availablePackedKernels()) {

@@ -4,8 +4,6 @@
 // real x87 extended-precision arithmetic, and every packed bilinear row set
 // against the portable one with rows ending at an inaccessible page.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cfenv>
 #include <cfloat>
@@ -22,6 +20,7 @@
 #include "engine/switches.h"
 #include "image/image.h"
 #include "kernels/kernels.h"
+#include "support/guarded_pixels.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && LDBL_MANT_DIG == 64
 #define ZELMAR_TEST_HAVE_X87 1
@@ -32,28 +31,6 @@ namespace {
 
 constexpr double kOne = 4294967296.0;  // 2^32
 constexpr uint32_t kUntouched = 0x5A5A5A5Au;
-
-// Pixels whose last one sits just below an inaccessible page.
-class PageEndPixels {
- public:
-  explicit PageEndPixels(size_t capacity) {
-    page_ = size_t(sysconf(_SC_PAGESIZE));
-    bytes_ = (capacity * 4 + page_ - 1) / page_ * page_;
-    void* base = mmap(nullptr, bytes_ + page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                      -1, 0);
-    if (base == MAP_FAILED) std::abort();
-    base_ = static_cast<uint8_t*>(base);
-    if (mprotect(base_ + bytes_, page_, PROT_NONE) != 0) std::abort();
-  }
-  ~PageEndPixels() { munmap(base_, bytes_ + page_); }
-  PageEndPixels(const PageEndPixels&) = delete;
-  PageEndPixels& operator=(const PageEndPixels&) = delete;
-  uint32_t* tail(size_t n) { return reinterpret_cast<uint32_t*>(base_ + bytes_) - n; }
-
- private:
-  uint8_t* base_ = nullptr;
-  size_t bytes_ = 0, page_ = 0;
-};
 
 // An Image over its own storage; rows may carry padding pixels, which hold
 // noise so that a copy ignoring the stride shows.
@@ -488,7 +465,7 @@ TEST(StretchBilinear, ReadsNothingPastTheSource) {
       {1, 6, 7, 11, 0, 0, 1, 6},   {1, 1, 3, 3, 0, 0, 1, 1},     {6, 1, 17, 1, 0, 0, 6, 1},
       {8, 8, 3, 3, 7.5, 7.5, 0.4, 0.4},
   };
-  PageEndPixels srcPage(64), dstPage(256);
+  GuardedPixels srcPage(64), dstPage(256);
   std::mt19937 rng(70);
   for (const Case& c : cases) {
     uint32_t* srcPixels = srcPage.tail(size_t(c.srcW * c.srcH));
@@ -583,7 +560,7 @@ TEST(StretchBilinear, PackedRowVariantsMatchPortable) {
   // pixel, fractions that wander, and 0.
   const int64_t steps[] = {kUnit / 16, kUnit - 1, kUnit, kUnit / 3, 0x9E3779B9, 0,
                            -kUnit / 16, -kUnit, -0x9E3779B9, 2 * kUnit + 12345};
-  PageEndPixels rowPage(3 * kMaxCount + 8), lowerPage(3 * kMaxCount + 8), dstPage(kMaxCount);
+  GuardedPixels rowPage(3 * kMaxCount + 8), lowerPage(3 * kMaxCount + 8), dstPage(kMaxCount);
   std::vector<uint32_t> expected(kMaxCount);
   std::mt19937 rng(90);
   for (const auto* set : availablePackedKernels()) {
