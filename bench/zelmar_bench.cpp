@@ -104,17 +104,23 @@ void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel
   std::vector<uint32_t> dst(kWidth);
   // Mild weights: the figures do not depend on their values.
   std::vector<int32_t> table(size_t(256) * kTaps, int32_t(0x08000800));
-  // Where each destination pixel reads, as the engine works it out at setup.
+  // The row weights laid out for the set and where each destination pixel
+  // reads, as the engine makes them at setup.
+  std::vector<int32_t> upWeights(size_t(zelmar::rowWeightTableWords(*set, 4)));
+  std::vector<int32_t> downWeights(size_t(zelmar::rowWeightTableWords(*set, kTaps)));
+  zelmar::layoutRowWeights(upWeights.data(), table.data(), 4, *set);
+  zelmar::layoutRowWeights(downWeights.data(), table.data(), kTaps, *set);
   std::vector<zelmar::RowSample> upSamples(kWidth), downSamples(kWidth);
-  zelmar::planRowSamples(upSamples.data(), kWidth, 1 << 16, 0x8000, -1, 4);
-  zelmar::planRowSamples(downSamples.data(), kWidth, 4 << 16, 0x30000 / 2, 1 - kTaps / 2, kTaps);
+  zelmar::planRowSamples(upSamples.data(), kWidth, 1 << 16, 0x8000, -1, set->rowWeightWords(4));
+  zelmar::planRowSamples(downSamples.data(), kWidth, 4 << 16, 0x30000 / 2, 1 - kTaps / 2,
+                         set->rowWeightWords(kTaps));
   for (auto _ : state) {
     switch (kernel) {
       case Kernel::CubicRowUp:  // 1920 -> 3840 row positions
-        set->cubicRow(dst.data(), src.data(), kWidth, upSamples.data(), table.data());
+        set->cubicRow(dst.data(), src.data(), kWidth, upSamples.data(), upWeights.data());
         break;
       case Kernel::TapRowShrink:  // 3:1, eight taps
-        set->tapRow(dst.data(), src.data(), kWidth, downSamples.data(), table.data(), kTaps);
+        set->tapRow(dst.data(), src.data(), kWidth, downSamples.data(), downWeights.data(), kTaps);
         break;
       case Kernel::CubicColumn:
         set->cubicColumn(dst.data(), window[0], window[1], window[2], window[3], kWidth,

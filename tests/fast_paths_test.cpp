@@ -27,6 +27,8 @@ TEST(FastPaths, DoubledRowEqualsThePerPixelFilter) {
   const CubicTable table = cubicTable();
   std::mt19937 rng(5);
   for (const PackedKernels* set : availablePackedKernels()) {
+    std::vector<int32_t> weights(size_t(rowWeightTableWords(*set, 4)));
+    layoutRowWeights(weights.data(), table.packed, 4, *set);
     for (int32_t srcWidth : {3, 4, 5, 9, 40, 300}) {
       std::vector<uint32_t> src(srcWidth);
       for (uint32_t& p : src) p = uint32_t(rng());
@@ -39,8 +41,8 @@ TEST(FastPaths, DoubledRowEqualsThePerPixelFilter) {
           // Left and right ranges empty: the start is the first middle pixel's.
           cubicRow(got.data(), src.data(), count, 0, 0, start, 0x8000, &table, srcWidth, *set);
           std::vector<RowSample> samples(count);
-          planRowSamples(samples.data(), count, start, 0x8000, -1, 4);
-          set->cubicRow(want.data(), src.data(), count, samples.data(), table.packed);
+          planRowSamples(samples.data(), count, start, 0x8000, -1, set->rowWeightWords(4));
+          set->cubicRow(want.data(), src.data(), count, samples.data(), weights.data());
           ASSERT_EQ(got, want) << set->name << " width " << srcWidth << " start " << std::hex
                                << start << std::dec << " count " << count;
         }

@@ -184,6 +184,7 @@ class EngineUnderTest {
     setupResult_ = zelmar::setupEngine(engine_, g.width, g.height, g.letterbox, g.aspect, mode, source);
     engine_.fillColour = g.fillColour;
     chosenKernels_ = engine_.packed;
+    sourceShape_ = source;
   }
   ~EngineUnderTest() { zelmar::releaseEngine(engine_); }
   EngineUnderTest(const EngineUnderTest&) = delete;
@@ -218,7 +219,7 @@ class EngineUnderTest {
   // One frame into a canary-filled destination; kernels null keeps the set
   // that setup chose.
   Frame frame(const Frame& sourcePixels, const zelmar::PackedKernels* kernels) {
-    engine_.packed = kernels != nullptr ? kernels : chosenKernels_;
+    use(kernels != nullptr ? kernels : chosenKernels_);
     zelmar::Image source(const_cast<uint32_t*>(sourcePixels.data.data()), sourcePixels.width,
                          sourcePixels.height, 32);
     source.stride = static_cast<int32_t>(4 * sourcePixels.stride);
@@ -230,8 +231,18 @@ class EngineUnderTest {
   }
 
  private:
+  // Setup lays out the row weights for the engine's kernel set, so another
+  // set means the buffers made again (under the same switches).
+  void use(const zelmar::PackedKernels* kernels) {
+    if (engine_.packed == kernels || setupResult_ != 0) return;
+    zelmar::releaseEngine(engine_);
+    engine_.packed = kernels;
+    ASSERT_EQ(zelmar::prepareEngine(engine_, sourceShape_), 0);
+  }
+
   zelmar::SwitchGuard guard_;  // first member: restores the switches last
   Geometry geometry_;
+  zelmar::Image sourceShape_{nullptr, 0, 0, 32};
   zelmar::ResizeEngine engine_;
   int32_t setupResult_ = 1;
   const zelmar::PackedKernels* chosenKernels_ = nullptr;

@@ -107,7 +107,7 @@ struct NamedTable {
 
 std::vector<NamedTable> tapTables(std::mt19937& rng) {
   std::vector<NamedTable> tables;
-  for (int32_t taps : {2, 4, 6, 8, 10, 12, 14, 16, 24, 34})
+  for (int32_t taps : {2, 4, 6, 8, 10, 12, 14, 16, 24, 34, 64, 66})
     tables.push_back({"adversarial", adversarialPacked(taps, rng), taps});
   // Enough taps of one sign over bright pixels to pass the signed 16-bit
   // range after the shift, which only the first saturating pack catches.
@@ -205,6 +205,18 @@ std::vector<RowCase> rowCases(int32_t minWhole, std::mt19937& rng) {
 // Highest whole position that a case reaches.
 int32_t lastWhole(const RowCase& c) { return (c.position + (c.count - 1) * c.step) >> 16; }
 
+// A packed table laid out for one set's row filters, as setup lays it out.
+struct LaidOutWeights {
+  std::vector<int32_t> words;
+  int32_t wordsPerPhase;
+};
+LaidOutWeights layOut(const PackedKernels& set, const std::vector<int32_t>& table, int32_t taps) {
+  LaidOutWeights w{std::vector<int32_t>(size_t(rowWeightTableWords(set, taps))),
+                   set.rowWeightWords(taps)};
+  layoutRowWeights(w.words.data(), table.data(), taps, set);
+  return w;
+}
+
 TEST(KernelVariants, CubicRowMatchesPortable) {
   std::mt19937 rng(1);
   GuardedPixels srcBuf(size_t(kMaxCount) * 3 + 16), dstBuf(kMaxCount + 16);
@@ -213,6 +225,7 @@ TEST(KernelVariants, CubicRowMatchesPortable) {
   const std::vector<RowCase> cases = rowCases(1, rng);
   for (const PackedKernels* set : variants()) {
     for (const NamedTable& table : tables) {
+      const LaidOutWeights weights = layOut(*set, table.words, 4);
       for (PixelKind kind : kPixelKinds) {
         for (const RowCase& c : cases) {
           const int32_t needed = lastWhole(c) + 3;  // taps n-1 .. n+2
@@ -223,8 +236,9 @@ TEST(KernelVariants, CubicRowMatchesPortable) {
           planRowSamples(samples.data(), c.count, c.position, c.step, -1, 4);
           portablePackedKernels().cubicRow(want.data(), src, c.count, samples.data(),
                                            table.words.data());
+          planRowSamples(samples.data(), c.count, c.position, c.step, -1, weights.wordsPerPhase);
           dstBuf.reset();
-          set->cubicRow(dstBuf.tail(c.count), src, c.count, samples.data(), table.words.data());
+          set->cubicRow(dstBuf.tail(c.count), src, c.count, samples.data(), weights.words.data());
           const std::string what = std::string(set->name) + " cubicRow " + table.name +
                                    " count " + std::to_string(c.count) + " position " +
                                    std::to_string(c.position) + " step " + std::to_string(c.step);
@@ -243,6 +257,7 @@ TEST(KernelVariants, TapRowMatchesPortable) {
   for (const PackedKernels* set : variants()) {
     for (const NamedTable& table : tables) {
       const int32_t back = table.taps / 2 - 1;
+      const LaidOutWeights weights = layOut(*set, table.words, table.taps);
       GuardedPixels srcBuf(size_t(kMaxCount) * 3 + table.taps + 16);
       std::vector<RowCase> cases = rowCases(back, rng);
       for (PixelKind kind : kPixelKinds) {
@@ -255,8 +270,10 @@ TEST(KernelVariants, TapRowMatchesPortable) {
           planRowSamples(samples.data(), c.count, c.position, c.step, -back, table.taps);
           portablePackedKernels().tapRow(want.data(), src, c.count, samples.data(),
                                          table.words.data(), table.taps);
+          planRowSamples(samples.data(), c.count, c.position, c.step, -back,
+                         weights.wordsPerPhase);
           dstBuf.reset();
-          set->tapRow(dstBuf.tail(c.count), src, c.count, samples.data(), table.words.data(),
+          set->tapRow(dstBuf.tail(c.count), src, c.count, samples.data(), weights.words.data(),
                       table.taps);
           const std::string what = std::string(set->name) + " tapRow " + table.name + " taps " +
                                    std::to_string(table.taps) + " count " +

@@ -25,7 +25,7 @@ void runCubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const Image& s
   for (int32_t k = 0; k < 4; ++k) buffers[k] = rowBlock + std::ptrdiff_t(k) * width;
   auto filterRow = [&](uint32_t* out, int32_t row) {
     cubicRow(out, source.row(std::min(row, lastRow)), ranges.middle, ranges.left, ranges.right,
-             hStart, hStep, engine.cubicTable, srcW, packed, engine.hSamples);
+             hStart, hStep, engine.cubicTable, srcW, packed, engine.rowPlan());
   };
 
   // Buffers 0 to 3 hold rows n - 1 to n + 2 of the first row's position; the

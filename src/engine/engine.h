@@ -38,9 +38,16 @@ struct ResizeEngine {
   bool letterbox = false;
   // The packed kernel set chosen at setup for this CPU.
   const PackedKernels* packed = nullptr;
-  // Where each destination pixel of a ring row (or mode-2 row) reads, for
-  // the packed cubic and tap row filters; null for the other filters.
+  // Where each destination pixel of a ring row (or mode-2 row) reads, and
+  // the horizontal weights laid out for the packed set: the plan of the
+  // packed cubic and tap row filters, made when the tables are packed. Null
+  // for the other filters.
   RowSample* hSamples = nullptr;
+  int32_t* hRowWeights = nullptr;
+  RowPlan hPlan;  // views of hSamples and hRowWeights
+
+  // The horizontal plan for the row filters, or null when there is none.
+  const RowPlan* rowPlan() const { return hPlan.samples ? &hPlan : nullptr; }
 };
 
 // Why a setup would be refused before anything is allocated.

@@ -94,10 +94,10 @@ void runRingRows(const ResizeEngine& engine, uint32_t* const* ring, const Image&
   auto filterRow = [&](uint32_t* out, const uint32_t* in) {
     if (engine.hTapTable)
       tapRow(out, in, engine.hTapTable, engine.hTapCount, ranges.middle, ranges.left,
-             ranges.right, srcW, hStart, hStep, hSelector, packed, engine.hSamples);
+             ranges.right, srcW, hStart, hStep, hSelector, packed, engine.rowPlan());
     else if (mode == kFilterCubic)
       cubicRow(out, in, ranges.middle, ranges.left, ranges.right, hStart, hStep,
-               engine.cubicTable, srcW, packed, engine.hSamples);
+               engine.cubicTable, srcW, packed, engine.rowPlan());
     else
       linearRow(out, in, ranges.middle, ranges.left, ranges.right, hStart, hStep, packed);
   };

@@ -5,6 +5,7 @@
 
 #include "engine/double_rounding.h"
 #include "engine/engine.h"
+#include "engine/switches.h"
 #include "engine/weight_tables.h"
 
 namespace zelmar {
@@ -51,29 +52,42 @@ bool prepareDirection(int32_t mode, int32_t src, int32_t act, TapKernel cubicKin
   return true;
 }
 
-// Where each destination pixel of a row reads, for the row filters whose
-// packed forms take samples: the same positions the drivers step through.
-bool planHorizontalSamples(ResizeEngine& engine, int32_t srcW) {
+// The plan of the packed cubic and tap row filters: where each destination
+// pixel of a row reads (the same positions the drivers step through) and
+// the horizontal weights laid out for the engine's kernel set. Made after
+// the tables are packed, and only when they are. False when an allocation
+// fails.
+bool planHorizontalRows(ResizeEngine& engine, int32_t srcW) {
+  if (!simdEnabled) return true;  // the scalar forms take no plan
   const int32_t width = engine.activeWidth;
-  int32_t step, start, firstTap, weightsPerPhase;
+  int32_t step, start, firstTap, taps;
+  const int32_t* packedTable;
   if (engine.filterMode == kFilterFixedCubic) {
     step = fixedCubicStep(srcW, width);
     start = startPhase(step);
-    firstTap = -1, weightsPerPhase = 4;
+    firstTap = -1, taps = 4, packedTable = engine.cubicTable->packed;
   } else if (engine.hTapTable) {
     step = ringStep(srcW, width);
     start = 0;
-    firstTap = 1 - engine.hTapCount / 2, weightsPerPhase = engine.hTapCount;
+    firstTap = 1 - engine.hTapCount / 2, taps = engine.hTapCount;
+    packedTable = engine.hTapTable;
   } else if (engine.filterMode == kFilterCubic) {
     step = ringStep(srcW, width);
     start = startPhase(step);
-    firstTap = -1, weightsPerPhase = 4;
+    firstTap = -1, taps = 4, packedTable = engine.cubicTable->packed;
   } else {
     return true;  // linear rows step their own positions
   }
+  const PackedKernels& packed = *engine.packed;
+  engine.hRowWeights = allocateArray<int32_t>(std::size_t(rowWeightTableWords(packed, taps)));
+  if (!engine.hRowWeights) return false;
+  layoutRowWeights(engine.hRowWeights, packedTable, taps, packed);
   engine.hSamples = allocateArray<RowSample>(std::size_t(width));
   if (!engine.hSamples) return false;
-  planRowSamples(engine.hSamples, width, start, step, firstTap, weightsPerPhase);
+  const int32_t words = packed.rowWeightWords(taps);
+  planRowSamples(engine.hSamples, width, start, step, firstTap, words);
+  engine.hPlan.samples = engine.hSamples;
+  engine.hPlan.weights = {engine.hRowWeights, words};
   return true;
 }
 
@@ -138,12 +152,12 @@ int32_t prepareEngine(ResizeEngine& engine, const Image& sourceImage) {
       return 1;
   }
 
-  if ((mode == kFilterFixedCubic || mode == kFilterLinear || mode == kFilterCubic) &&
-      !planHorizontalSamples(engine, srcW))
-    return 1;
-
   if (engine.hTapTable) normaliseTapTable(engine.hTapTable, engine.hTapCount);
   if (engine.vTapTable) normaliseTapTable(engine.vTapTable, engine.vTapCount);
+
+  if ((mode == kFilterFixedCubic || mode == kFilterLinear || mode == kFilterCubic) &&
+      !planHorizontalRows(engine, srcW))
+    return 1;
   return 0;
 }
 
@@ -186,6 +200,9 @@ int32_t releaseEngine(ResizeEngine& engine) {
   engine.cubicTable = nullptr;
   delete[] engine.hSamples;
   engine.hSamples = nullptr;
+  delete[] engine.hRowWeights;
+  engine.hRowWeights = nullptr;
+  engine.hPlan = RowPlan{};
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // Fixed 4-tap cubic along a row: the scalar edge ranges, the scalar middle
 // range and the portable packed middle range.
 #include <algorithm>
+#include <vector>
 
 #include "engine/switches.h"
 #include "kernels/lanes.h"
@@ -30,18 +31,18 @@ uint32_t scalarCubic(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, const i
 // The packed middle range from the samples given, or from samples worked
 // out here a block at a time when there are none.
 void packedMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
-                  int32_t step, const int32_t* packedHalf, const PackedKernels& packed,
+                  int32_t step, const RowWeights& weights, const PackedKernels& packed,
                   const RowSample* samples) {
   if (samples) {
-    packed.cubicRow(dst, src, count, samples, packedHalf);
+    packed.cubicRow(dst, src, count, samples, weights.words);
     return;
   }
   constexpr int32_t kBlock = 256;
   RowSample block[kBlock];
   for (int32_t k = 0; k < count; k += kBlock) {
     const int32_t n = std::min(kBlock, count - k);
-    planRowSamples(block, n, position + k * step, step, -1, 4);
-    packed.cubicRow(dst + k, src, n, block, packedHalf);
+    planRowSamples(block, n, position + k * step, step, -1, weights.wordsPerPhase);
+    packed.cubicRow(dst + k, src, n, block, weights.words);
   }
 }
 
@@ -51,11 +52,12 @@ void packedMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t pos
 // pixel: a column combination of the row against itself shifted by -1, 0, 1
 // and 2 pixels. So no pixel needs its own taps or weights.
 void doubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
-                   const int32_t* packedHalf, const PackedKernels& packed) {
+                   const int32_t* packedHalf, const RowWeights& weights,
+                   const PackedKernels& packed) {
   constexpr int32_t kStep = 0x8000;
   int32_t k = 0;
   if (position & kStep) {  // start on a phase-0 pixel
-    packedMiddle(dst, src, 1, position, kStep, packedHalf, packed, nullptr);
+    packedMiddle(dst, src, 1, position, kStep, weights, packed, nullptr);
     ++k;
     position += kStep;
   }
@@ -73,17 +75,17 @@ void doubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t po
     k += 2 * pairs;
     position += pairs * 2 * kStep;
   }
-  if (k < count) packedMiddle(dst + k, src, count - k, position, kStep, packedHalf, packed, nullptr);
+  if (k < count) packedMiddle(dst + k, src, count - k, position, kStep, weights, packed, nullptr);
 }
 
 }  // namespace
 
 void cubicRowPortable(uint32_t* dst, const uint32_t* src, int32_t count,
-                      const RowSample* samples, const int32_t* packedHalf) {
+                      const RowSample* samples, const int32_t* weights) {
   using namespace lanes;
   for (int32_t k = 0; k < count; ++k) {
     const uint32_t* taps = src + samples[k].pixel;
-    const int32_t* words = packedHalf + samples[k].weights;
+    const int32_t* words = weights + samples[k].weights;  // w01 w01 w23 w23
     Lanes32 sum = splat32(0);
     pairMultiplyAdd(sum, widen(taps[0]), widen(taps[1]), words[0]);
     pairMultiplyAdd(sum, widen(taps[2]), widen(taps[3]), words[2]);
@@ -93,7 +95,7 @@ void cubicRowPortable(uint32_t* dst, const uint32_t* src, int32_t count,
 
 void cubicRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t leftCount,
               int32_t rightCount, int32_t start, int32_t step, const CubicTable* table,
-              int32_t srcWidth, const PackedKernels& packed, const RowSample* samples) {
+              int32_t srcWidth, const PackedKernels& packed, const RowPlan* plan) {
   int32_t position = start;
 
   // Every left pixel has whole part 0 relative to the start, so its taps are
@@ -106,20 +108,28 @@ void cubicRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t l
     dst += leftCount;
   }
 
-  if (middleCount > 0) {
-    if (simdEnabled && step == 0x8000 && (position & 0x7FFF) == 0) {
-      doubledMiddle(dst, src, middleCount, position, table->packed, packed);
-      position += middleCount * step;
-    } else if (simdEnabled) {
-      packedMiddle(dst, src, middleCount, position, step, table->packed, packed,
-                   samples ? samples + leftCount : nullptr);
-      position += middleCount * step;
-    } else {
-      for (int32_t k = 0; k < middleCount; ++k, position += step) {
-        const uint32_t* taps = src + (position >> 16) - 1;
-        dst[k] = scalarCubic(taps[0], taps[1], taps[2], taps[3],
-                             table->scalar + 4 * phaseOf(position));
-      }
+  if (middleCount > 0 && simdEnabled) {
+    // The packed kernels read the weights laid out for their set; without a
+    // plan they are laid out here.
+    std::vector<int32_t> laidOut;
+    RowWeights weights = plan ? plan->weights : RowWeights{};
+    if (!plan) {
+      laidOut.resize(std::size_t(rowWeightTableWords(packed, 4)));
+      layoutRowWeights(laidOut.data(), table->packed, 4, packed);
+      weights = {laidOut.data(), packed.rowWeightWords(4)};
+    }
+    if (step == 0x8000 && (position & 0x7FFF) == 0)
+      doubledMiddle(dst, src, middleCount, position, table->packed, weights, packed);
+    else
+      packedMiddle(dst, src, middleCount, position, step, weights, packed,
+                   plan && plan->samples ? plan->samples + leftCount : nullptr);
+    position += middleCount * step;
+    dst += middleCount;
+  } else if (middleCount > 0) {
+    for (int32_t k = 0; k < middleCount; ++k, position += step) {
+      const uint32_t* taps = src + (position >> 16) - 1;
+      dst[k] = scalarCubic(taps[0], taps[1], taps[2], taps[3],
+                           table->scalar + 4 * phaseOf(position));
     }
     dst += middleCount;
   }

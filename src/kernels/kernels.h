@@ -42,6 +42,21 @@ struct RowSample {
 void planRowSamples(RowSample* out, int32_t count, int32_t position, int32_t step,
                     int32_t firstTap, int32_t weightsPerPhase);
 
+// The weights of a packed row filter, all 256 phases, in the layout of the
+// kernel set that reads them: phase p starts at words + p * wordsPerPhase.
+struct RowWeights {
+  const int32_t* words = nullptr;
+  int32_t wordsPerPhase = 0;
+};
+
+// Everything a packed row filter reads that depends only on the sizes, made
+// once at setup: each destination pixel's sample (its weights offsets
+// index weights.words) and the laid-out weights.
+struct RowPlan {
+  const RowSample* samples = nullptr;  // destination pixels 0 onward
+  RowWeights weights;
+};
+
 // The packed arithmetic of every kernel, for the ranges that run without
 // bounds tests. Positions are 16.16 (32.32 for the bilinear stretch) and
 // absolute: pixel k of a call sits at position + k * step, counted from the
@@ -49,14 +64,20 @@ void planRowSamples(RowSample* out, int32_t count, int32_t position, int32_t ste
 struct PackedKernels {
   const char* name;
 
+  // The row filters read their weights in a layout of the set's own, made
+  // from the packed tables at setup: rowWeightWords gives the words of one
+  // phase for taps taps, layoutRowPhase lays out one phase of a packed
+  // TapTable (a CubicTable::packed phase is the 4-tap case).
+  int32_t (*rowWeightWords)(int32_t taps);
+  void (*layoutRowPhase)(int32_t* out, const int32_t* packedPhase, int32_t taps);
   // Pixel k: taps src[samples[k].pixel .. + 3] (pixels n - 1 to n + 2),
-  // weights packedHalf + samples[k].weights (a CubicTable::packed phase).
+  // weights: the laid-out 4-tap cubic phase at weights + samples[k].weights.
   void (*cubicRow)(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
-                   const int32_t* packedHalf);
+                   const int32_t* weights);
   // Pixel k: taps src[samples[k].pixel + j], j < taps (pixels n + 1 - taps/2
-  // on), weights table + samples[k].weights (a packed TapTable phase).
+  // on), weights: the laid-out phase at weights + samples[k].weights.
   void (*tapRow)(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
-                 const int32_t* table, int32_t taps);
+                 const int32_t* weights, int32_t taps);
   // weights: the 4 packed words of one CubicTable phase.
   void (*cubicColumn)(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
                       const uint32_t* row2, const uint32_t* row3, int32_t count,
@@ -93,28 +114,35 @@ std::vector<const PackedKernels*> availablePackedKernels();
 // The fastest available set, detected once.
 const PackedKernels& bestPackedKernels();
 
+// Words of a whole row weight table (256 phases) of packed for taps taps,
+// and the table laid out from a packed TapTable or CubicTable::packed.
+int32_t rowWeightTableWords(const PackedKernels& packed, int32_t taps);
+void layoutRowWeights(int32_t* out, const int32_t* packedTable, int32_t taps,
+                      const PackedKernels& packed);
+
 // Returns the registers to floating-point use after packed arithmetic that
 // may have used MMX registers; nothing to do for SSE registers.
 void endPackedState();
 
 // Fixed 4-tap cubic along a row: left range (taps before pixel 0 read pixel
 // 0), middle range (packed when simdEnabled), right range (taps past the last
-// pixel read it). Destination pixel k sits at start + k * step. samples, when
-// given, are those of destination pixels 0 onward (firstTap -1, 4 weights
-// per phase); otherwise the packed middle range works them out as it goes.
+// pixel read it). Destination pixel k sits at start + k * step. The plan,
+// when given, is the one made at setup for packed and these positions
+// (firstTap -1); its samples may be null, and the packed middle range then
+// works them out as it goes. Without a plan the packed range lays out the
+// weights itself on every call, which allocates: frames pass a plan.
 void cubicRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t leftCount,
               int32_t rightCount, int32_t start, int32_t step, const CubicTable* table,
-              int32_t srcWidth, const PackedKernels& packed,
-              const RowSample* samples = nullptr);
+              int32_t srcWidth, const PackedKernels& packed, const RowPlan* plan = nullptr);
 
 // N-tap widened kernel along a row from a TapTable; selector 1 (halfRow5) or
 // 2 (halfRow3) hands the middle range to the exact 2:1 kernels when
-// simdEnabled is on. samples as for cubicRow (firstTap 1 - taps/2, taps
-// weights per phase).
+// simdEnabled is on. The plan as for cubicRow (firstTap 1 - taps/2), laid out
+// from this table.
 void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t taps,
             int32_t middleCount, int32_t leftCount, int32_t rightCount, int32_t srcWidth,
             int32_t start, int32_t step, int32_t selector, const PackedKernels& packed,
-            const RowSample* samples = nullptr);
+            const RowPlan* plan = nullptr);
 
 // Four rows combined with one CubicTable phase, top row first.
 void cubicColumn(uint32_t* dst, const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,

@@ -7,10 +7,12 @@
 namespace zelmar {
 
 #define ZELMAR_DECLARE_PACKED_SET(suffix)                                                       \
+  int32_t rowWeightWords##suffix(int32_t taps);                                                 \
+  void layoutRowPhase##suffix(int32_t* out, const int32_t* packedPhase, int32_t taps);          \
   void cubicRow##suffix(uint32_t* dst, const uint32_t* src, int32_t count,                      \
-                        const RowSample* samples, const int32_t* packedHalf);                   \
+                        const RowSample* samples, const int32_t* weights);                      \
   void tapRow##suffix(uint32_t* dst, const uint32_t* src, int32_t count,                        \
-                      const RowSample* samples, const int32_t* table, int32_t taps);            \
+                      const RowSample* samples, const int32_t* weights, int32_t taps);          \
   void cubicColumn##suffix(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,           \
                            const uint32_t* row2, const uint32_t* row3, int32_t count,           \
                            const int32_t* weights);                                             \

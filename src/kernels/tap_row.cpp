@@ -1,6 +1,8 @@
 // N-tap widened kernel along a row: the edge ranges, the scalar middle range
 // and the portable packed middle range.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "engine/switches.h"
 #include "kernels/lanes.h"
@@ -42,7 +44,7 @@ uint32_t scalarTaps(PixelAt pixelAt, const int32_t* phase, int32_t taps, bool pa
 // and the fourth byte cleared. False (nothing written) when the range's taps
 // do not fit the scratch row.
 bool packedEdgeRange(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
-                     int32_t step, const int32_t* table, int32_t taps, int32_t srcWidth,
+                     int32_t step, const RowWeights& weights, int32_t taps, int32_t srcWidth,
                      const PackedKernels& packed) {
   constexpr int32_t kScratch = 512, kMaxCount = 16;
   if (count < 1 || count > kMaxCount) return false;
@@ -54,13 +56,19 @@ bool packedEdgeRange(uint32_t* dst, const uint32_t* src, int32_t count, int32_t 
   for (int32_t i = firstTap; i <= lastTap; ++i)
     scratch[i - firstTap] = src[i < 0 ? 0 : i >= srcWidth ? srcWidth - 1 : i];
   RowSample samples[kMaxCount];
-  planRowSamples(samples, count, position, step, -back - firstTap, taps);
-  packed.tapRow(dst, scratch, count, samples, table, taps);
+  planRowSamples(samples, count, position, step, -back - firstTap, weights.wordsPerPhase);
+  packed.tapRow(dst, scratch, count, samples, weights.words, taps);
   for (int32_t k = 0; k < count; ++k) dst[k] &= 0x00FFFFFFu;
   return true;
 }
 
 }  // namespace
+
+// The row filters read the packed tables' own layout.
+int32_t rowWeightWordsPortable(int32_t taps) { return taps; }
+void layoutRowPhasePortable(int32_t* out, const int32_t* packedPhase, int32_t taps) {
+  std::memcpy(out, packedPhase, std::size_t(taps) * sizeof(int32_t));
+}
 
 void tapRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
                     const int32_t* table, int32_t taps) {
@@ -78,15 +86,29 @@ void tapRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, const Row
 void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t taps,
             int32_t middleCount, int32_t leftCount, int32_t rightCount, int32_t srcWidth,
             int32_t start, int32_t step, int32_t selector, const PackedKernels& packed,
-            const RowSample* samples) {
+            const RowPlan* plan) {
   // The table was packed at build time under the same switch.
   const bool packedTable = simdEnabled;
   const int32_t back = taps / 2 - 1;  // taps before the centre sample n
   int32_t position = start;
 
+  // The packed ranges read the weights laid out for the kernel set; without
+  // a plan they are laid out here.
+  std::vector<int32_t> laidOut;
+  RowWeights weights;
+  const RowSample* samples = nullptr;
+  if (plan) {
+    weights = plan->weights;
+    samples = plan->samples;
+  } else if (packedTable) {
+    laidOut.resize(std::size_t(rowWeightTableWords(packed, taps)));
+    layoutRowWeights(laidOut.data(), table, taps, packed);
+    weights = {laidOut.data(), packed.rowWeightWords(taps)};
+  }
+
   // Left range: only taps before pixel 0 can leave the row.
   if (packedTable &&
-      packedEdgeRange(dst, src, leftCount, position, step, table, taps, srcWidth, packed)) {
+      packedEdgeRange(dst, src, leftCount, position, step, weights, taps, srcWidth, packed)) {
     position += leftCount * step;
   } else {
     for (int32_t k = 0; k < leftCount; ++k, position += step) {
@@ -107,7 +129,7 @@ void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t ta
         packed.halfRow3(dst, first, middleCount);
       position += middleCount * step;
     } else if (simdEnabled && samples) {
-      packed.tapRow(dst, src, middleCount, samples + leftCount, table, taps);
+      packed.tapRow(dst, src, middleCount, samples + leftCount, weights.words, taps);
       position += middleCount * step;
     } else if (simdEnabled) {
       // No samples made at setup: work them out a block at a time.
@@ -115,8 +137,8 @@ void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t ta
       RowSample block[kBlock];
       for (int32_t k = 0; k < middleCount; k += kBlock) {
         const int32_t n = std::min(kBlock, middleCount - k);
-        planRowSamples(block, n, position + k * step, step, -back, taps);
-        packed.tapRow(dst + k, src, n, block, table, taps);
+        planRowSamples(block, n, position + k * step, step, -back, weights.wordsPerPhase);
+        packed.tapRow(dst + k, src, n, block, weights.words, taps);
       }
       position += middleCount * step;
     } else {
@@ -131,7 +153,7 @@ void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t ta
 
   // Right range: only taps past the last pixel can leave the row.
   if (packedTable &&
-      packedEdgeRange(dst, src, rightCount, position, step, table, taps, srcWidth, packed))
+      packedEdgeRange(dst, src, rightCount, position, step, weights, taps, srcWidth, packed))
     return;
   const int32_t last = srcWidth - 1;
   for (int32_t k = 0; k < rightCount; ++k, position += step) {

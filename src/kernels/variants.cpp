@@ -10,7 +10,8 @@ namespace zelmar {
 namespace {
 
 #define ZELMAR_PACKED_SET(name, suffix)                                                        \
-  PackedKernels{name,                  cubicRow##suffix,     tapRow##suffix,                    \
+  PackedKernels{name,                  rowWeightWords##suffix, layoutRowPhase##suffix,          \
+                cubicRow##suffix,      tapRow##suffix,                                          \
                 cubicColumn##suffix,   cubicColumns##suffix, tapColumn##suffix,                 \
                 halfRow3##suffix,      halfRow5##suffix,     halfColumn3##suffix,               \
                 halfColumn5##suffix,   linearRow##suffix,    linearColumn##suffix,              \
@@ -78,6 +79,16 @@ std::vector<const PackedKernels*> availablePackedKernels() {
 const PackedKernels& bestPackedKernels() {
   static const PackedKernels* const best = availablePackedKernels().back();
   return *best;
+}
+
+int32_t rowWeightTableWords(const PackedKernels& packed, int32_t taps) {
+  return 256 * packed.rowWeightWords(taps);
+}
+
+void layoutRowWeights(int32_t* out, const int32_t* packedTable, int32_t taps,
+                      const PackedKernels& packed) {
+  const int32_t words = packed.rowWeightWords(taps);
+  for (int32_t p = 0; p < 256; ++p) packed.layoutRowPhase(out + p * words, packedTable + p * taps, taps);
 }
 
 void endPackedState() {

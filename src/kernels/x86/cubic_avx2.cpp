@@ -1,5 +1,5 @@
-// AVX2 twins of the packed fixed 4-tap cubic, along a row and across rows:
-// eight pixels per step, the remainder through the SSE2 forms.
+// AVX2 twins of the packed fixed 4-tap cubic across rows: eight pixels per
+// step, the remainder through the SSE2 forms.
 //
 // A 256-bit register holds two pixels' work, pixel k in the low half and
 // pixel k + 4 in the high half. With that pairing the saturating packs of
@@ -18,27 +18,8 @@ namespace zelmar {
 
 namespace {
 
-inline __m128i load128(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 inline __m256i load256(const void* p) {
   return _mm256_loadu_si256(static_cast<const __m256i*>(p));
-}
-
-// 16 bytes at a in the low half, 16 bytes at b in the high half.
-inline __m256i loadTwo(const void* a, const void* b) {
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(load128(a)), load128(b), 1);
-}
-
-// Byte shuffles of four taps t0 t1 t2 t3 (16 bytes) into the 16-bit lanes
-// t0[0] t1[0] t0[1] t1[1] t0[2] t1[2] t0[3] t1[3] (and the same for t2, t3):
-// the operand of one multiply-add against repeated w0 w1 pairs. Index -1
-// writes a zero byte, the high half of each lane.
-inline __m256i tapsOf01() {
-  return _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
-                          0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
-}
-inline __m256i tapsOf23() {
-  return _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1,  //
-                          8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
 }
 
 inline __m256i pairMultiplyAdd(__m256i lanes, __m256i weightPairs) {
@@ -51,19 +32,6 @@ inline void shiftPackStore8(uint32_t* dst, __m256i s04, __m256i s15, __m256i s26
   const __m256i p0145 = _mm256_packs_epi32(_mm256_srai_epi32(s04, 14), _mm256_srai_epi32(s15, 14));
   const __m256i p2367 = _mm256_packs_epi32(_mm256_srai_epi32(s26, 14), _mm256_srai_epi32(s37, 14));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packus_epi16(p0145, p2367));
-}
-
-// The four channel sums of two row pixels: taps and phase words of pixel a
-// in the low half, of pixel b in the high half.
-inline __m256i cubicTwo(const uint32_t* tapsA, const uint32_t* tapsB, const int32_t* phaseA,
-                        const int32_t* phaseB, __m256i half) {
-  const __m256i taps = loadTwo(tapsA, tapsB);
-  const __m256i phase = loadTwo(phaseA, phaseB);  // w01 w01 w23 w23 in each half
-  const __m256i w01 = _mm256_shuffle_epi32(phase, _MM_SHUFFLE(0, 0, 0, 0));
-  const __m256i w23 = _mm256_shuffle_epi32(phase, _MM_SHUFFLE(2, 2, 2, 2));
-  const __m256i sum01 = pairMultiplyAdd(_mm256_shuffle_epi8(taps, tapsOf01()), w01);
-  const __m256i sum23 = pairMultiplyAdd(_mm256_shuffle_epi8(taps, tapsOf23()), w23);
-  return _mm256_add_epi32(_mm256_add_epi32(sum01, sum23), half);
 }
 
 // Pixels x, x+1 | x+4, x+5 (lo) and x+2, x+3 | x+6, x+7 (hi) of a row pair
@@ -79,25 +47,6 @@ inline void columnPairSums8(__m256i r, __m256i s, __m256i weightPairs, __m256i s
 }
 
 }  // namespace
-
-void cubicRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
-                  const int32_t* packedHalf) {
-  const __m256i half = _mm256_set1_epi32(8192);
-  int32_t k = 0;
-  for (; k + 8 <= count; k += 8) {
-    const uint32_t* taps[8];
-    const int32_t* phase[8];
-    for (int i = 0; i < 8; ++i) {
-      taps[i] = src + samples[k + i].pixel;
-      phase[i] = packedHalf + samples[k + i].weights;
-    }
-    shiftPackStore8(dst + k, cubicTwo(taps[0], taps[4], phase[0], phase[4], half),
-                    cubicTwo(taps[1], taps[5], phase[1], phase[5], half),
-                    cubicTwo(taps[2], taps[6], phase[2], phase[6], half),
-                    cubicTwo(taps[3], taps[7], phase[3], phase[7], half));
-  }
-  if (k < count) cubicRowSse2(dst + k, src, count - k, samples + k, packedHalf);
-}
 
 void cubicColumnAvx2(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
                      const uint32_t* row2, const uint32_t* row3, int32_t count,
