@@ -76,6 +76,17 @@ inline __m256i inOrder(__m256i outputs0145_2367) {
   return _mm256_permute4x64_epi64(outputs0145_2367, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
+// A 2:1 row reads its source twice as fast as it writes, and the kernels
+// keep up with the memory only if it is asked for early: each step asks for
+// the line this far ahead of its reads (within the row or, for rows packed
+// one after another, into the next), which the hardware's stream prefetch
+// alone does not do in time.
+constexpr int32_t kPrefetchAhead = 2048;  // pixels, 8 KiB
+
+inline void prefetchAhead(const uint32_t* p) {
+  _mm_prefetch(reinterpret_cast<const char*>(p + kPrefetchAhead), _MM_HINT_T0);
+}
+
 inline void store8(uint32_t* p, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
@@ -86,6 +97,7 @@ void halfRow3Avx2(uint32_t* dst, const uint32_t* src, int32_t count) {
   int32_t i = 0;
   // Eight outputs read src[2i .. 2i + 16]: the loads at +1 and +9 end there.
   for (; i + 8 <= count; i += 8, src += 16) {
+    prefetchAhead(src);
     const __m256i a0 = load8(src), b0 = load8(src + 8);
     const __m256i a1 = load8(src + 1), b1 = load8(src + 9);
     const __m256i p0 = evens(a0, b0);  // s[2i]
@@ -100,6 +112,7 @@ void halfRow5Avx2(uint32_t* dst, const uint32_t* src, int32_t count) {
   int32_t i = 0;
   // Eight outputs read src[2i .. 2i + 20]: the loads at +5 and +13 end there.
   for (; i + 8 <= count; i += 8, src += 16) {
+    prefetchAhead(src);
     const __m256i p0 = evens(load8(src), load8(src + 8));            // s[2i]
     const __m256i a2 = load8(src + 2), b2 = load8(src + 10);
     const __m256i p2 = evens(a2, b2);                                // s[2i + 2]
