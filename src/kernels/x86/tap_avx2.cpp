@@ -40,26 +40,70 @@ inline void shiftPackStore8(uint32_t* dst, const __m256i sums[4]) {
 
 }  // namespace
 
-void tapColumnAvx2(uint32_t* dst, const uint32_t* const* window, int32_t taps, int32_t count,
-                   const int32_t* weights) {
+namespace {
+
+// Pixels x .. x + 7 of rows r and s as interleaved 16-bit lanes, weighted
+// by the pair w and added to the sums of pixels (0,4) (1,5) (2,6) (3,7).
+inline void addPairSums8(const uint32_t* r, const uint32_t* s, __m256i w, __m256i sums[4]) {
   const __m256i zero = _mm256_setzero_si256();
+  const __m256i a = load256(r), b = load256(s);
+  const __m256i lo = _mm256_unpacklo_epi8(a, b);  // pixels 0, 1 | 4, 5 interleaved
+  const __m256i hi = _mm256_unpackhi_epi8(a, b);  // pixels 2, 3 | 6, 7
+  sums[0] = _mm256_add_epi32(sums[0], pairMultiplyAdd(_mm256_unpacklo_epi8(lo, zero), w));
+  sums[1] = _mm256_add_epi32(sums[1], pairMultiplyAdd(_mm256_unpackhi_epi8(lo, zero), w));
+  sums[2] = _mm256_add_epi32(sums[2], pairMultiplyAdd(_mm256_unpacklo_epi8(hi, zero), w));
+  sums[3] = _mm256_add_epi32(sums[3], pairMultiplyAdd(_mm256_unpackhi_epi8(hi, zero), w));
+}
+
+// Eight pixels at a time. With the tap count known here (Taps > 0) the row
+// pointers and the broadcast weight pairs are set up once for the whole
+// row; Taps 0 takes them from the window at every step, for any count.
+template <int32_t Taps>
+int32_t tapColumn8(uint32_t* dst, const uint32_t* const* window, int32_t taps, int32_t count,
+                   const int32_t* weights) {
+  constexpr int32_t kPairs = Taps > 0 ? Taps / 2 : 1;
+  const uint32_t* rows[2 * kPairs];
+  __m256i pairWeights[kPairs];
+  if (Taps > 0) {
+    for (int32_t j = 0; j < Taps; ++j) rows[j] = window[j];
+    for (int32_t m = 0; m < kPairs; ++m) pairWeights[m] = _mm256_set1_epi32(weights[2 * m]);
+  }
   const __m256i half = _mm256_set1_epi32(8192);
   int32_t x = 0;
   for (; x + 8 <= count; x += 8) {
-    __m256i sums[4] = {half, half, half, half};  // pixels (0,4) (1,5) (2,6) (3,7)
-    for (int32_t j = 0; j < taps; j += 2) {
-      const __m256i w = _mm256_set1_epi32(weights[j]);
-      const __m256i r = load256(window[j] + x);
-      const __m256i s = load256(window[j + 1] + x);
-      const __m256i lo = _mm256_unpacklo_epi8(r, s);  // pixels 0, 1 | 4, 5 interleaved
-      const __m256i hi = _mm256_unpackhi_epi8(r, s);  // pixels 2, 3 | 6, 7
-      sums[0] = _mm256_add_epi32(sums[0], pairMultiplyAdd(_mm256_unpacklo_epi8(lo, zero), w));
-      sums[1] = _mm256_add_epi32(sums[1], pairMultiplyAdd(_mm256_unpackhi_epi8(lo, zero), w));
-      sums[2] = _mm256_add_epi32(sums[2], pairMultiplyAdd(_mm256_unpacklo_epi8(hi, zero), w));
-      sums[3] = _mm256_add_epi32(sums[3], pairMultiplyAdd(_mm256_unpackhi_epi8(hi, zero), w));
+    __m256i sums[4] = {half, half, half, half};
+    if (Taps > 0) {
+      for (int32_t m = 0; m < kPairs; ++m)
+        addPairSums8(rows[2 * m] + x, rows[2 * m + 1] + x, pairWeights[m], sums);
+    } else {
+      for (int32_t j = 0; j < taps; j += 2)
+        addPairSums8(window[j] + x, window[j + 1] + x, _mm256_set1_epi32(weights[j]), sums);
     }
     shiftPackStore8(dst + x, sums);
   }
+  return x;
+}
+
+}  // namespace
+
+void tapColumnAvx2(uint32_t* dst, const uint32_t* const* window, int32_t taps, int32_t count,
+                   const int32_t* weights) {
+  int32_t x;
+  switch (taps) {
+    case 8:
+      x = tapColumn8<8>(dst, window, taps, count, weights);
+      break;
+    case 12:
+      x = tapColumn8<12>(dst, window, taps, count, weights);
+      break;
+    case 16:
+      x = tapColumn8<16>(dst, window, taps, count, weights);
+      break;
+    default:
+      x = tapColumn8<0>(dst, window, taps, count, weights);
+      break;
+  }
+  const __m256i half = _mm256_set1_epi32(8192);
   // The last pixels one at a time, as the SSE2 form does them.
   for (; x < count; ++x) {
     __m128i sum = _mm256_castsi256_si128(half);
