@@ -1,8 +1,9 @@
 // The size pairs of zelmar_bench through other scalers of 32-bit frames, in
 // one process on the same buffers, one thread each: OpenCV's cv::resize
 // (cubic and area), libswscale's bicubic and libyuv's ARGBScale (bilinear
-// and box). Prints a table of median milliseconds per frame and each peer's
-// time over ours (above 1: ours is faster).
+// and box). Prints a table of median milliseconds per frame (over three
+// rounds that take every library in turn) and each peer's time over ours
+// (above 1: ours is faster).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -51,6 +52,13 @@ double medianMs(const std::function<bool()>& frame) {
   }
   std::sort(samples.begin(), samples.end());
   return samples[samples.size() / 2];
+}
+
+// The middle value (a failed run, -1, sorts first and wins only when most
+// rounds failed).
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 double zelmarMs(const Pair& p, const std::vector<uint32_t>& src, std::vector<uint32_t>& dst,
@@ -147,13 +155,24 @@ int main() {
   for (const Pair& p : kPairs) {
     std::vector<uint32_t> src(size_t(p.src.w) * p.src.h), dst(size_t(p.dst.w) * p.dst.h);
     for (uint32_t& v : src) v = uint32_t(rng());
-    const double cubic = zelmarMs(p, src, dst, ZELMAR_FILTER_CUBIC);
-    const double linear = zelmarMs(p, src, dst, ZELMAR_FILTER_LINEAR);
-    const double cvCubic = opencvMs(p, src, dst, cv::INTER_CUBIC);
-    const double cvArea = opencvMs(p, src, dst, cv::INTER_AREA);
-    const double sws = swscaleMs(p, src, dst);
-    const double yuvBilinear = libyuvMs(p, src, dst, libyuv::kFilterBilinear);
-    const double yuvBox = libyuvMs(p, src, dst, libyuv::kFilterBox);
+    // Every library is timed once per round, in turn, and keeps the median
+    // of its rounds: a burst of load on a shared machine then lands on one
+    // round of everybody rather than on all of one library's figure.
+    constexpr int kRounds = 3;
+    std::vector<double> rounds[7];
+    for (int r = 0; r < kRounds; ++r) {
+      rounds[0].push_back(zelmarMs(p, src, dst, ZELMAR_FILTER_CUBIC));
+      rounds[1].push_back(zelmarMs(p, src, dst, ZELMAR_FILTER_LINEAR));
+      rounds[2].push_back(opencvMs(p, src, dst, cv::INTER_CUBIC));
+      rounds[3].push_back(opencvMs(p, src, dst, cv::INTER_AREA));
+      rounds[4].push_back(swscaleMs(p, src, dst));
+      rounds[5].push_back(libyuvMs(p, src, dst, libyuv::kFilterBilinear));
+      rounds[6].push_back(libyuvMs(p, src, dst, libyuv::kFilterBox));
+    }
+    const double cubic = median(rounds[0]), linear = median(rounds[1]);
+    const double cvCubic = median(rounds[2]), cvArea = median(rounds[3]);
+    const double sws = median(rounds[4]);
+    const double yuvBilinear = median(rounds[5]), yuvBox = median(rounds[6]);
     std::printf("%-24s", pairName(p).c_str());
     printTime(cubic);
     printTime(linear);
@@ -188,8 +207,12 @@ int main() {
     if (!threaded) continue;
     std::vector<uint32_t> src(size_t(p.src.w) * p.src.h), dst(size_t(p.dst.w) * p.dst.h);
     for (uint32_t& v : src) v = uint32_t(rng());
-    const double ours = zelmarMs(p, src, dst, ZELMAR_FILTER_CUBIC, threads);
-    const double cvCubic = opencvMs(p, src, dst, cv::INTER_CUBIC);
+    std::vector<double> ourRounds, cvRounds;
+    for (int r = 0; r < 3; ++r) {
+      ourRounds.push_back(zelmarMs(p, src, dst, ZELMAR_FILTER_CUBIC, threads));
+      cvRounds.push_back(opencvMs(p, src, dst, cv::INTER_CUBIC));
+    }
+    const double ours = median(ourRounds), cvCubic = median(cvRounds);
     std::printf("%-24s", pairName(p).c_str());
     printTime(ours);
     printTime(cvCubic);
