@@ -34,6 +34,20 @@ inline void shiftPackStore8(uint32_t* dst, __m256i s04, __m256i s15, __m256i s26
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packus_epi16(p0145, p2367));
 }
 
+// The same from sums without the rounding half shifted by 13 rather than
+// 14: floor((floor(S / 2^13) + 1) / 2) is floor((S + 2^13) / 2^14) for every
+// integer S, and the multiply by 2^14 with rounding (pmulhrsw) computes
+// (v + 1) >> 1 on the words, so the half costs no additions. Where S >> 13
+// saturates to a word, the result lies far outside 0..255 on the same side,
+// and the byte clamp gives what the 14-bit shift would.
+inline void halveRoundPackStore8(uint32_t* dst, __m256i q04, __m256i q15, __m256i q26,
+                                 __m256i q37) {
+  const __m256i two14 = _mm256_set1_epi16(16384);
+  const __m256i p0145 = _mm256_mulhrs_epi16(_mm256_packs_epi32(q04, q15), two14);
+  const __m256i p2367 = _mm256_mulhrs_epi16(_mm256_packs_epi32(q26, q37), two14);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packus_epi16(p0145, p2367));
+}
+
 // Pixels x, x+1 | x+4, x+5 (lo) and x+2, x+3 | x+6, x+7 (hi) of a row pair
 // as interleaved 16-bit lanes, multiplied and added into the four sums.
 inline void columnPairSums8(__m256i r, __m256i s, __m256i weightPairs, __m256i sums[4]) {
@@ -69,7 +83,6 @@ void cubicColumnsAvx2(uint32_t* const* dst, const int32_t* const* weights, int32
                       const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
                       const uint32_t* row3, int32_t count) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i half = _mm256_set1_epi32(8192);
   int32_t x = 0;
   for (; x + 8 <= count; x += 8) {
     // Pixels (x, x+1 | x+4, x+5) and (x+2, x+3 | x+6, x+7) of the two row
@@ -86,11 +99,13 @@ void cubicColumnsAvx2(uint32_t* const* dst, const int32_t* const* weights, int32
     for (int32_t i = 0; i < rows; ++i) {
       const __m256i w01 = _mm256_set1_epi32(weights[i][0]);
       const __m256i w23 = _mm256_set1_epi32(weights[i][2]);
-      auto sum = [&](__m256i a, __m256i b) {
-        return _mm256_add_epi32(_mm256_add_epi32(pairMultiplyAdd(a, w01), pairMultiplyAdd(b, w23)),
-                                half);
+      // Sums without the rounding half, halved by a shift of 13.
+      auto sum13 = [&](__m256i a, __m256i b) {
+        return _mm256_srai_epi32(
+            _mm256_add_epi32(pairMultiplyAdd(a, w01), pairMultiplyAdd(b, w23)), 13);
       };
-      shiftPackStore8(dst[i] + x, sum(a0, b0), sum(a1, b1), sum(a2, b2), sum(a3, b3));
+      halveRoundPackStore8(dst[i] + x, sum13(a0, b0), sum13(a1, b1), sum13(a2, b2),
+                           sum13(a3, b3));
     }
   }
   if (x < count)
