@@ -22,6 +22,7 @@
 // constants at namespace scope.
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -108,11 +109,17 @@ ZELMAR_ALWAYS_INLINE void shiftPackStore8(uint32_t* dst, __m256i s04, __m256i s1
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packus_epi16(p0145, p2367));
 }
 
+// The sample is read with one 64-bit load and split in registers: loads,
+// not arithmetic, are what the row kernels run short of.
 template <int32_t Taps>
 ZELMAR_ALWAYS_INLINE __m256i sampleSums(const uint32_t* src, const int32_t* weights,
                                         const RowSample& sample, int32_t taps) {
-  return splitSums<Taps>(src + sample.pixel,
-                         reinterpret_cast<const __m256i*>(weights + sample.weights), taps);
+  static_assert(sizeof(RowSample) == 8 && offsetof(RowSample, weights) == 4, "two 32-bit fields");
+  uint64_t both;
+  std::memcpy(&both, &sample, sizeof both);
+  const int32_t pixel = int32_t(uint32_t(both));
+  const int32_t offset = int32_t(both >> 32);
+  return splitSums<Taps>(src + pixel, reinterpret_cast<const __m256i*>(weights + offset), taps);
 }
 
 template <int32_t Taps>
