@@ -1,6 +1,7 @@
 // Engine setup and teardown: everything a frame needs is allocated and
 // computed here, so the frame path only runs kernels.
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "engine/double_rounding.h"
@@ -79,15 +80,21 @@ bool planHorizontalRows(ResizeEngine& engine, int32_t srcW) {
     return true;  // linear rows step their own positions
   }
   const PackedKernels& packed = *engine.packed;
-  engine.hRowWeights = allocateArray<int32_t>(std::size_t(rowWeightTableWords(packed, taps)));
+  // Phases start on a cache line, so that no 32-byte weight load is split
+  // between two lines: 15 more words than the table leave room to align it.
+  constexpr std::size_t kLine = 64;
+  engine.hRowWeights =
+      allocateArray<int32_t>(std::size_t(rowWeightTableWords(packed, taps)) + kLine / 4 - 1);
   if (!engine.hRowWeights) return false;
-  layoutRowWeights(engine.hRowWeights, packedTable, taps, packed);
+  const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(engine.hRowWeights) % kLine;
+  int32_t* const table = engine.hRowWeights + (kLine - misalignment) % kLine / 4;
+  layoutRowWeights(table, packedTable, taps, packed);
   engine.hSamples = allocateArray<RowSample>(std::size_t(width));
   if (!engine.hSamples) return false;
   const int32_t words = packed.rowWeightWords(taps);
   planRowSamples(engine.hSamples, width, start, step, firstTap, words);
   engine.hPlan.samples = engine.hSamples;
-  engine.hPlan.weights = {engine.hRowWeights, words};
+  engine.hPlan.weights = {table, words};
   return true;
 }
 
