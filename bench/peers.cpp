@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 #include <libyuv/scale_argb.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -143,10 +145,36 @@ void printRatio(double theirs, double ours) {
 
 }  // namespace
 
+// Keeps the single-threaded timings on the core the program starts on, so
+// that no library's figure depends on where the system moves the thread;
+// the threaded timings get every core back.
+class OneCore {
+ public:
+  OneCore() {
+    CPU_ZERO(&all_);
+    pinned_ = sched_getaffinity(0, sizeof all_, &all_) == 0 && sched_getcpu() >= 0;
+    if (!pinned_) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  void release() {
+    if (pinned_) sched_setaffinity(0, sizeof all_, &all_);
+    pinned_ = false;
+  }
+  bool pinned() const { return pinned_; }
+
+ private:
+  cpu_set_t all_;
+  bool pinned_ = false;
+};
+
 int main() {
+  OneCore oneCore;
   cv::setNumThreads(1);
-  std::printf("zelmar kernels: %s; one thread everywhere; median ms per frame\n",
-              zelmar::bestPackedKernels().name);
+  std::printf("zelmar kernels: %s; one thread everywhere%s; median ms per frame\n",
+              zelmar::bestPackedKernels().name, oneCore.pinned() ? ", on one core" : "");
   std::printf("x: the peer's time over zelmar mode 4 (above 1: zelmar is faster)\n\n");
   std::printf("%-24s %9s %9s | %9s %6s %9s %6s | %9s %6s | %9s %6s %9s %6s\n", "pair",
               "zelmar m4", "zelmar m3", "cv cubic", "x", "cv area", "x", "sws bicub", "x",
@@ -196,6 +224,7 @@ int main() {
   // With threads: zelmar on T = min(8, cores) workers against OpenCV's cubic
   // at its own default thread count, on the largest enlargement and the
   // 2:1 shrink.
+  oneCore.release();
   const int cores = int(std::thread::hardware_concurrency());
   const int threads = std::min(8, std::max(1, cores));
   cv::setNumThreads(-1);  // OpenCV's default

@@ -41,8 +41,8 @@ ZELMAR_ALWAYS_INLINE __m256i load256(const void* p) {
 }
 
 // Byte shuffles of four taps t0 t1 t2 t3 (one 128-bit half) into the lanes
-// t0[0] t1[0] t0[1] t1[1] ... t0[3] t1[3] (firstPair) or the same of t2, t3
-// (secondPair). Index -1 writes a zero byte, the high half of each lane.
+// t0[0] t1[0] t0[1] t1[1] ... t0[3] t1[3] (firstPairs) or the same of t2, t3
+// (secondPairs). Index -1 writes a zero byte, the high half of each lane.
 ZELMAR_ALWAYS_INLINE __m256i firstPairs() {
   return _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
                           0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
@@ -209,3 +209,5 @@ void tapRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSamp
 }
 
 }  // namespace zelmar
+
+#undef ZELMAR_ALWAYS_INLINE
