@@ -211,3 +211,5 @@ void tapRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSamp
 }  // namespace zelmar
 
 #undef ZELMAR_ALWAYS_INLINE
+
+#undef ZELMAR_ALWAYS_INLINE
