@@ -513,15 +513,14 @@ void runOne(FuzzedDataProvider& in) {
   CHECK(!sets.empty() && sets.front() == &zelmar::portablePackedKernels());
   uint32_t fillSeed = ~seed;
   for (const zelmar::PackedKernels* set : sets) {
-    scaler->engine.packed = set;
+    CHECK(zelmar::usePackedKernels(scaler->engine, *set, scaler->source) == 0);
     CHECK(scaleInto(fillSeed++) == ZELMAR_OK);
     if (writtenBytes(dst, w, dstBuf.first()) != reference) {
-      scaler->engine.packed = chosen;
       fail(set == sets.front() ? "portable set differs from the chosen one"
                                : "a packed set differs from the portable one");
     }
   }
-  scaler->engine.packed = chosen;
+  CHECK(zelmar::usePackedKernels(scaler->engine, *chosen, scaler->source) == 0);
 
   // Bands on worker threads give the bytes of one thread.
   if (options.threads > 1) {

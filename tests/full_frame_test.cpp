@@ -232,12 +232,10 @@ class EngineUnderTest {
 
  private:
   // Setup lays out the row weights for the engine's kernel set, so another
-  // set means the buffers made again (under the same switches).
+  // set means the plan made again (under the same switches).
   void use(const zelmar::PackedKernels* kernels) {
     if (engine_.packed == kernels || setupResult_ != 0) return;
-    zelmar::releaseEngine(engine_);
-    engine_.packed = kernels;
-    ASSERT_EQ(zelmar::prepareEngine(engine_, sourceShape_), 0);
+    ASSERT_EQ(zelmar::usePackedKernels(engine_, *kernels, sourceShape_), 0);
   }
 
   zelmar::SwitchGuard guard_;  // first member: restores the switches last

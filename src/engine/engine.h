@@ -69,6 +69,12 @@ int32_t letterboxHeight(int32_t width, int32_t height, double aspect);
 int32_t setupEngine(ResizeEngine& engine, int32_t width, int32_t height, bool letterbox,
                     double aspect, int32_t mode, const Image& sourceImage);
 int32_t prepareEngine(ResizeEngine& engine, const Image& sourceImage);
+// Runs a set-up engine with another packed kernel set, whose row filters
+// read their weights in a layout of their own: the horizontal plan is made
+// again for the set. 0 on success; 1 when an allocation fails, and the row
+// filters then work without a plan (the same bytes, more slowly).
+int32_t usePackedKernels(ResizeEngine& engine, const PackedKernels& kernels,
+                         const Image& sourceImage);
 // Frees every buffer and table, nulling its pointer. Always 0.
 int32_t releaseEngine(ResizeEngine& engine);
 

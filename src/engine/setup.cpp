@@ -66,7 +66,7 @@ bool planHorizontalRows(ResizeEngine& engine, int32_t srcW) {
   if (engine.filterMode == kFilterFixedCubic) {
     step = fixedCubicStep(srcW, width);
     start = startPhase(step);
-    firstTap = -1, taps = 4, packedTable = engine.cubicTable->packed;
+    firstTap = -1, taps = 4, packedTable = engine.cubicTable ? engine.cubicTable->packed : nullptr;
   } else if (engine.hTapTable) {
     step = ringStep(srcW, width);
     start = 0;
@@ -75,10 +75,11 @@ bool planHorizontalRows(ResizeEngine& engine, int32_t srcW) {
   } else if (engine.filterMode == kFilterCubic) {
     step = ringStep(srcW, width);
     start = startPhase(step);
-    firstTap = -1, taps = 4, packedTable = engine.cubicTable->packed;
+    firstTap = -1, taps = 4, packedTable = engine.cubicTable ? engine.cubicTable->packed : nullptr;
   } else {
     return true;  // linear rows step their own positions
   }
+  if (!packedTable) return false;  // an engine whose setup failed
   const PackedKernels& packed = *engine.packed;
   // Phases start on a cache line, so that no 32-byte weight load is split
   // between two lines: 15 more words than the table leave room to align it.
@@ -168,6 +169,31 @@ int32_t prepareEngine(ResizeEngine& engine, const Image& sourceImage) {
   return 0;
 }
 
+namespace {
+
+void releaseRowPlan(ResizeEngine& engine) {
+  delete[] engine.hSamples;
+  engine.hSamples = nullptr;
+  delete[] engine.hRowWeights;
+  engine.hRowWeights = nullptr;
+  engine.hPlan = RowPlan{};
+}
+
+}  // namespace
+
+int32_t usePackedKernels(ResizeEngine& engine, const PackedKernels& kernels,
+                         const Image& sourceImage) {
+  releaseRowPlan(engine);
+  engine.packed = &kernels;
+  const int32_t mode = engine.filterMode;
+  if (mode != kFilterFixedCubic && mode != kFilterLinear && mode != kFilterCubic) return 0;
+  if (!planHorizontalRows(engine, sourceImage.width)) {
+    releaseRowPlan(engine);
+    return 1;
+  }
+  return 0;
+}
+
 bool allocateRowBuffers(const ResizeEngine& engine, RowBuffers& buffers) {
   if (engine.filterMode == kFilterFixedCubic) {
     buffers.rowBlock = allocateArray<uint32_t>(std::size_t(4) * engine.activeWidth);
@@ -205,11 +231,7 @@ int32_t releaseEngine(ResizeEngine& engine) {
   engine.ringRows = nullptr;
   delete engine.cubicTable;
   engine.cubicTable = nullptr;
-  delete[] engine.hSamples;
-  engine.hSamples = nullptr;
-  delete[] engine.hRowWeights;
-  engine.hRowWeights = nullptr;
-  engine.hPlan = RowPlan{};
+  releaseRowPlan(engine);
   return 0;
 }
 
