@@ -171,6 +171,13 @@ class OneCore {
 };
 
 int main() {
+  // OpenCV's thread pool sizes itself from the cores it may use when it
+  // first runs, so it starts before the program keeps to one core.
+  {
+    const cv::Mat in(512, 512, CV_8UC4, cv::Scalar::all(0));
+    cv::Mat out;
+    cv::resize(in, out, cv::Size(1024, 1024), 0, 0, cv::INTER_CUBIC);
+  }
   OneCore oneCore;
   cv::setNumThreads(1);
   std::printf("zelmar kernels: %s; one thread everywhere%s; median ms per frame\n",
