@@ -117,7 +117,7 @@ void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel
   for (auto _ : state) {
     switch (kernel) {
       case Kernel::CubicRowUp:  // 1920 -> 3840 row positions
-        set->cubicRow(dst.data(), src.data(), kWidth, upSamples.data(), upWeights.data());
+        set->cubicRow(dst.data(), src.data(), kWidth, upSamples.data(), upWeights.data(), 8192);
         break;
       case Kernel::TapRowShrink:  // 3:1, eight taps
         set->tapRow(dst.data(), src.data(), kWidth, downSamples.data(), downWeights.data(), kTaps);

@@ -42,7 +42,7 @@ TEST(FastPaths, DoubledRowEqualsThePerPixelFilter) {
           cubicRow(got.data(), src.data(), count, 0, 0, start, 0x8000, &table, srcWidth, *set);
           std::vector<RowSample> samples(count);
           planRowSamples(samples.data(), count, start, 0x8000, -1, set->rowWeightWords(4));
-          set->cubicRow(want.data(), src.data(), count, samples.data(), weights.data());
+          set->cubicRow(want.data(), src.data(), count, samples.data(), weights.data(), 8192);
           ASSERT_EQ(got, want) << set->name << " width " << srcWidth << " start " << std::hex
                                << start << std::dec << " count " << count;
         }

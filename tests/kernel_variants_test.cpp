@@ -231,16 +231,20 @@ TEST(KernelVariants, CubicRowMatchesPortable) {
           const int32_t needed = lastWhole(c) + 3;  // taps n-1 .. n+2
           const uint32_t* src = srcBuf.tail(needed);
           fillPixels(srcBuf.tail(needed), needed, kind, rng);
+          // The packed combination rounds; the edge pixels use it truncating.
+          const int32_t half = (&c - cases.data()) % 2 ? 0 : 8192;
           std::vector<uint32_t> want(c.count);
           std::vector<RowSample> samples(c.count);
           planRowSamples(samples.data(), c.count, c.position, c.step, -1, 4);
           portablePackedKernels().cubicRow(want.data(), src, c.count, samples.data(),
-                                           table.words.data());
+                                           table.words.data(), half);
           planRowSamples(samples.data(), c.count, c.position, c.step, -1, weights.wordsPerPhase);
           dstBuf.reset();
-          set->cubicRow(dstBuf.tail(c.count), src, c.count, samples.data(), weights.words.data());
+          set->cubicRow(dstBuf.tail(c.count), src, c.count, samples.data(), weights.words.data(),
+                        half);
           const std::string what = std::string(set->name) + " cubicRow " + table.name +
-                                   " count " + std::to_string(c.count) + " position " +
+                                   " half " + std::to_string(half) + " count " +
+                                   std::to_string(c.count) + " position " +
                                    std::to_string(c.position) + " step " + std::to_string(c.step);
           if (!sameBytes(dstBuf.tail(c.count), want, what)) return;
           ASSERT_TRUE(dstBuf.intactBelow(c.count)) << what;

@@ -213,10 +213,22 @@ std::string describe(const PackedKernels* set, bool simd) {
 
 // ---------------------------------------------------------------- cubicRow
 
+// With planned set, the row runs as a frame runs it: from a plan made for
+// the set, whose weights the packed edge ranges read too; without, the
+// filter works everything out itself.
 uint32_t runCubicRow(const std::vector<uint32_t>& src, Split split, int32_t start, int32_t step,
-                     const CubicTable& table, const PackedKernels& set, DstRow& dst) {
+                     const CubicTable& table, const PackedKernels& set, DstRow& dst,
+                     bool planned = true) {
+  const int32_t count = split.left + split.middle + split.right;
+  std::vector<int32_t> weights(size_t(rowWeightTableWords(set, 4)));
+  layoutRowWeights(weights.data(), table.packed, 4, set);
+  std::vector<RowSample> samples(size_t(std::max(count, 1)));
+  planRowSamples(samples.data(), count, start, step, -1, set.rowWeightWords(4));
+  RowPlan plan;
+  plan.samples = samples.data();
+  plan.weights = {weights.data(), set.rowWeightWords(4)};
   cubicRow(dst.data(), src.data(), split.middle, split.left, split.right, start, step, &table,
-           int32_t(src.size()), set);
+           int32_t(src.size()), set, planned && simdEnabled ? &plan : nullptr);
   return dst.pixels[0];
 }
 
@@ -245,13 +257,16 @@ TEST(KernelCubicRow, MatchesModelForDriverSplits) {
     const std::vector<uint32_t> src = randomRow(c.srcW, rng);
     for (const PackedKernels* set : availablePackedKernels()) {
       for (bool simd : {true, false}) {
-        SwitchGuard guard;
-        simdEnabled = simd;
-        DstRow dst(c.dstW);
-        runCubicRow(src, split, c.start, c.step, table, *set, dst);
-        EXPECT_EQ(dst.written(), modelCubicRow(src, split, c.start, c.step, table, simd))
-            << c.srcW << "->" << c.dstW << " " << describe(set, simd);
-        EXPECT_TRUE(dst.tailIntact());
+        for (bool planned : {true, false}) {
+          SwitchGuard guard;
+          simdEnabled = simd;
+          DstRow dst(c.dstW);
+          runCubicRow(src, split, c.start, c.step, table, *set, dst, planned);
+          EXPECT_EQ(dst.written(), modelCubicRow(src, split, c.start, c.step, table, simd))
+              << c.srcW << "->" << c.dstW << " " << describe(set, simd)
+              << (planned ? " with a plan" : " without a plan");
+          EXPECT_TRUE(dst.tailIntact());
+        }
       }
     }
   }

@@ -13,6 +13,8 @@ namespace {
 
 inline int32_t phaseOf(int32_t position) { return (position >> 8) & 255; }
 
+constexpr int32_t kRoundingHalf = 8192;  // the packed combination rounds
+
 // Scalar combination: no rounding term, the sum clamped to 22 bits and
 // truncated by the shift, fourth byte 0. The clamp keeps bits 14..21 a valid
 // byte, so no second clamp is needed after the shift.
@@ -34,7 +36,7 @@ void packedMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t pos
                   int32_t step, const RowWeights& weights, const PackedKernels& packed,
                   const RowSample* samples) {
   if (samples) {
-    packed.cubicRow(dst, src, count, samples, weights.words);
+    packed.cubicRow(dst, src, count, samples, weights.words, kRoundingHalf);
     return;
   }
   constexpr int32_t kBlock = 256;
@@ -42,7 +44,7 @@ void packedMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t pos
   for (int32_t k = 0; k < count; k += kBlock) {
     const int32_t n = std::min(kBlock, count - k);
     planRowSamples(block, n, position + k * step, step, -1, weights.wordsPerPhase);
-    packed.cubicRow(dst + k, src, n, block, weights.words);
+    packed.cubicRow(dst + k, src, n, block, weights.words, kRoundingHalf);
   }
 }
 
@@ -78,18 +80,38 @@ void doubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t po
   if (k < count) packedMiddle(dst + k, src, count - k, position, kStep, weights, packed, nullptr);
 }
 
+// Edge pixels in the packed arithmetic. On bytes 0 to 2 the edge
+// combination is the packed one without the rounding term (the clamp of the
+// sum to 22 bits and the shift by 14 are the shift and the two saturations),
+// so the kernel runs with a rounding term of 0 over taps copied into a few
+// pixels with the row's ends repeated, and the fourth byte is cleared.
+// taps[0] stands for source pixel firstTap.
+void packedEdgeRange(uint32_t* dst, const uint32_t* taps, int32_t firstTap, int32_t count,
+                     int32_t position, int32_t step, const RowWeights& weights,
+                     const PackedKernels& packed) {
+  constexpr int32_t kBlock = 256;
+  RowSample samples[kBlock];
+  for (int32_t k = 0; k < count; k += kBlock) {
+    const int32_t n = std::min(kBlock, count - k);
+    const int32_t at = int32_t(uint32_t(position) + uint32_t(k) * uint32_t(step));
+    planRowSamples(samples, n, at, step, -1 - firstTap, weights.wordsPerPhase);
+    packed.cubicRow(dst + k, taps, n, samples, weights.words, 0);
+    for (int32_t i = 0; i < n; ++i) dst[k + i] &= 0x00FFFFFFu;
+  }
+}
+
 }  // namespace
 
 void cubicRowPortable(uint32_t* dst, const uint32_t* src, int32_t count,
-                      const RowSample* samples, const int32_t* weights) {
+                      const RowSample* samples, const int32_t* weights, int32_t half) {
   using namespace lanes;
   for (int32_t k = 0; k < count; ++k) {
     const uint32_t* taps = src + samples[k].pixel;
     const int32_t* words = weights + samples[k].weights;  // w01 w01 w23 w23
-    Lanes32 sum = splat32(0);
+    Lanes32 sum = splat32(half);
     pairMultiplyAdd(sum, widen(taps[0]), widen(taps[1]), words[0]);
     pairMultiplyAdd(sum, widen(taps[2]), widen(taps[3]), words[2]);
-    dst[k] = roundShift14Pack(sum);
+    dst[k] = packSaturate(shiftRight(sum, 14));
   }
 }
 
@@ -97,27 +119,40 @@ void cubicRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t l
               int32_t rightCount, int32_t start, int32_t step, const CubicTable* table,
               int32_t srcWidth, const PackedKernels& packed, const RowPlan* plan) {
   int32_t position = start;
+  const int32_t last = srcWidth - 1;
+
+  // The packed kernels read the weights laid out for their set; without a
+  // plan they are laid out here. The edge ranges take the packed kernels
+  // only with a plan: frames then never allocate.
+  std::vector<int32_t> laidOut;
+  RowWeights weights;
+  if (simdEnabled && plan) {
+    weights = plan->weights;
+  } else if (simdEnabled && middleCount > 0) {
+    laidOut.resize(std::size_t(rowWeightTableWords(packed, 4)));
+    layoutRowWeights(laidOut.data(), table->packed, 4, packed);
+    weights = {laidOut.data(), packed.rowWeightWords(4)};
+  }
+  const bool packedEdges = simdEnabled && plan;
 
   // Every left pixel has whole part 0 relative to the start, so its taps are
   // fixed: the tap before the row repeats the first pixel.
   if (leftCount > 0) {
-    const uint32_t* base = src + (start >> 16);
-    const uint32_t p0 = base[0], p1 = base[1], p2 = base[2];
-    for (int32_t k = 0; k < leftCount; ++k, position += step)
-      dst[k] = scalarCubic(p0, p0, p1, p2, table->scalar + 4 * phaseOf(position));
+    const int32_t n = start >> 16;
+    const uint32_t p0 = src[n], p1 = src[n + 1], p2 = src[n + 2];
+    if (packedEdges) {
+      const uint32_t taps[4] = {p0, p0, p1, p2};  // source pixels n - 1 to n + 2
+      packedEdgeRange(dst, taps, n - 1, leftCount, position, step, weights, packed);
+    } else {
+      for (int32_t k = 0; k < leftCount; ++k)
+        dst[k] = scalarCubic(p0, p0, p1, p2,
+                             table->scalar + 4 * phaseOf(position + k * step));
+    }
+    position += leftCount * step;
     dst += leftCount;
   }
 
   if (middleCount > 0 && simdEnabled) {
-    // The packed kernels read the weights laid out for their set; without a
-    // plan they are laid out here.
-    std::vector<int32_t> laidOut;
-    RowWeights weights = plan ? plan->weights : RowWeights{};
-    if (!plan) {
-      laidOut.resize(std::size_t(rowWeightTableWords(packed, 4)));
-      layoutRowWeights(laidOut.data(), table->packed, 4, packed);
-      weights = {laidOut.data(), packed.rowWeightWords(4)};
-    }
     if (step == 0x8000 && (position & 0x7FFF) == 0)
       doubledMiddle(dst, src, middleCount, position, table->packed, weights, packed);
     else
@@ -134,9 +169,18 @@ void cubicRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t l
     dst += middleCount;
   }
 
+  if (rightCount <= 0) return;
   // Right pixels may have their last one or two taps past the row; those
   // repeat the last pixel. The first two taps are always inside.
-  const int32_t last = srcWidth - 1;
+  const int32_t firstTap = (position >> 16) - 1;
+  constexpr int32_t kMaxTaps = 8;
+  const int32_t tapCount = last + 3 - firstTap;  // taps n - 1 .. n + 2 of every pixel, n <= last
+  if (packedEdges && firstTap >= 0 && tapCount <= kMaxTaps) {
+    uint32_t taps[kMaxTaps];
+    for (int32_t i = 0; i < tapCount; ++i) taps[i] = src[std::min(firstTap + i, last)];
+    packedEdgeRange(dst, taps, firstTap, rightCount, position, step, weights, packed);
+    return;
+  }
   for (int32_t k = 0; k < rightCount; ++k, position += step) {
     const int32_t n = position >> 16;
     const uint32_t t2 = src[n + 1 <= last ? n + 1 : last];

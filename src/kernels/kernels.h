@@ -72,8 +72,10 @@ struct PackedKernels {
   void (*layoutRowPhase)(int32_t* out, const int32_t* packedPhase, int32_t taps);
   // Pixel k: taps src[samples[k].pixel .. + 3] (pixels n - 1 to n + 2),
   // weights: the laid-out 4-tap cubic phase at weights + samples[k].weights.
+  // Each sum starts at half: 8192 rounds to nearest (the packed
+  // combination), 0 truncates as the edge combination does on bytes 0..2.
   void (*cubicRow)(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
-                   const int32_t* weights);
+                   const int32_t* weights, int32_t half);
   // Pixel k: taps src[samples[k].pixel + j], j < taps (pixels n + 1 - taps/2
   // on), weights: the laid-out phase at weights + samples[k].weights.
   void (*tapRow)(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,

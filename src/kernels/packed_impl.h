@@ -10,7 +10,7 @@ namespace zelmar {
   int32_t rowWeightWords##suffix(int32_t taps);                                                 \
   void layoutRowPhase##suffix(int32_t* out, const int32_t* packedPhase, int32_t taps);          \
   void cubicRow##suffix(uint32_t* dst, const uint32_t* src, int32_t count,                      \
-                        const RowSample* samples, const int32_t* weights);                      \
+                        const RowSample* samples, const int32_t* weights, int32_t half);        \
   void tapRow##suffix(uint32_t* dst, const uint32_t* src, int32_t count,                        \
                       const RowSample* samples, const int32_t* weights, int32_t taps);          \
   void cubicColumn##suffix(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,           \

@@ -51,19 +51,23 @@ inline __m128i pairLanes1(const uint32_t* r, const uint32_t* s) {
 }  // namespace
 
 void cubicRowSse2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
-                  const int32_t* packedHalf) {
+                  const int32_t* weights, int32_t half) {
+  const __m128i start = _mm_set1_epi32(half);
   for (int32_t k = 0; k < count; ++k) {
     const uint32_t* taps = src + samples[k].pixel;
     // Words w01 w01 w23 w23 of the phase.
     const __m128i phase =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(packedHalf + samples[k].weights));
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + samples[k].weights));
     const __m128i w01 = _mm_shuffle_epi32(phase, _MM_SHUFFLE(0, 0, 0, 0));
     const __m128i w23 = _mm_shuffle_epi32(phase, _MM_SHUFFLE(2, 2, 2, 2));
     const __m128i t01 = interleaveAdjacent(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(taps)));
     const __m128i t23 =
         interleaveAdjacent(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(taps + 2)));
-    const __m128i sum = _mm_add_epi32(pairMultiplyAdd(t01, w01), pairMultiplyAdd(t23, w23));
-    storePixel(dst + k, roundShift14Pack(sum));
+    const __m128i sum =
+        _mm_add_epi32(_mm_add_epi32(pairMultiplyAdd(t01, w01), pairMultiplyAdd(t23, w23)), start);
+    const __m128i shifted = _mm_srai_epi32(sum, 14);
+    const __m128i words = _mm_packs_epi32(shifted, shifted);
+    storePixel(dst + k, _mm_packus_epi16(words, words));
   }
 }
 

@@ -93,7 +93,7 @@ ZELMAR_ALWAYS_INLINE __m256i splitSums(const uint32_t* taps, const __m256i* weig
 }
 
 // Pixel a's full sums in the low half and pixel b's in the high half, the
-// rounding half added.
+// rounding term added.
 ZELMAR_ALWAYS_INLINE __m256i joinedSums(__m256i a, __m256i b, __m256i half) {
   const __m256i crossed = _mm256_permute2x128_si256(a, b, 0x21);  // a high | b low
   const __m256i straight = _mm256_blend_epi32(a, b, 0xF0);        // a low | b high
@@ -124,8 +124,8 @@ ZELMAR_ALWAYS_INLINE __m256i sampleSums(const uint32_t* src, const int32_t* weig
 
 template <int32_t Taps>
 void filterRow(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
-               const int32_t* weights, int32_t taps) {
-  const __m256i half = _mm256_set1_epi32(8192);
+               const int32_t* weights, int32_t taps, int32_t rounding = 8192) {
+  const __m256i half = _mm256_set1_epi32(rounding);
   int32_t k = 0;
   for (; k + 8 <= count; k += 8) {
     const RowSample* s = samples + k;
@@ -187,8 +187,8 @@ void layoutRowPhaseAvx2(int32_t* out, const int32_t* packedPhase, int32_t taps) 
 }
 
 void cubicRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
-                  const int32_t* weights) {
-  filterRow<4>(dst, src, count, samples, weights, 4);
+                  const int32_t* weights, int32_t half) {
+  filterRow<4>(dst, src, count, samples, weights, 4, half);
 }
 
 void tapRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
