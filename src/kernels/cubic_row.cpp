@@ -1,5 +1,6 @@
-// Fixed 4-tap cubic along a row: the scalar edge ranges, the scalar middle
-// range and the portable packed middle range.
+// Fixed 4-tap cubic along a row: the edge ranges (the truncating scalar
+// combination, run through the packed kernels when a plan gives their
+// weights), the scalar middle range and the portable packed middle range.
 #include <algorithm>
 #include <vector>
 

@@ -131,8 +131,10 @@ void endPackedState();
 // pixel read it). Destination pixel k sits at start + k * step. The plan,
 // when given, is the one made at setup for packed and these positions
 // (firstTap -1); its samples may be null, and the packed middle range then
-// works them out as it goes. Without a plan the packed range lays out the
-// weights itself on every call, which allocates: frames pass a plan.
+// works them out as it goes. With a plan and simdEnabled the edge ranges'
+// truncating combination also runs through the packed kernels (the same
+// bytes). Without a plan the packed range lays out the weights itself on
+// every call, which allocates: frames pass a plan.
 void cubicRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t leftCount,
               int32_t rightCount, int32_t start, int32_t step, const CubicTable* table,
               int32_t srcWidth, const PackedKernels& packed, const RowPlan* plan = nullptr);
