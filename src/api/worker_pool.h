@@ -3,6 +3,7 @@
 // nothing.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -35,11 +36,13 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
+  // Written before generation_ moves on and read after it has: the atomic
+  // orders them for the threads that look without the mutex.
   Task task_ = nullptr;
   void* context_ = nullptr;
-  uint64_t generation_ = 0;  // counts frames handed out
-  int32_t pending_ = 0;      // worker bands of the current frame not yet done
-  bool stopping_ = false;
+  std::atomic<uint64_t> generation_{0};  // counts frames handed out
+  std::atomic<int32_t> pending_{0};      // worker bands of the current frame not yet done
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace zelmar
