@@ -188,7 +188,9 @@ typedef struct ZelmarOptions {
                             edge otherwise; 0 (default) means the destination
                             width rounded down to even, as zelmarStart does */
   int32_t threads;       /* worker threads for each frame; 0 or 1 (default):
-                            the caller's thread only */
+                            the caller's thread only. Idle workers wait
+                            busily for some tens of microseconds after a
+                            frame, then sleep */
 } ZelmarOptions;
 
 /* An opaque scaler. */
