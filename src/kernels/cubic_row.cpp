@@ -87,7 +87,7 @@ void doubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t po
 // so the kernel runs with a rounding term of 0 over taps copied into a few
 // pixels with the row's ends repeated, and the fourth byte is cleared.
 // taps[0] stands for source pixel firstTap.
-void packedEdgeRange(uint32_t* dst, const uint32_t* taps, int32_t firstTap, int32_t count,
+void truncatedEdgeRange(uint32_t* dst, const uint32_t* taps, int32_t firstTap, int32_t count,
                      int32_t position, int32_t step, const RowWeights& weights,
                      const PackedKernels& packed) {
   constexpr int32_t kBlock = 256;
@@ -143,7 +143,7 @@ void cubicRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t l
     const uint32_t p0 = src[n], p1 = src[n + 1], p2 = src[n + 2];
     if (packedEdges) {
       const uint32_t taps[4] = {p0, p0, p1, p2};  // source pixels n - 1 to n + 2
-      packedEdgeRange(dst, taps, n - 1, leftCount, position, step, weights, packed);
+      truncatedEdgeRange(dst, taps, n - 1, leftCount, position, step, weights, packed);
     } else {
       for (int32_t k = 0; k < leftCount; ++k)
         dst[k] = scalarCubic(p0, p0, p1, p2,
@@ -179,7 +179,7 @@ void cubicRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t l
   if (packedEdges && firstTap >= 0 && tapCount <= kMaxTaps) {
     uint32_t taps[kMaxTaps];
     for (int32_t i = 0; i < tapCount; ++i) taps[i] = src[std::min(firstTap + i, last)];
-    packedEdgeRange(dst, taps, firstTap, rightCount, position, step, weights, packed);
+    truncatedEdgeRange(dst, taps, firstTap, rightCount, position, step, weights, packed);
     return;
   }
   for (int32_t k = 0; k < rightCount; ++k, position += step) {

@@ -13,29 +13,18 @@
 #include <cstdint>
 
 #include "kernels/packed_impl.h"
+#include "kernels/x86/avx2_sums.h"
 
 namespace zelmar {
 
 namespace {
 
-inline __m256i load256(const void* p) {
-  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
-}
-
 inline __m256i pairMultiplyAdd(__m256i lanes, __m256i weightPairs) {
   return _mm256_madd_epi16(lanes, weightPairs);
 }
 
-// Sums of pixels (0,4) (1,5) (2,6) (3,7), each already holding the rounding
-// half: shift by 14, saturate to words and then to bytes, store pixels 0..7.
-inline void shiftPackStore8(uint32_t* dst, __m256i s04, __m256i s15, __m256i s26, __m256i s37) {
-  const __m256i p0145 = _mm256_packs_epi32(_mm256_srai_epi32(s04, 14), _mm256_srai_epi32(s15, 14));
-  const __m256i p2367 = _mm256_packs_epi32(_mm256_srai_epi32(s26, 14), _mm256_srai_epi32(s37, 14));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packus_epi16(p0145, p2367));
-}
-
-// The same from sums without the rounding half shifted by 13 rather than
-// 14: floor((floor(S / 2^13) + 1) / 2) is floor((S + 2^13) / 2^14) for every
+// shiftPackStore8 from sums without the rounding half shifted by 13
+// rather than 14: floor((floor(S / 2^13) + 1) / 2) is floor((S + 2^13) / 2^14) for every
 // integer S, and the multiply by 2^14 with rounding (pmulhrsw) computes
 // (v + 1) >> 1 on the words, so the half costs no additions. Where S >> 13
 // saturates to a word, the result lies far outside 0..255 on the same side,
@@ -46,18 +35,6 @@ inline void halveRoundPackStore8(uint32_t* dst, __m256i q04, __m256i q15, __m256
   const __m256i p0145 = _mm256_mulhrs_epi16(_mm256_packs_epi32(q04, q15), two14);
   const __m256i p2367 = _mm256_mulhrs_epi16(_mm256_packs_epi32(q26, q37), two14);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packus_epi16(p0145, p2367));
-}
-
-// Pixels x, x+1 | x+4, x+5 (lo) and x+2, x+3 | x+6, x+7 (hi) of a row pair
-// as interleaved 16-bit lanes, multiplied and added into the four sums.
-inline void columnPairSums8(__m256i r, __m256i s, __m256i weightPairs, __m256i sums[4]) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i lo = _mm256_unpacklo_epi8(r, s);
-  const __m256i hi = _mm256_unpackhi_epi8(r, s);
-  sums[0] = _mm256_add_epi32(sums[0], pairMultiplyAdd(_mm256_unpacklo_epi8(lo, zero), weightPairs));
-  sums[1] = _mm256_add_epi32(sums[1], pairMultiplyAdd(_mm256_unpackhi_epi8(lo, zero), weightPairs));
-  sums[2] = _mm256_add_epi32(sums[2], pairMultiplyAdd(_mm256_unpacklo_epi8(hi, zero), weightPairs));
-  sums[3] = _mm256_add_epi32(sums[3], pairMultiplyAdd(_mm256_unpackhi_epi8(hi, zero), weightPairs));
 }
 
 }  // namespace
@@ -71,8 +48,8 @@ void cubicColumnAvx2(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
   int32_t x = 0;
   for (; x + 8 <= count; x += 8) {
     __m256i sums[4] = {half, half, half, half};
-    columnPairSums8(load256(row0 + x), load256(row1 + x), w01, sums);
-    columnPairSums8(load256(row2 + x), load256(row3 + x), w23, sums);
+    addColumnPairSums8(load256(row0 + x), load256(row1 + x), w01, sums);
+    addColumnPairSums8(load256(row2 + x), load256(row3 + x), w23, sums);
     shiftPackStore8(dst + x, sums[0], sums[1], sums[2], sums[3]);
   }
   if (x < count)
@@ -87,7 +64,7 @@ void cubicColumnsAvx2(uint32_t* const* dst, const int32_t* const* weights, int32
   for (; x + 8 <= count; x += 8) {
     // Pixels (x, x+1 | x+4, x+5) and (x+2, x+3 | x+6, x+7) of the two row
     // pairs as interleaved 16-bit lanes, made once and weighted for every
-    // destination row: eight registers, the same lanes columnPairSums8 makes.
+    // destination row: eight registers, the same lanes addColumnPairSums8 makes.
     const __m256i r0 = load256(row0 + x), r1 = load256(row1 + x);
     const __m256i r2 = load256(row2 + x), r3 = load256(row3 + x);
     const __m256i lo01 = _mm256_unpacklo_epi8(r0, r1), hi01 = _mm256_unpackhi_epi8(r0, r1);

@@ -27,6 +27,7 @@
 #include <cstring>
 
 #include "kernels/packed_impl.h"
+#include "kernels/x86/avx2_sums.h"
 
 namespace zelmar {
 
@@ -35,10 +36,6 @@ namespace {
 constexpr int32_t kMaxLaidOutTaps = 64;
 
 #define ZELMAR_ALWAYS_INLINE inline __attribute__((always_inline))
-
-ZELMAR_ALWAYS_INLINE __m256i load256(const void* p) {
-  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
-}
 
 // Byte shuffles of four taps t0 t1 t2 t3 (one 128-bit half) into the lanes
 // t0[0] t1[0] t0[1] t1[1] ... t0[3] t1[3] (firstPairs) or the same of t2, t3
@@ -98,15 +95,6 @@ ZELMAR_ALWAYS_INLINE __m256i joinedSums(__m256i a, __m256i b, __m256i half) {
   const __m256i crossed = _mm256_permute2x128_si256(a, b, 0x21);  // a high | b low
   const __m256i straight = _mm256_blend_epi32(a, b, 0xF0);        // a low | b high
   return _mm256_add_epi32(_mm256_add_epi32(crossed, straight), half);
-}
-
-// Sums of pixels (0,4) (1,5) (2,6) (3,7): shift by 14, saturate to words and
-// then to bytes, store pixels 0..7.
-ZELMAR_ALWAYS_INLINE void shiftPackStore8(uint32_t* dst, __m256i s04, __m256i s15, __m256i s26,
-                                          __m256i s37) {
-  const __m256i p0145 = _mm256_packs_epi32(_mm256_srai_epi32(s04, 14), _mm256_srai_epi32(s15, 14));
-  const __m256i p2367 = _mm256_packs_epi32(_mm256_srai_epi32(s26, 14), _mm256_srai_epi32(s37, 14));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packus_epi16(p0145, p2367));
 }
 
 // The sample is read with one 64-bit load and split in registers: loads,

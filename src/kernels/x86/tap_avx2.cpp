@@ -8,51 +8,17 @@
 #include <cstdint>
 
 #include "kernels/packed_impl.h"
+#include "kernels/x86/avx2_sums.h"
 
 namespace zelmar {
 
 namespace {
-
-inline __m256i load256(const void* p) {
-  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
-}
 
 // Two taps t0 t1 (8 bytes) into the 16-bit lanes t0[0] t1[0] t0[1] t1[1]
 // ... t0[3] t1[3]; index -1 writes a zero byte.
 inline __m256i tapsOf01() {
   return _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
                           0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
-}
-
-inline __m256i pairMultiplyAdd(__m256i lanes, __m256i weightPairs) {
-  return _mm256_madd_epi16(lanes, weightPairs);
-}
-
-// Sums of pixels (0,4) (1,5) (2,6) (3,7), rounding half included: shift by
-// 14, saturate to words and then to bytes, store pixels 0..7.
-inline void shiftPackStore8(uint32_t* dst, const __m256i sums[4]) {
-  const __m256i p0145 =
-      _mm256_packs_epi32(_mm256_srai_epi32(sums[0], 14), _mm256_srai_epi32(sums[1], 14));
-  const __m256i p2367 =
-      _mm256_packs_epi32(_mm256_srai_epi32(sums[2], 14), _mm256_srai_epi32(sums[3], 14));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packus_epi16(p0145, p2367));
-}
-
-}  // namespace
-
-namespace {
-
-// Pixels x .. x + 7 of rows r and s as interleaved 16-bit lanes, weighted
-// by the pair w and added to the sums of pixels (0,4) (1,5) (2,6) (3,7).
-inline void addPairSums8(const uint32_t* r, const uint32_t* s, __m256i w, __m256i sums[4]) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i a = load256(r), b = load256(s);
-  const __m256i lo = _mm256_unpacklo_epi8(a, b);  // pixels 0, 1 | 4, 5 interleaved
-  const __m256i hi = _mm256_unpackhi_epi8(a, b);  // pixels 2, 3 | 6, 7
-  sums[0] = _mm256_add_epi32(sums[0], pairMultiplyAdd(_mm256_unpacklo_epi8(lo, zero), w));
-  sums[1] = _mm256_add_epi32(sums[1], pairMultiplyAdd(_mm256_unpackhi_epi8(lo, zero), w));
-  sums[2] = _mm256_add_epi32(sums[2], pairMultiplyAdd(_mm256_unpacklo_epi8(hi, zero), w));
-  sums[3] = _mm256_add_epi32(sums[3], pairMultiplyAdd(_mm256_unpackhi_epi8(hi, zero), w));
 }
 
 // Eight pixels at a time. With the tap count known here (Taps > 0) the row
@@ -74,12 +40,14 @@ int32_t tapColumn8(uint32_t* dst, const uint32_t* const* window, int32_t taps, i
     __m256i sums[4] = {half, half, half, half};
     if (Taps > 0) {
       for (int32_t m = 0; m < kPairs; ++m)
-        addPairSums8(rows[2 * m] + x, rows[2 * m + 1] + x, pairWeights[m], sums);
+        addColumnPairSums8(load256(rows[2 * m] + x), load256(rows[2 * m + 1] + x), pairWeights[m],
+                           sums);
     } else {
       for (int32_t j = 0; j < taps; j += 2)
-        addPairSums8(window[j] + x, window[j + 1] + x, _mm256_set1_epi32(weights[j]), sums);
+        addColumnPairSums8(load256(window[j] + x), load256(window[j + 1] + x),
+                           _mm256_set1_epi32(weights[j]), sums);
     }
-    shiftPackStore8(dst + x, sums);
+    shiftPackStore8(dst + x, sums[0], sums[1], sums[2], sums[3]);
   }
   return x;
 }

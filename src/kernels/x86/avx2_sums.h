@@ -1,0 +1,41 @@
+// Steps shared by the AVX2 multiply-add kernels: the sums of eight pixels
+// held as pairs (k, k + 4) and their packs. Internal linkage on purpose: each
+// instruction-set file keeps its own copy, compiled with its own flags.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace zelmar {
+namespace {
+
+inline __m256i load256(const void* p) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+// Sums of pixels (0,4) (1,5) (2,6) (3,7), each already holding its rounding
+// term: shift by 14, saturate to words and then to bytes, store pixels 0..7
+// (the packs of such pairs come out in memory order).
+inline void shiftPackStore8(uint32_t* dst, __m256i s04, __m256i s15, __m256i s26, __m256i s37) {
+  const __m256i p0145 = _mm256_packs_epi32(_mm256_srai_epi32(s04, 14), _mm256_srai_epi32(s15, 14));
+  const __m256i p2367 = _mm256_packs_epi32(_mm256_srai_epi32(s26, 14), _mm256_srai_epi32(s37, 14));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packus_epi16(p0145, p2367));
+}
+
+// Eight pixels of rows r and s (pixels x, x+1 | x+4, x+5 and x+2, x+3 |
+// x+6, x+7 after the byte interleave) as 16-bit lanes, weighted by the pair
+// of words in weightPairs and added to the sums of pixels (0,4) (1,5) (2,6)
+// (3,7).
+inline void addColumnPairSums8(__m256i r, __m256i s, __m256i weightPairs, __m256i sums[4]) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo = _mm256_unpacklo_epi8(r, s);
+  const __m256i hi = _mm256_unpackhi_epi8(r, s);
+  sums[0] = _mm256_add_epi32(sums[0], _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), weightPairs));
+  sums[1] = _mm256_add_epi32(sums[1], _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), weightPairs));
+  sums[2] = _mm256_add_epi32(sums[2], _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), weightPairs));
+  sums[3] = _mm256_add_epi32(sums[3], _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), weightPairs));
+}
+
+}  // namespace
+}  // namespace zelmar
