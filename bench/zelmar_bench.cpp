@@ -106,10 +106,9 @@ void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel
   std::vector<int32_t> table(size_t(256) * kTaps, int32_t(0x08000800));
   // The row weights laid out for the set and where each destination pixel
   // reads, as the engine makes them at setup.
-  std::vector<int32_t> upWeights(size_t(zelmar::rowWeightTableWords(*set, 4)));
-  std::vector<int32_t> downWeights(size_t(zelmar::rowWeightTableWords(*set, kTaps)));
-  zelmar::layoutRowWeights(upWeights.data(), table.data(), 4, *set);
-  zelmar::layoutRowWeights(downWeights.data(), table.data(), kTaps, *set);
+  std::vector<int32_t> upWeights, downWeights;
+  zelmar::layoutRowWeights(upWeights, table.data(), 4, *set);
+  zelmar::layoutRowWeights(downWeights, table.data(), kTaps, *set);
   std::vector<zelmar::RowSample> upSamples(kWidth), downSamples(kWidth);
   zelmar::planRowSamples(upSamples.data(), kWidth, 1 << 16, 0x8000, -1, set->rowWeightWords(4));
   zelmar::planRowSamples(downSamples.data(), kWidth, 4 << 16, 0x30000 / 2, 1 - kTaps / 2,

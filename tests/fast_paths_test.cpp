@@ -27,8 +27,8 @@ TEST(FastPaths, DoubledRowEqualsThePerPixelFilter) {
   const CubicTable table = cubicTable();
   std::mt19937 rng(5);
   for (const PackedKernels* set : availablePackedKernels()) {
-    std::vector<int32_t> weights(size_t(rowWeightTableWords(*set, 4)));
-    layoutRowWeights(weights.data(), table.packed, 4, *set);
+    std::vector<int32_t> weights;
+    layoutRowWeights(weights, table.packed, 4, *set);
     for (int32_t srcWidth : {3, 4, 5, 9, 40, 300}) {
       std::vector<uint32_t> src(srcWidth);
       for (uint32_t& p : src) p = uint32_t(rng());

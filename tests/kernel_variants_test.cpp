@@ -205,18 +205,6 @@ std::vector<RowCase> rowCases(int32_t minWhole, std::mt19937& rng) {
 // Highest whole position that a case reaches.
 int32_t lastWhole(const RowCase& c) { return (c.position + (c.count - 1) * c.step) >> 16; }
 
-// A packed table laid out for one set's row filters, as setup lays it out.
-struct LaidOutWeights {
-  std::vector<int32_t> words;
-  int32_t wordsPerPhase;
-};
-LaidOutWeights layOut(const PackedKernels& set, const std::vector<int32_t>& table, int32_t taps) {
-  LaidOutWeights w{std::vector<int32_t>(size_t(rowWeightTableWords(set, taps))),
-                   set.rowWeightWords(taps)};
-  layoutRowWeights(w.words.data(), table.data(), taps, set);
-  return w;
-}
-
 TEST(KernelVariants, CubicRowMatchesPortable) {
   std::mt19937 rng(1);
   GuardedPixels srcBuf(size_t(kMaxCount) * 3 + 16), dstBuf(kMaxCount + 16);
@@ -225,7 +213,8 @@ TEST(KernelVariants, CubicRowMatchesPortable) {
   const std::vector<RowCase> cases = rowCases(1, rng);
   for (const PackedKernels* set : variants()) {
     for (const NamedTable& table : tables) {
-      const LaidOutWeights weights = layOut(*set, table.words, 4);
+      std::vector<int32_t> storage;  // the table laid out for the set, as setup lays it out
+      const RowWeights weights = layoutRowWeights(storage, table.words.data(), 4, *set);
       for (PixelKind kind : kPixelKinds) {
         for (const RowCase& c : cases) {
           const int32_t needed = lastWhole(c) + 3;  // taps n-1 .. n+2
@@ -240,7 +229,7 @@ TEST(KernelVariants, CubicRowMatchesPortable) {
                                            table.words.data(), half);
           planRowSamples(samples.data(), c.count, c.position, c.step, -1, weights.wordsPerPhase);
           dstBuf.reset();
-          set->cubicRow(dstBuf.tail(c.count), src, c.count, samples.data(), weights.words.data(),
+          set->cubicRow(dstBuf.tail(c.count), src, c.count, samples.data(), weights.words,
                         half);
           const std::string what = std::string(set->name) + " cubicRow " + table.name +
                                    " half " + std::to_string(half) + " count " +
@@ -261,7 +250,8 @@ TEST(KernelVariants, TapRowMatchesPortable) {
   for (const PackedKernels* set : variants()) {
     for (const NamedTable& table : tables) {
       const int32_t back = table.taps / 2 - 1;
-      const LaidOutWeights weights = layOut(*set, table.words, table.taps);
+      std::vector<int32_t> storage;  // the table laid out for the set, as setup lays it out
+      const RowWeights weights = layoutRowWeights(storage, table.words.data(), table.taps, *set);
       GuardedPixels srcBuf(size_t(kMaxCount) * 3 + table.taps + 16);
       std::vector<RowCase> cases = rowCases(back, rng);
       for (PixelKind kind : kPixelKinds) {
@@ -277,7 +267,7 @@ TEST(KernelVariants, TapRowMatchesPortable) {
           planRowSamples(samples.data(), c.count, c.position, c.step, -back,
                          weights.wordsPerPhase);
           dstBuf.reset();
-          set->tapRow(dstBuf.tail(c.count), src, c.count, samples.data(), weights.words.data(),
+          set->tapRow(dstBuf.tail(c.count), src, c.count, samples.data(), weights.words,
                       table.taps);
           const std::string what = std::string(set->name) + " tapRow " + table.name + " taps " +
                                    std::to_string(table.taps) + " count " +

@@ -220,13 +220,12 @@ uint32_t runCubicRow(const std::vector<uint32_t>& src, Split split, int32_t star
                      const CubicTable& table, const PackedKernels& set, DstRow& dst,
                      bool planned = true) {
   const int32_t count = split.left + split.middle + split.right;
-  std::vector<int32_t> weights(size_t(rowWeightTableWords(set, 4)));
-  layoutRowWeights(weights.data(), table.packed, 4, set);
-  std::vector<RowSample> samples(size_t(std::max(count, 1)));
-  planRowSamples(samples.data(), count, start, step, -1, set.rowWeightWords(4));
+  std::vector<int32_t> storage;
   RowPlan plan;
+  plan.weights = layoutRowWeights(storage, table.packed, 4, set);
+  std::vector<RowSample> samples(size_t(std::max(count, 1)));
+  planRowSamples(samples.data(), count, start, step, -1, plan.weights.wordsPerPhase);
   plan.samples = samples.data();
-  plan.weights = {weights.data(), set.rowWeightWords(4)};
   cubicRow(dst.data(), src.data(), split.middle, split.left, split.right, start, step, &table,
            int32_t(src.size()), set, planned && simdEnabled ? &plan : nullptr);
   return dst.pixels[0];

@@ -130,9 +130,7 @@ void cubicRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t l
   if (simdEnabled && plan) {
     weights = plan->weights;
   } else if (simdEnabled && middleCount > 0) {
-    laidOut.resize(std::size_t(rowWeightTableWords(packed, 4)));
-    layoutRowWeights(laidOut.data(), table->packed, 4, packed);
-    weights = {laidOut.data(), packed.rowWeightWords(4)};
+    weights = layoutRowWeights(laidOut, table->packed, 4, packed);
   }
   const bool packedEdges = simdEnabled && plan;
 

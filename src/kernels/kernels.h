@@ -121,6 +121,10 @@ const PackedKernels& bestPackedKernels();
 int32_t rowWeightTableWords(const PackedKernels& packed, int32_t taps);
 void layoutRowWeights(int32_t* out, const int32_t* packedTable, int32_t taps,
                       const PackedKernels& packed);
+// The same into storage sized here, for callers without a plan made at
+// setup; the result views the storage.
+RowWeights layoutRowWeights(std::vector<int32_t>& storage, const int32_t* packedTable,
+                            int32_t taps, const PackedKernels& packed);
 
 // Returns the registers to floating-point use after packed arithmetic that
 // may have used MMX registers; nothing to do for SSE registers.

@@ -6,9 +6,13 @@
 
 namespace zelmar {
 
-#define ZELMAR_DECLARE_PACKED_SET(suffix)                                                       \
+// The row weight layouts: the portable one (the packed tables' own, which
+// the SSE2 set reads too) and the AVX2 one.
+#define ZELMAR_DECLARE_ROW_LAYOUT(suffix)                                                       \
   int32_t rowWeightWords##suffix(int32_t taps);                                                 \
-  void layoutRowPhase##suffix(int32_t* out, const int32_t* packedPhase, int32_t taps);          \
+  void layoutRowPhase##suffix(int32_t* out, const int32_t* packedPhase, int32_t taps);
+
+#define ZELMAR_DECLARE_PACKED_SET(suffix)                                                       \
   void cubicRow##suffix(uint32_t* dst, const uint32_t* src, int32_t count,                      \
                         const RowSample* samples, const int32_t* weights, int32_t half);        \
   void tapRow##suffix(uint32_t* dst, const uint32_t* src, int32_t count,                        \
@@ -33,11 +37,14 @@ namespace zelmar {
                            int32_t count, int64_t position, int64_t step, int32_t fy);
 
 ZELMAR_DECLARE_PACKED_SET(Portable)
+ZELMAR_DECLARE_ROW_LAYOUT(Portable)
 #if defined(ZELMAR_HAVE_X86)
 ZELMAR_DECLARE_PACKED_SET(Sse2)
 ZELMAR_DECLARE_PACKED_SET(Avx2)
+ZELMAR_DECLARE_ROW_LAYOUT(Avx2)
 #endif
 
 #undef ZELMAR_DECLARE_PACKED_SET
+#undef ZELMAR_DECLARE_ROW_LAYOUT
 
 }  // namespace zelmar

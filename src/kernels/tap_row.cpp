@@ -64,7 +64,7 @@ bool packedEdgeRange(uint32_t* dst, const uint32_t* src, int32_t count, int32_t 
 
 }  // namespace
 
-// The row filters read the packed tables' own layout.
+// The portable and SSE2 row filters read the packed tables' own layout.
 int32_t rowWeightWordsPortable(int32_t taps) { return taps; }
 void layoutRowPhasePortable(int32_t* out, const int32_t* packedPhase, int32_t taps) {
   std::memcpy(out, packedPhase, std::size_t(taps) * sizeof(int32_t));
@@ -101,9 +101,7 @@ void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t ta
     weights = plan->weights;
     samples = plan->samples;
   } else if (packedTable) {
-    laidOut.resize(std::size_t(rowWeightTableWords(packed, taps)));
-    layoutRowWeights(laidOut.data(), table, taps, packed);
-    weights = {laidOut.data(), packed.rowWeightWords(taps)};
+    weights = layoutRowWeights(laidOut, table, taps, packed);
   }
 
   // Left range: only taps before pixel 0 can leave the row.

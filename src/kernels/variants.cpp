@@ -9,20 +9,20 @@ namespace zelmar {
 
 namespace {
 
-#define ZELMAR_PACKED_SET(name, suffix)                                                        \
-  PackedKernels{name,                  rowWeightWords##suffix, layoutRowPhase##suffix,          \
+#define ZELMAR_PACKED_SET(name, suffix, layout)                                                \
+  PackedKernels{name,                  rowWeightWords##layout, layoutRowPhase##layout,          \
                 cubicRow##suffix,      tapRow##suffix,                                          \
                 cubicColumn##suffix,   cubicColumns##suffix, tapColumn##suffix,                 \
                 halfRow3##suffix,      halfRow5##suffix,     halfColumn3##suffix,               \
                 halfColumn5##suffix,   linearRow##suffix,    linearColumn##suffix,              \
                 bilinearRow##suffix}
 
-const PackedKernels kPortable = ZELMAR_PACKED_SET("portable", Portable);
+const PackedKernels kPortable = ZELMAR_PACKED_SET("portable", Portable, Portable);
 #if defined(ZELMAR_HAVE_X86)
-const PackedKernels kSse2 = ZELMAR_PACKED_SET("sse2", Sse2);
+const PackedKernels kSse2 = ZELMAR_PACKED_SET("sse2", Sse2, Portable);
 #endif
 #if defined(ZELMAR_HAVE_AVX2)
-const PackedKernels kAvx2 = ZELMAR_PACKED_SET("avx2", Avx2);
+const PackedKernels kAvx2 = ZELMAR_PACKED_SET("avx2", Avx2, Avx2);
 #endif
 
 #undef ZELMAR_PACKED_SET
@@ -89,6 +89,13 @@ void layoutRowWeights(int32_t* out, const int32_t* packedTable, int32_t taps,
                       const PackedKernels& packed) {
   const int32_t words = packed.rowWeightWords(taps);
   for (int32_t p = 0; p < 256; ++p) packed.layoutRowPhase(out + p * words, packedTable + p * taps, taps);
+}
+
+RowWeights layoutRowWeights(std::vector<int32_t>& storage, const int32_t* packedTable,
+                            int32_t taps, const PackedKernels& packed) {
+  storage.resize(std::size_t(rowWeightTableWords(packed, taps)));
+  layoutRowWeights(storage.data(), packedTable, taps, packed);
+  return {storage.data(), packed.rowWeightWords(taps)};
 }
 
 void endPackedState() {

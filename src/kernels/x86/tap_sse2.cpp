@@ -26,12 +26,6 @@ inline __m128i shiftPack(__m128i sum) {
 
 }  // namespace
 
-// The row filters read the packed tables' own layout.
-int32_t rowWeightWordsSse2(int32_t taps) { return taps; }
-void layoutRowPhaseSse2(int32_t* out, const int32_t* packedPhase, int32_t taps) {
-  std::memcpy(out, packedPhase, std::size_t(taps) * sizeof(int32_t));
-}
-
 void tapRowSse2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
                 const int32_t* table, int32_t taps) {
   const __m128i zero = _mm_setzero_si128();
