@@ -56,38 +56,92 @@ void cubicColumnAvx2(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
     cubicColumnSse2(dst + x, row0 + x, row1 + x, row2 + x, row3 + x, count - x, weights);
 }
 
+namespace {
+
+// Pixels (x, x+1 | x+4, x+5) and (x+2, x+3 | x+6, x+7) of the two row pairs
+// as interleaved 16-bit lanes, the same lanes addColumnPairSums8 makes: made
+// once per eight pixels and weighted for every destination row.
+struct ColumnLanes {
+  __m256i a[4];  // rows 0 and 1
+  __m256i b[4];  // rows 2 and 3
+};
+
+inline ColumnLanes widenColumns(const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
+                                const uint32_t* row3) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i r0 = load256(row0), r1 = load256(row1);
+  const __m256i r2 = load256(row2), r3 = load256(row3);
+  const __m256i lo01 = _mm256_unpacklo_epi8(r0, r1), hi01 = _mm256_unpackhi_epi8(r0, r1);
+  const __m256i lo23 = _mm256_unpacklo_epi8(r2, r3), hi23 = _mm256_unpackhi_epi8(r2, r3);
+  return ColumnLanes{{_mm256_unpacklo_epi8(lo01, zero), _mm256_unpackhi_epi8(lo01, zero),
+                      _mm256_unpacklo_epi8(hi01, zero), _mm256_unpackhi_epi8(hi01, zero)},
+                     {_mm256_unpacklo_epi8(lo23, zero), _mm256_unpackhi_epi8(lo23, zero),
+                      _mm256_unpacklo_epi8(hi23, zero), _mm256_unpackhi_epi8(hi23, zero)}};
+}
+
+// One destination row's eight pixels from the lanes, w01 and w23 the
+// broadcast weight pairs; the sums carry no rounding half and are halved by
+// a shift of 13 (see halveRoundPackStore8).
+inline void weighColumns(uint32_t* dst, const ColumnLanes& lanes, __m256i w01, __m256i w23) {
+  auto sum13 = [&](int32_t k) {
+    return _mm256_srai_epi32(_mm256_add_epi32(pairMultiplyAdd(lanes.a[k], w01),
+                                              pairMultiplyAdd(lanes.b[k], w23)),
+                             13);
+  };
+  halveRoundPackStore8(dst, sum13(0), sum13(1), sum13(2), sum13(3));
+}
+
+// A row count known when compiling lets the weights stay in registers (or
+// stack operands of the multiply-adds) and the rows loop unroll: no reload
+// of a row's pointer and weights for every eight pixels.
+template <int32_t Rows>
+void cubicColumnsFixed(uint32_t* const* dst, const int32_t* const* weights, const uint32_t* row0,
+                       const uint32_t* row1, const uint32_t* row2, const uint32_t* row3,
+                       int32_t count) {
+  __m256i w01[Rows], w23[Rows];
+  uint32_t* out[Rows];
+  for (int32_t i = 0; i < Rows; ++i) {
+    w01[i] = _mm256_set1_epi32(weights[i][0]);
+    w23[i] = _mm256_set1_epi32(weights[i][2]);
+    out[i] = dst[i];
+  }
+  int32_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const ColumnLanes lanes = widenColumns(row0 + x, row1 + x, row2 + x, row3 + x);
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < Rows; ++i) weighColumns(out[i] + x, lanes, w01[i], w23[i]);
+  }
+  if (x < count)
+    for (int32_t i = 0; i < Rows; ++i)
+      cubicColumnSse2(out[i] + x, row0 + x, row1 + x, row2 + x, row3 + x, count - x, weights[i]);
+}
+
+}  // namespace
+
 void cubicColumnsAvx2(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
                       const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
                       const uint32_t* row3, int32_t count) {
-  const __m256i zero = _mm256_setzero_si256();
-  int32_t x = 0;
-  for (; x + 8 <= count; x += 8) {
-    // Pixels (x, x+1 | x+4, x+5) and (x+2, x+3 | x+6, x+7) of the two row
-    // pairs as interleaved 16-bit lanes, made once and weighted for every
-    // destination row: eight registers, the same lanes addColumnPairSums8 makes.
-    const __m256i r0 = load256(row0 + x), r1 = load256(row1 + x);
-    const __m256i r2 = load256(row2 + x), r3 = load256(row3 + x);
-    const __m256i lo01 = _mm256_unpacklo_epi8(r0, r1), hi01 = _mm256_unpackhi_epi8(r0, r1);
-    const __m256i lo23 = _mm256_unpacklo_epi8(r2, r3), hi23 = _mm256_unpackhi_epi8(r2, r3);
-    const __m256i a0 = _mm256_unpacklo_epi8(lo01, zero), a1 = _mm256_unpackhi_epi8(lo01, zero);
-    const __m256i a2 = _mm256_unpacklo_epi8(hi01, zero), a3 = _mm256_unpackhi_epi8(hi01, zero);
-    const __m256i b0 = _mm256_unpacklo_epi8(lo23, zero), b1 = _mm256_unpackhi_epi8(lo23, zero);
-    const __m256i b2 = _mm256_unpacklo_epi8(hi23, zero), b3 = _mm256_unpackhi_epi8(hi23, zero);
-    for (int32_t i = 0; i < rows; ++i) {
-      const __m256i w01 = _mm256_set1_epi32(weights[i][0]);
-      const __m256i w23 = _mm256_set1_epi32(weights[i][2]);
-      // Sums without the rounding half, halved by a shift of 13.
-      auto sum13 = [&](__m256i a, __m256i b) {
-        return _mm256_srai_epi32(
-            _mm256_add_epi32(pairMultiplyAdd(a, w01), pairMultiplyAdd(b, w23)), 13);
-      };
-      halveRoundPackStore8(dst[i] + x, sum13(a0, b0), sum13(a1, b1), sum13(a2, b2),
-                           sum13(a3, b3));
-    }
+  switch (rows) {
+    case 1:
+      return cubicColumnAvx2(dst[0], row0, row1, row2, row3, count, weights[0]);
+    case 2:
+      return cubicColumnsFixed<2>(dst, weights, row0, row1, row2, row3, count);
+    case 3:
+      return cubicColumnsFixed<3>(dst, weights, row0, row1, row2, row3, count);
+    case 4:
+      return cubicColumnsFixed<4>(dst, weights, row0, row1, row2, row3, count);
+    case 5:
+      return cubicColumnsFixed<5>(dst, weights, row0, row1, row2, row3, count);
+    case 6:
+      return cubicColumnsFixed<6>(dst, weights, row0, row1, row2, row3, count);
+    case 7:
+      return cubicColumnsFixed<7>(dst, weights, row0, row1, row2, row3, count);
+    case 8:
+      return cubicColumnsFixed<8>(dst, weights, row0, row1, row2, row3, count);
+    default:  // more rows than a ring step makes: eight at a time
+      for (; rows > 0; rows -= 8, dst += 8, weights += 8)
+        cubicColumnsAvx2(dst, weights, rows < 8 ? rows : 8, row0, row1, row2, row3, count);
   }
-  if (x < count)
-    for (int32_t i = 0; i < rows; ++i)
-      cubicColumnSse2(dst[i] + x, row0 + x, row1 + x, row2 + x, row3 + x, count - x, weights[i]);
 }
 
 }  // namespace zelmar
