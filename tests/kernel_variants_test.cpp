@@ -243,6 +243,49 @@ TEST(KernelVariants, CubicRowMatchesPortable) {
   }
 }
 
+// The grouped 4-tap row, for the sets that have one: whole groups of eight
+// pixels, weights laid out per pixel from the set's phases, against the
+// portable rounding row.
+TEST(KernelVariants, CubicRowGroupsMatchPortable) {
+  std::mt19937 rng(11);
+  GuardedPixels srcBuf(size_t(kMaxCount) * 3 + 16), dstBuf(kMaxCount + 16);
+  const std::vector<NamedTable> tables = {{"realistic", realisticCubicHalf(), 4},
+                                          {"adversarial", adversarialPacked(4, rng), 4}};
+  const std::vector<RowCase> cases = rowCases(1, rng);
+  for (const PackedKernels* set : variants()) {
+    if (!set->cubicRowGroups) continue;
+    for (const NamedTable& table : tables) {
+      std::vector<int32_t> storage;
+      const RowWeights weights = layoutRowWeights(storage, table.words.data(), 4, *set);
+      for (PixelKind kind : kPixelKinds) {
+        for (const RowCase& c : cases) {
+          const int32_t groups = c.count / 8;
+          if (groups == 0) continue;
+          const int32_t count = 8 * groups;
+          const int32_t needed = lastWhole(c) + 3;
+          const uint32_t* src = srcBuf.tail(needed);
+          fillPixels(srcBuf.tail(needed), needed, kind, rng);
+          std::vector<uint32_t> want(count);
+          std::vector<RowSample> samples(count);
+          planRowSamples(samples.data(), count, c.position, c.step, -1, 4);
+          portablePackedKernels().cubicRow(want.data(), src, count, samples.data(),
+                                           table.words.data(), 8192);
+          planRowSamples(samples.data(), count, c.position, c.step, -1, weights.wordsPerPhase);
+          std::vector<int32_t> grouped(std::size_t(groups) * kRowGroupWords);
+          set->layoutRowGroups(grouped.data(), samples.data(), groups, weights.words);
+          dstBuf.reset();
+          set->cubicRowGroups(dstBuf.tail(count), src, groups, samples.data(), grouped.data());
+          const std::string what = std::string(set->name) + " cubicRowGroups " + table.name +
+                                   " count " + std::to_string(count) + " position " +
+                                   std::to_string(c.position) + " step " + std::to_string(c.step);
+          if (!sameBytes(dstBuf.tail(count), want, what)) return;
+          ASSERT_TRUE(dstBuf.intactBelow(count)) << what;
+        }
+      }
+    }
+  }
+}
+
 TEST(KernelVariants, TapRowMatchesPortable) {
   std::mt19937 rng(2);
   const std::vector<NamedTable> tables = tapTables(rng);

@@ -44,7 +44,8 @@ struct ResizeEngine {
   // for the other filters.
   RowSample* hSamples = nullptr;
   int32_t* hRowWeights = nullptr;
-  RowPlan hPlan;  // views of hSamples and hRowWeights
+  int32_t* hGroupWeights = nullptr;  // 4-tap rows of sets with a group kernel
+  RowPlan hPlan;  // views of hSamples, hRowWeights and hGroupWeights
 
   // The horizontal plan for the row filters, or null when there is none.
   const RowPlan* rowPlan() const { return hPlan.samples ? &hPlan : nullptr; }

@@ -53,6 +53,17 @@ bool prepareDirection(int32_t mode, int32_t src, int32_t act, TapKernel cubicKin
   return true;
 }
 
+// Storage for words weights whose start is on a cache line, so that no
+// 32-byte load of them is split between two lines; storage receives what to
+// free. Null when the allocation fails.
+int32_t* allocateLineAligned(int32_t*& storage, std::size_t words) {
+  constexpr std::size_t kLine = 64;
+  storage = allocateArray<int32_t>(words + kLine / 4 - 1);
+  if (!storage) return nullptr;
+  const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(storage) % kLine;
+  return storage + (kLine - misalignment) % kLine / 4;
+}
+
 // The plan of the packed cubic and tap row filters: where each destination
 // pixel of a row reads (the same positions the drivers step through) and
 // the horizontal weights laid out for the engine's kernel set. Made after
@@ -81,14 +92,9 @@ bool planHorizontalRows(ResizeEngine& engine, int32_t srcW) {
   }
   if (!packedTable) return false;  // an engine whose setup failed
   const PackedKernels& packed = *engine.packed;
-  // Phases start on a cache line, so that no 32-byte weight load is split
-  // between two lines: 15 more words than the table leave room to align it.
-  constexpr std::size_t kLine = 64;
-  engine.hRowWeights =
-      allocateArray<int32_t>(std::size_t(rowWeightTableWords(packed, taps)) + kLine / 4 - 1);
-  if (!engine.hRowWeights) return false;
-  const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(engine.hRowWeights) % kLine;
-  int32_t* const table = engine.hRowWeights + (kLine - misalignment) % kLine / 4;
+  int32_t* const table =
+      allocateLineAligned(engine.hRowWeights, std::size_t(rowWeightTableWords(packed, taps)));
+  if (!table) return false;
   layoutRowWeights(table, packedTable, taps, packed);
   engine.hSamples = allocateArray<RowSample>(std::size_t(width));
   if (!engine.hSamples) return false;
@@ -96,6 +102,14 @@ bool planHorizontalRows(ResizeEngine& engine, int32_t srcW) {
   planRowSamples(engine.hSamples, width, start, step, firstTap, words);
   engine.hPlan.samples = engine.hSamples;
   engine.hPlan.weights = {table, words};
+  if (taps == 4 && packed.cubicRowGroups && !engine.hTapTable) {
+    const int32_t groups = width / 8;
+    int32_t* const grouped =
+        allocateLineAligned(engine.hGroupWeights, std::size_t(groups) * kRowGroupWords);
+    if (!grouped) return false;
+    packed.layoutRowGroups(grouped, engine.hSamples, groups, table);
+    engine.hPlan.groupWeights = grouped;
+  }
   return true;
 }
 
@@ -176,6 +190,8 @@ void releaseRowPlan(ResizeEngine& engine) {
   engine.hSamples = nullptr;
   delete[] engine.hRowWeights;
   engine.hRowWeights = nullptr;
+  delete[] engine.hGroupWeights;
+  engine.hGroupWeights = nullptr;
   engine.hPlan = RowPlan{};
 }
 

@@ -31,13 +31,25 @@ uint32_t scalarCubic(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, const i
   return pixel;
 }
 
-// The packed middle range from the samples given, or from samples worked
-// out here a block at a time when there are none.
+// The packed middle range, pixels first onward of the plan's row when
+// there is a plan, or from samples worked out here a block at a time when
+// there is none. The plan's whole groups of eight go to the group kernel,
+// the pixels before and after them to the per-phase one.
 void packedMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
                   int32_t step, const RowWeights& weights, const PackedKernels& packed,
-                  const RowSample* samples) {
-  if (samples) {
-    packed.cubicRow(dst, src, count, samples, weights.words, kRoundingHalf);
+                  const RowPlan* plan, int32_t first) {
+  if (plan && plan->samples) {
+    const RowSample* samples = plan->samples + first;
+    int32_t done = 0;
+    if (plan->groupWeights) {
+      const int32_t head = std::min(count, (8 - first % 8) % 8);
+      packed.cubicRow(dst, src, head, samples, weights.words, kRoundingHalf);
+      const int32_t groups = (count - head) / 8;
+      packed.cubicRowGroups(dst + head, src, groups, samples + head,
+                            plan->groupWeights + (first + head) / 8 * kRowGroupWords);
+      done = head + 8 * groups;
+    }
+    packed.cubicRow(dst + done, src, count - done, samples + done, weights.words, kRoundingHalf);
     return;
   }
   constexpr int32_t kBlock = 256;
@@ -60,7 +72,7 @@ void doubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t po
   constexpr int32_t kStep = 0x8000;
   int32_t k = 0;
   if (position & kStep) {  // start on a phase-0 pixel
-    packedMiddle(dst, src, 1, position, kStep, weights, packed, nullptr);
+    packedMiddle(dst, src, 1, position, kStep, weights, packed, nullptr, 0);
     ++k;
     position += kStep;
   }
@@ -78,7 +90,8 @@ void doubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t po
     k += 2 * pairs;
     position += pairs * 2 * kStep;
   }
-  if (k < count) packedMiddle(dst + k, src, count - k, position, kStep, weights, packed, nullptr);
+  if (k < count)
+    packedMiddle(dst + k, src, count - k, position, kStep, weights, packed, nullptr, 0);
 }
 
 // Edge pixels in the packed arithmetic. On bytes 0 to 2 the edge
@@ -155,8 +168,7 @@ void cubicRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t l
     if (step == 0x8000 && (position & 0x7FFF) == 0)
       doubledMiddle(dst, src, middleCount, position, table->packed, weights, packed);
     else
-      packedMiddle(dst, src, middleCount, position, step, weights, packed,
-                   plan && plan->samples ? plan->samples + leftCount : nullptr);
+      packedMiddle(dst, src, middleCount, position, step, weights, packed, plan, leftCount);
     position += middleCount * step;
     dst += middleCount;
   } else if (middleCount > 0) {

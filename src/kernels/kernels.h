@@ -55,7 +55,14 @@ struct RowWeights {
 struct RowPlan {
   const RowSample* samples = nullptr;  // destination pixels 0 onward
   RowWeights weights;
+  // 4-tap rows in a set with cubicRowGroups: the weights of destination
+  // pixels 8g .. 8g + 7, laid out by layoutRowGroups, at groupWeights +
+  // g * kRowGroupWords for every whole group of the row. Null otherwise.
+  const int32_t* groupWeights = nullptr;
 };
+
+// Words of one group of eight pixels' weights in a group layout.
+constexpr int32_t kRowGroupWords = 64;
 
 // The packed arithmetic of every kernel, for the ranges that run without
 // bounds tests. Positions are 16.16 (32.32 for the bilinear stretch) and
@@ -76,6 +83,15 @@ struct PackedKernels {
   // combination), 0 truncates as the edge combination does on bytes 0..2.
   void (*cubicRow)(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
                    const int32_t* weights, int32_t half);
+  // Null in sets without them: the rounding 4-tap row of cubicRow in whole
+  // groups of eight pixels, whose weights are laid out per pixel rather than
+  // per phase. layoutRowGroups lays out groups groups of kRowGroupWords words
+  // from their pixels' samples and the set's laid-out phases (weights, as
+  // cubicRow reads them); cubicRowGroups then reads only samples[k].pixel.
+  void (*layoutRowGroups)(int32_t* out, const RowSample* samples, int32_t groups,
+                          const int32_t* weights);
+  void (*cubicRowGroups)(uint32_t* dst, const uint32_t* src, int32_t groups,
+                         const RowSample* samples, const int32_t* groupWeights);
   // Pixel k: taps src[samples[k].pixel + j], j < taps (pixels n + 1 - taps/2
   // on), weights: the laid-out phase at weights + samples[k].weights.
   void (*tapRow)(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,

@@ -42,6 +42,10 @@ ZELMAR_DECLARE_ROW_LAYOUT(Portable)
 ZELMAR_DECLARE_PACKED_SET(Sse2)
 ZELMAR_DECLARE_PACKED_SET(Avx2)
 ZELMAR_DECLARE_ROW_LAYOUT(Avx2)
+void layoutRowGroupsAvx2(int32_t* out, const RowSample* samples, int32_t groups,
+                         const int32_t* weights);
+void cubicRowGroupsAvx2(uint32_t* dst, const uint32_t* src, int32_t groups,
+                        const RowSample* samples, const int32_t* groupWeights);
 #endif
 
 #undef ZELMAR_DECLARE_PACKED_SET

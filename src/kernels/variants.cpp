@@ -9,20 +9,22 @@ namespace zelmar {
 
 namespace {
 
-#define ZELMAR_PACKED_SET(name, suffix, layout)                                                \
+#define ZELMAR_PACKED_SET(name, suffix, layout, groupLayout, groupRow)                         \
   PackedKernels{name,                  rowWeightWords##layout, layoutRowPhase##layout,          \
-                cubicRow##suffix,      tapRow##suffix,                                          \
+                cubicRow##suffix,      groupLayout,          groupRow,                          \
+                tapRow##suffix,                                                                 \
                 cubicColumn##suffix,   cubicColumns##suffix, tapColumn##suffix,                 \
                 halfRow3##suffix,      halfRow5##suffix,     halfColumn3##suffix,               \
                 halfColumn5##suffix,   linearRow##suffix,    linearColumn##suffix,              \
                 bilinearRow##suffix}
 
-const PackedKernels kPortable = ZELMAR_PACKED_SET("portable", Portable, Portable);
+const PackedKernels kPortable = ZELMAR_PACKED_SET("portable", Portable, Portable, nullptr, nullptr);
 #if defined(ZELMAR_HAVE_X86)
-const PackedKernels kSse2 = ZELMAR_PACKED_SET("sse2", Sse2, Portable);
+const PackedKernels kSse2 = ZELMAR_PACKED_SET("sse2", Sse2, Portable, nullptr, nullptr);
 #endif
 #if defined(ZELMAR_HAVE_AVX2)
-const PackedKernels kAvx2 = ZELMAR_PACKED_SET("avx2", Avx2, Avx2);
+const PackedKernels kAvx2 = ZELMAR_PACKED_SET("avx2", Avx2, Avx2, layoutRowGroupsAvx2,
+                                               cubicRowGroupsAvx2);
 #endif
 
 #undef ZELMAR_PACKED_SET

@@ -18,6 +18,12 @@
 // order. Longer kernels than kMaxLaidOutTaps keep the TapTable's own layout
 // and the SSE2 form, so that the laid-out table stays small.
 //
+// The rounding 4-tap row also comes in groups of eight pixels (the middle
+// of a row, its weights laid out per pixel at setup). There pixels k and
+// k + 4 share a register, k's four taps in the low half and k + 4's in the
+// high half, and the two shuffles of the pair give whole sums: no joining
+// across halves, and the weights of both pixels are one load.
+//
 // Compiled with -mavx2 and reached only after the CPU check: no vector
 // constants at namespace scope.
 #include <immintrin.h>
@@ -137,7 +143,49 @@ void filterRow(uint32_t* dst, const uint32_t* src, int32_t count, const RowSampl
   }
 }
 
+inline __m128i load128(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+
+// Sums of pixels a (low half) and b (high half) of a group from their taps;
+// weights: [a pair 0 x4 | b pair 0 x4] [a pair 1 x4 | b pair 1 x4].
+ZELMAR_ALWAYS_INLINE __m256i pairedSums(const uint32_t* a, const uint32_t* b,
+                                        const __m256i* weights) {
+  const __m256i taps = _mm256_inserti128_si256(_mm256_castsi128_si256(load128(a)), load128(b), 1);
+  return _mm256_add_epi32(pairMultiplyAdd(_mm256_shuffle_epi8(taps, firstPairs()), weights),
+                          pairMultiplyAdd(_mm256_shuffle_epi8(taps, secondPairs()), weights + 1));
+}
+
 }  // namespace
+
+void layoutRowGroupsAvx2(int32_t* out, const RowSample* samples, int32_t groups,
+                         const int32_t* weights) {
+  // A pixel's laid-out phase is [pair 0 x4 | pair 1 x4]; the group takes
+  // pixels j and j + 4 side by side, pair by pair.
+  for (int32_t g = 0; g < groups; ++g, samples += 8) {
+    for (int32_t j = 0; j < 4; ++j, out += 16) {
+      const int32_t* a = weights + samples[j].weights;
+      const int32_t* b = weights + samples[j + 4].weights;
+      std::memcpy(out, a, 4 * sizeof(int32_t));
+      std::memcpy(out + 4, b, 4 * sizeof(int32_t));
+      std::memcpy(out + 8, a + 4, 4 * sizeof(int32_t));
+      std::memcpy(out + 12, b + 4, 4 * sizeof(int32_t));
+    }
+  }
+}
+
+void cubicRowGroupsAvx2(uint32_t* dst, const uint32_t* src, int32_t groups,
+                        const RowSample* samples, const int32_t* groupWeights) {
+  const __m256i half = _mm256_set1_epi32(8192);
+  for (int32_t g = 0; g < groups; ++g, dst += 8, samples += 8, groupWeights += kRowGroupWords) {
+    const RowSample* s = samples;
+    const __m256i* w = reinterpret_cast<const __m256i*>(groupWeights);
+    const __m256i s04 = pairedSums(src + s[0].pixel, src + s[4].pixel, w);
+    const __m256i s15 = pairedSums(src + s[1].pixel, src + s[5].pixel, w + 2);
+    const __m256i s26 = pairedSums(src + s[2].pixel, src + s[6].pixel, w + 4);
+    const __m256i s37 = pairedSums(src + s[3].pixel, src + s[7].pixel, w + 6);
+    shiftPackStore8(dst, _mm256_add_epi32(s04, half), _mm256_add_epi32(s15, half),
+                    _mm256_add_epi32(s26, half), _mm256_add_epi32(s37, half));
+  }
+}
 
 int32_t rowWeightWordsAvx2(int32_t taps) {
   if (taps > kMaxLaidOutTaps) return taps;
