@@ -23,6 +23,21 @@ inline void shiftPackStore8(uint32_t* dst, __m256i s04, __m256i s15, __m256i s26
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packus_epi16(p0145, p2367));
 }
 
+// What shiftPackStore8 gives, from sums S without the rounding half and
+// shifted by 13 rather than 14 (q = S >> 13): floor((floor(S / 2^13) + 1) / 2)
+// is floor((S + 2^13) / 2^14) for every integer S, and the multiply by 2^14
+// with rounding (pmulhrsw) computes (v + 1) >> 1 on the words, so the half
+// costs no additions. Where q saturates to a word, the result lies far
+// outside 0..255 on the same side, and the byte clamp gives what the 14-bit
+// shift would.
+inline void halveRoundPackStore8(uint32_t* dst, __m256i q04, __m256i q15, __m256i q26,
+                                 __m256i q37) {
+  const __m256i two14 = _mm256_set1_epi16(16384);
+  const __m256i p0145 = _mm256_mulhrs_epi16(_mm256_packs_epi32(q04, q15), two14);
+  const __m256i p2367 = _mm256_mulhrs_epi16(_mm256_packs_epi32(q26, q37), two14);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packus_epi16(p0145, p2367));
+}
+
 // Eight pixels of rows r and s (pixels x, x+1 | x+4, x+5 and x+2, x+3 |
 // x+6, x+7 after the byte interleave) as 16-bit lanes, weighted by the pair
 // of words in weightPairs and added to the sums of pixels (0,4) (1,5) (2,6)

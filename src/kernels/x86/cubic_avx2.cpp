@@ -23,20 +23,6 @@ inline __m256i pairMultiplyAdd(__m256i lanes, __m256i weightPairs) {
   return _mm256_madd_epi16(lanes, weightPairs);
 }
 
-// shiftPackStore8 from sums without the rounding half shifted by 13
-// rather than 14: floor((floor(S / 2^13) + 1) / 2) is floor((S + 2^13) / 2^14) for every
-// integer S, and the multiply by 2^14 with rounding (pmulhrsw) computes
-// (v + 1) >> 1 on the words, so the half costs no additions. Where S >> 13
-// saturates to a word, the result lies far outside 0..255 on the same side,
-// and the byte clamp gives what the 14-bit shift would.
-inline void halveRoundPackStore8(uint32_t* dst, __m256i q04, __m256i q15, __m256i q26,
-                                 __m256i q37) {
-  const __m256i two14 = _mm256_set1_epi16(16384);
-  const __m256i p0145 = _mm256_mulhrs_epi16(_mm256_packs_epi32(q04, q15), two14);
-  const __m256i p2367 = _mm256_mulhrs_epi16(_mm256_packs_epi32(q26, q37), two14);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packus_epi16(p0145, p2367));
-}
-
 }  // namespace
 
 void cubicColumnAvx2(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,

@@ -34,10 +34,10 @@ int32_t tapColumn8(uint32_t* dst, const uint32_t* const* window, int32_t taps, i
     for (int32_t j = 0; j < Taps; ++j) rows[j] = window[j];
     for (int32_t m = 0; m < kPairs; ++m) pairWeights[m] = _mm256_set1_epi32(weights[2 * m]);
   }
-  const __m256i half = _mm256_set1_epi32(8192);
+  const __m256i zero = _mm256_setzero_si256();
   int32_t x = 0;
   for (; x + 8 <= count; x += 8) {
-    __m256i sums[4] = {half, half, half, half};
+    __m256i sums[4] = {zero, zero, zero, zero};  // the half comes in halveRoundPackStore8
     if (Taps > 0) {
       for (int32_t m = 0; m < kPairs; ++m)
         addColumnPairSums8(load256(rows[2 * m] + x), load256(rows[2 * m + 1] + x), pairWeights[m],
@@ -47,7 +47,8 @@ int32_t tapColumn8(uint32_t* dst, const uint32_t* const* window, int32_t taps, i
         addColumnPairSums8(load256(window[j] + x), load256(window[j + 1] + x),
                            _mm256_set1_epi32(weights[j]), sums);
     }
-    shiftPackStore8(dst + x, sums[0], sums[1], sums[2], sums[3]);
+    halveRoundPackStore8(dst + x, _mm256_srai_epi32(sums[0], 13), _mm256_srai_epi32(sums[1], 13),
+                         _mm256_srai_epi32(sums[2], 13), _mm256_srai_epi32(sums[3], 13));
   }
   return x;
 }
