@@ -92,7 +92,16 @@ void memoryFloor(benchmark::State& state, Pair p) {
 }
 
 // Kernel timings, one row of a 1920-pixel destination per iteration.
-enum class Kernel { CubicRowUp, TapRowShrink, CubicColumn, TapColumn8, HalfRow5, HalfColumn5 };
+enum class Kernel {
+  CubicRowUp,
+  CubicRowUp6,
+  TapRowShrink,
+  CubicColumn,
+  CubicColumns5,
+  TapColumn8,
+  HalfRow5,
+  HalfColumn5
+};
 
 void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel kernel) {
   constexpr int32_t kWidth = 1920, kTaps = 8;
@@ -113,10 +122,30 @@ void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel
   zelmar::planRowSamples(upSamples.data(), kWidth, 1 << 16, 0x8000, -1, set->rowWeightWords(4));
   zelmar::planRowSamples(downSamples.data(), kWidth, 4 << 16, 0x30000 / 2, 1 - kTaps / 2,
                          set->rowWeightWords(kTaps));
+  // 320 -> 1920 row positions, in groups of eight where the set has them.
+  std::vector<zelmar::RowSample> up6Samples(kWidth);
+  zelmar::planRowSamples(up6Samples.data(), kWidth, 1 << 16, 0x10000 / 6, -1,
+                         set->rowWeightWords(4));
+  std::vector<int32_t> groupWeights(std::size_t(kWidth / 8) * zelmar::kRowGroupWords);
+  if (set->cubicRowGroups)
+    set->layoutRowGroups(groupWeights.data(), up6Samples.data(), kWidth / 8, upWeights.data());
+  // Five destination rows from one window, as a 4.5x enlargement makes them.
+  std::vector<std::vector<uint32_t>> outRows(5, std::vector<uint32_t>(kWidth));
+  uint32_t* outs[5];
+  const int32_t* phases[5];
+  for (int32_t i = 0; i < 5; ++i) outs[i] = outRows[i].data(), phases[i] = table.data();
   for (auto _ : state) {
     switch (kernel) {
       case Kernel::CubicRowUp:  // 1920 -> 3840 row positions
         set->cubicRow(dst.data(), src.data(), kWidth, upSamples.data(), upWeights.data(), 8192);
+        break;
+      case Kernel::CubicRowUp6:
+        if (set->cubicRowGroups)
+          set->cubicRowGroups(dst.data(), src.data(), kWidth / 8, up6Samples.data(),
+                              groupWeights.data());
+        else
+          set->cubicRow(dst.data(), src.data(), kWidth, up6Samples.data(), upWeights.data(),
+                        8192);
         break;
       case Kernel::TapRowShrink:  // 3:1, eight taps
         set->tapRow(dst.data(), src.data(), kWidth, downSamples.data(), downWeights.data(), kTaps);
@@ -124,6 +153,9 @@ void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel
       case Kernel::CubicColumn:
         set->cubicColumn(dst.data(), window[0], window[1], window[2], window[3], kWidth,
                          table.data());
+        break;
+      case Kernel::CubicColumns5:  // per destination row: the figure over 5
+        set->cubicColumns(outs, phases, 5, window[0], window[1], window[2], window[3], kWidth);
         break;
       case Kernel::TapColumn8:
         set->tapColumn(dst.data(), window.data(), kTaps, kWidth, table.data());
@@ -138,7 +170,7 @@ void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * kWidth);
+  state.SetItemsProcessed(state.iterations() * kWidth * (kernel == Kernel::CubicColumns5 ? 5 : 1));
 }
 
 std::string cpuFeatures() {
@@ -259,8 +291,9 @@ void registerAll() {
     }
   }
   const std::pair<const char*, Kernel> kernels[] = {
-      {"cubicRow2x", Kernel::CubicRowUp},   {"tapRow8", Kernel::TapRowShrink},
-      {"cubicColumn", Kernel::CubicColumn}, {"tapColumn8", Kernel::TapColumn8},
+      {"cubicRow2x", Kernel::CubicRowUp},       {"cubicRow6x", Kernel::CubicRowUp6},
+      {"tapRow8", Kernel::TapRowShrink},        {"cubicColumn", Kernel::CubicColumn},
+      {"cubicColumns5", Kernel::CubicColumns5}, {"tapColumn8", Kernel::TapColumn8},
       {"halfRow5", Kernel::HalfRow5},       {"halfColumn5", Kernel::HalfColumn5}};
   for (const zelmar::PackedKernels* set : zelmar::availablePackedKernels())
     for (const auto& k : kernels)
