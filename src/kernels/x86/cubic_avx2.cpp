@@ -23,27 +23,6 @@ inline __m256i pairMultiplyAdd(__m256i lanes, __m256i weightPairs) {
   return _mm256_madd_epi16(lanes, weightPairs);
 }
 
-}  // namespace
-
-void cubicColumnAvx2(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
-                     const uint32_t* row2, const uint32_t* row3, int32_t count,
-                     const int32_t* weights) {
-  const __m256i w01 = _mm256_set1_epi32(weights[0]);
-  const __m256i w23 = _mm256_set1_epi32(weights[2]);
-  const __m256i half = _mm256_set1_epi32(8192);
-  int32_t x = 0;
-  for (; x + 8 <= count; x += 8) {
-    __m256i sums[4] = {half, half, half, half};
-    addColumnPairSums8(load256(row0 + x), load256(row1 + x), w01, sums);
-    addColumnPairSums8(load256(row2 + x), load256(row3 + x), w23, sums);
-    shiftPackStore8(dst + x, sums[0], sums[1], sums[2], sums[3]);
-  }
-  if (x < count)
-    cubicColumnSse2(dst + x, row0 + x, row1 + x, row2 + x, row3 + x, count - x, weights);
-}
-
-namespace {
-
 // Pixels (x, x+1 | x+4, x+5) and (x+2, x+3 | x+6, x+7) of the two row pairs
 // as interleaved 16-bit lanes, the same lanes addColumnPairSums8 makes: made
 // once per eight pixels and weighted for every destination row.
@@ -104,12 +83,20 @@ void cubicColumnsFixed(uint32_t* const* dst, const int32_t* const* weights, cons
 
 }  // namespace
 
+void cubicColumnAvx2(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
+                     const uint32_t* row2, const uint32_t* row3, int32_t count,
+                     const int32_t* weights) {
+  uint32_t* const rows[1] = {dst};
+  const int32_t* const phases[1] = {weights};
+  cubicColumnsFixed<1>(rows, phases, row0, row1, row2, row3, count);
+}
+
 void cubicColumnsAvx2(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
                       const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
                       const uint32_t* row3, int32_t count) {
   switch (rows) {
     case 1:
-      return cubicColumnAvx2(dst[0], row0, row1, row2, row3, count, weights[0]);
+      return cubicColumnsFixed<1>(dst, weights, row0, row1, row2, row3, count);
     case 2:
       return cubicColumnsFixed<2>(dst, weights, row0, row1, row2, row3, count);
     case 3:
