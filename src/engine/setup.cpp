@@ -102,6 +102,10 @@ bool planHorizontalRows(ResizeEngine& engine, int32_t srcW) {
   planRowSamples(engine.hSamples, width, start, step, firstTap, words);
   engine.hPlan.samples = engine.hSamples;
   engine.hPlan.weights = {table, words};
+  // The enlarging 4-tap rows also get their weights per pixel (32 bytes
+  // each) for the set's group kernel. The longer shrinking filters keep the
+  // per-phase table: per pixel, their weights would not stay cached from one
+  // row to the next.
   if (taps == 4 && packed.cubicRowGroups && !engine.hTapTable) {
     const int32_t groups = width / 8;
     int32_t* const grouped =
