@@ -214,8 +214,9 @@ std::string describe(const PackedKernels* set, bool simd) {
 // ---------------------------------------------------------------- cubicRow
 
 // With planned set, the row runs as a frame runs it: from a plan made for
-// the set, whose weights the packed edge ranges read too; without, the
-// filter works everything out itself.
+// the set as setup makes it (with per-pixel weights for the set's group
+// kernel, where it has one), whose weights the packed edge ranges read too;
+// without, the filter works everything out itself.
 uint32_t runCubicRow(const std::vector<uint32_t>& src, Split split, int32_t start, int32_t step,
                      const CubicTable& table, const PackedKernels& set, DstRow& dst,
                      bool planned = true) {
@@ -226,6 +227,12 @@ uint32_t runCubicRow(const std::vector<uint32_t>& src, Split split, int32_t star
   std::vector<RowSample> samples(size_t(std::max(count, 1)));
   planRowSamples(samples.data(), count, start, step, -1, plan.weights.wordsPerPhase);
   plan.samples = samples.data();
+  std::vector<int32_t> grouped;
+  if (set.cubicRowGroups) {
+    grouped.resize(std::size_t(count / 8) * kRowGroupWords + 1);  // never empty, as at setup
+    set.layoutRowGroups(grouped.data(), samples.data(), count / 8, plan.weights.words);
+    plan.groupWeights = grouped.data();
+  }
   cubicRow(dst.data(), src.data(), split.middle, split.left, split.right, start, step, &table,
            int32_t(src.size()), set, planned && simdEnabled ? &plan : nullptr);
   return dst.pixels[0];
@@ -243,6 +250,8 @@ TEST(KernelCubicRow, MatchesModelForDriverSplits) {
       {100, 173, 0, 100 * 65536 / 173, {-1, 0, 0}},
       {17, 1000, 0, 17 * 65536 / 1000, {-1, 0, 0}},
       {4, 4, 0x8000, 0x10000, {-1, 0, 0}},
+      {320, 1920, 0, 320 * 65536 / 1920, {-1, 0, 0}},  // groups of eight after a head
+      {200, 203, 0, 200 * 65536 / 203, {-1, 0, 0}},
   };
   const CubicTable table = makeCubicTable();
   std::mt19937 rng(11);
