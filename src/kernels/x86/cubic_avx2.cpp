@@ -94,27 +94,17 @@ void cubicColumnAvx2(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
 void cubicColumnsAvx2(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
                       const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
                       const uint32_t* row3, int32_t count) {
-  switch (rows) {
-    case 1:
-      return cubicColumnsFixed<1>(dst, weights, row0, row1, row2, row3, count);
-    case 2:
-      return cubicColumnsFixed<2>(dst, weights, row0, row1, row2, row3, count);
-    case 3:
-      return cubicColumnsFixed<3>(dst, weights, row0, row1, row2, row3, count);
-    case 4:
-      return cubicColumnsFixed<4>(dst, weights, row0, row1, row2, row3, count);
-    case 5:
-      return cubicColumnsFixed<5>(dst, weights, row0, row1, row2, row3, count);
-    case 6:
-      return cubicColumnsFixed<6>(dst, weights, row0, row1, row2, row3, count);
-    case 7:
-      return cubicColumnsFixed<7>(dst, weights, row0, row1, row2, row3, count);
-    case 8:
-      return cubicColumnsFixed<8>(dst, weights, row0, row1, row2, row3, count);
-    default:  // more rows than a ring step makes: eight at a time
-      for (; rows > 0; rows -= 8, dst += 8, weights += 8)
-        cubicColumnsAvx2(dst, weights, rows < 8 ? rows : 8, row0, row1, row2, row3, count);
-  }
+  using Fixed = void (*)(uint32_t* const*, const int32_t* const*, const uint32_t*, const uint32_t*,
+                         const uint32_t*, const uint32_t*, int32_t);
+  static constexpr Fixed kByRows[] = {cubicColumnsFixed<1>, cubicColumnsFixed<2>,
+                                      cubicColumnsFixed<3>, cubicColumnsFixed<4>,
+                                      cubicColumnsFixed<5>, cubicColumnsFixed<6>,
+                                      cubicColumnsFixed<7>, cubicColumnsFixed<8>};
+  constexpr int32_t kMostRows = 8;
+  // A ring step makes at most kMaxColumnRows rows; more would go eight at a time.
+  static_assert(kMaxColumnRows <= kMostRows, "one call per ring step");
+  for (; rows > 0; rows -= kMostRows, dst += kMostRows, weights += kMostRows)
+    kByRows[(rows < kMostRows ? rows : kMostRows) - 1](dst, weights, row0, row1, row2, row3, count);
 }
 
 }  // namespace zelmar
