@@ -348,6 +348,54 @@ class GuardedWindow {
 };
 
 // Column kernels: every count, with the phase moving through all 256.
+// Rows whose phases repeat every one or two pixels (whole and half-odd
+// steps), for the sets with a periodic form: the same bytes as the portable
+// row where the form runs, nothing written where it declines.
+TEST(KernelVariants, TapRowPeriodicMatchesPortable) {
+  std::mt19937 rng(12);
+  const std::vector<NamedTable> tables = tapTables(rng);
+  GuardedPixels dstBuf(kMaxCount + 16);
+  const struct {
+    int32_t step, period;
+  } steps[] = {{0x10000, 1}, {0x20000, 1}, {0x30000, 1}, {0x40000, 1},
+               {0x18000, 2}, {0x28000, 2}, {0x38000, 2}, {0x8000, 2}};
+  for (const PackedKernels* set : variants()) {
+    if (!set->tapRowPeriodic) continue;
+    for (const NamedTable& table : tables) {
+      const int32_t back = table.taps / 2 - 1;
+      std::vector<int32_t> storage;
+      const RowWeights weights = layoutRowWeights(storage, table.words.data(), table.taps, *set);
+      GuardedPixels srcBuf(size_t(kMaxCount) * 4 + table.taps + 16);
+      for (PixelKind kind : kPixelKinds) {
+        for (const auto& st : steps) {
+          for (int32_t count = 1; count <= kMaxCount; count += count < 24 ? 1 : 37) {
+            const int32_t position = (back << 16) + int32_t(rng() & 0xFFFF);
+            const int32_t needed = ((position + (count - 1) * st.step) >> 16) + table.taps / 2 + 1;
+            const uint32_t* src = srcBuf.tail(needed);
+            fillPixels(srcBuf.tail(needed), needed, kind, rng);
+            std::vector<uint32_t> want(count);
+            std::vector<RowSample> samples(count);
+            planRowSamples(samples.data(), count, position, st.step, -back, table.taps);
+            portablePackedKernels().tapRow(want.data(), src, count, samples.data(),
+                                           table.words.data(), table.taps);
+            planRowSamples(samples.data(), count, position, st.step, -back, weights.wordsPerPhase);
+            dstBuf.reset();
+            const bool ran = set->tapRowPeriodic(dstBuf.tail(count), src, count, samples.data(),
+                                                 weights.words, table.taps, st.period);
+            const std::string what = std::string(set->name) + " tapRowPeriodic " + table.name +
+                                     " taps " + std::to_string(table.taps) + " count " +
+                                     std::to_string(count) + " step " + std::to_string(st.step);
+            const bool hasForm = table.taps == 8 || table.taps == 12 || table.taps == 16;
+            ASSERT_EQ(ran, hasForm && count >= 8) << what;
+            if (ran && !sameBytes(dstBuf.tail(count), want, what)) return;
+            ASSERT_TRUE(dstBuf.intactBelow(ran ? count : 0)) << what;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(KernelVariants, CubicColumnMatchesPortable) {
   std::mt19937 rng(3);
   const std::vector<NamedTable> tables = {{"realistic", realisticCubicHalf(), 4},

@@ -64,6 +64,17 @@ int32_t* allocateLineAligned(int32_t*& storage, std::size_t words) {
   return storage + (kLine - misalignment) % kLine / 4;
 }
 
+// 1 or 2 when the phase of every sample is that of the sample that many
+// before it, else 0.
+int32_t repeatingPeriod(const RowSample* samples, int32_t count) {
+  for (int32_t period = 1; period <= 2; ++period) {
+    int32_t k = period;
+    while (k < count && samples[k].weights == samples[k - period].weights) ++k;
+    if (k >= count) return period;
+  }
+  return 0;
+}
+
 // The plan of the packed cubic and tap row filters: where each destination
 // pixel of a row reads (the same positions the drivers step through) and
 // the horizontal weights laid out for the engine's kernel set. Made after
@@ -102,6 +113,8 @@ bool planHorizontalRows(ResizeEngine& engine, int32_t srcW) {
   planRowSamples(engine.hSamples, width, start, step, firstTap, words);
   engine.hPlan.samples = engine.hSamples;
   engine.hPlan.weights = {table, words};
+  if (engine.hTapTable && packed.tapRowPeriodic)
+    engine.hPlan.period = repeatingPeriod(engine.hSamples, width);
   // The enlarging 4-tap rows also get their weights per pixel (32 bytes
   // each) for the set's group kernel. The longer shrinking filters keep the
   // per-phase table: per pixel, their weights would not stay cached from one

@@ -59,6 +59,10 @@ struct RowPlan {
   // pixels 8g .. 8g + 7, laid out by layoutRowGroups, at groupWeights +
   // g * kRowGroupWords for every whole group of the row. Null otherwise.
   const int32_t* groupWeights = nullptr;
+  // Sets with tapRowPeriodic: 1 or 2 when every pixel's phase is that of
+  // the pixel period places before it (rows of exact ratios such as 3:1 and
+  // 3:2), else 0.
+  int32_t period = 0;
 };
 
 // Words of one group of eight pixels' weights in a group layout.
@@ -96,6 +100,13 @@ struct PackedKernels {
   // on), weights: the laid-out phase at weights + samples[k].weights.
   void (*tapRow)(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
                  const int32_t* weights, int32_t taps);
+  // Null in sets without it: tapRow for samples whose phases repeat every
+  // period (1 or 2) pixels, the weights of the first pixels held throughout.
+  // False, with nothing written, when the set has no such form for taps or
+  // count is below 8.
+  bool (*tapRowPeriodic)(uint32_t* dst, const uint32_t* src, int32_t count,
+                         const RowSample* samples, const int32_t* weights, int32_t taps,
+                         int32_t period);
   // weights: the 4 packed words of one CubicTable phase.
   void (*cubicColumn)(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
                       const uint32_t* row2, const uint32_t* row3, int32_t count,

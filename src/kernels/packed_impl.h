@@ -44,6 +44,9 @@ ZELMAR_DECLARE_PACKED_SET(Avx2)
 ZELMAR_DECLARE_ROW_LAYOUT(Avx2)
 void layoutRowGroupsAvx2(int32_t* out, const RowSample* samples, int32_t groups,
                          const int32_t* weights);
+bool tapRowPeriodicAvx2(uint32_t* dst, const uint32_t* src, int32_t count,
+                        const RowSample* samples, const int32_t* weights, int32_t taps,
+                        int32_t period);
 void cubicRowGroupsAvx2(uint32_t* dst, const uint32_t* src, int32_t groups,
                         const RowSample* samples, const int32_t* groupWeights);
 #endif

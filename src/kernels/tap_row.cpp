@@ -127,7 +127,10 @@ void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t ta
         packed.halfRow3(dst, first, middleCount);
       position += middleCount * step;
     } else if (simdEnabled && samples) {
-      packed.tapRow(dst, src, middleCount, samples + leftCount, weights.words, taps);
+      const RowSample* at = samples + leftCount;
+      if (!(plan->period && packed.tapRowPeriodic(dst, src, middleCount, at, weights.words, taps,
+                                                  plan->period)))
+        packed.tapRow(dst, src, middleCount, at, weights.words, taps);
       position += middleCount * step;
     } else if (simdEnabled) {
       // No samples made at setup: work them out a block at a time.

@@ -9,22 +9,23 @@ namespace zelmar {
 
 namespace {
 
-#define ZELMAR_PACKED_SET(name, suffix, layout, groupLayout, groupRow)                         \
+#define ZELMAR_PACKED_SET(name, suffix, layout, groupLayout, groupRow, periodicRow)            \
   PackedKernels{name,                  rowWeightWords##layout, layoutRowPhase##layout,          \
                 cubicRow##suffix,      groupLayout,          groupRow,                          \
-                tapRow##suffix,                                                                 \
+                tapRow##suffix,        periodicRow,                                             \
                 cubicColumn##suffix,   cubicColumns##suffix, tapColumn##suffix,                 \
                 halfRow3##suffix,      halfRow5##suffix,     halfColumn3##suffix,               \
                 halfColumn5##suffix,   linearRow##suffix,    linearColumn##suffix,              \
                 bilinearRow##suffix}
 
-const PackedKernels kPortable = ZELMAR_PACKED_SET("portable", Portable, Portable, nullptr, nullptr);
+const PackedKernels kPortable = ZELMAR_PACKED_SET("portable", Portable, Portable, nullptr, nullptr,
+                                                   nullptr);
 #if defined(ZELMAR_HAVE_X86)
-const PackedKernels kSse2 = ZELMAR_PACKED_SET("sse2", Sse2, Portable, nullptr, nullptr);
+const PackedKernels kSse2 = ZELMAR_PACKED_SET("sse2", Sse2, Portable, nullptr, nullptr, nullptr);
 #endif
 #if defined(ZELMAR_HAVE_AVX2)
 const PackedKernels kAvx2 = ZELMAR_PACKED_SET("avx2", Avx2, Avx2, layoutRowGroupsAvx2,
-                                               cubicRowGroupsAvx2);
+                                               cubicRowGroupsAvx2, tapRowPeriodicAvx2);
 #endif
 
 #undef ZELMAR_PACKED_SET

@@ -41,6 +41,12 @@ namespace {
 
 constexpr int32_t kMaxLaidOutTaps = 64;
 
+// Words of one phase laid out for taps up to kMaxLaidOutTaps (the layout
+// above).
+constexpr int32_t laidOutPhaseWords(int32_t taps) {
+  return 16 * (taps / 8) + 8 * (taps % 8 / 4) + 8 * (taps % 4 / 2);
+}
+
 #define ZELMAR_ALWAYS_INLINE inline __attribute__((always_inline))
 
 // Byte shuffles of four taps t0 t1 t2 t3 (one 128-bit half) into the lanes
@@ -154,6 +160,30 @@ ZELMAR_ALWAYS_INLINE __m256i pairedSums(const uint32_t* a, const uint32_t* b,
                           pairMultiplyAdd(_mm256_shuffle_epi8(taps, secondPairs()), weights + 1));
 }
 
+// Rows whose phases repeat every Period pixels (1 or 2, which divide the
+// eight pixels of a step): the weights of the first Period pixels are read
+// once and stay in registers, and a pixel costs its taps' load alone.
+template <int32_t Taps, int32_t Period>
+void filterRowPeriodic(uint32_t* dst, const uint32_t* src, int32_t count,
+                       const RowSample* samples, const int32_t* weights) {
+  constexpr int32_t kVectors = laidOutPhaseWords(Taps) / 8;
+  __m256i phase[Period][kVectors];
+  for (int32_t p = 0; p < Period; ++p)
+    for (int32_t v = 0; v < kVectors; ++v)
+      phase[p][v] = load256(weights + samples[p].weights + 8 * v);
+  const __m256i half = _mm256_set1_epi32(8192);
+  int32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const RowSample* s = samples + k;
+    auto sums = [&](int32_t j) {
+      return splitSums<Taps>(src + s[j].pixel, phase[j % Period], Taps);
+    };
+    shiftPackStore8(dst + k, joinedSums(sums(0), sums(4), half), joinedSums(sums(1), sums(5), half),
+                    joinedSums(sums(2), sums(6), half), joinedSums(sums(3), sums(7), half));
+  }
+  if (k < count) filterRow<Taps>(dst + k, src, count - k, samples + k, weights, Taps);
+}
+
 }  // namespace
 
 void layoutRowGroupsAvx2(int32_t* out, const RowSample* samples, int32_t groups,
@@ -188,8 +218,7 @@ void cubicRowGroupsAvx2(uint32_t* dst, const uint32_t* src, int32_t groups,
 }
 
 int32_t rowWeightWordsAvx2(int32_t taps) {
-  if (taps > kMaxLaidOutTaps) return taps;
-  return 16 * (taps / 8) + 8 * (taps % 8 / 4) + 8 * (taps % 4 / 2);
+  return taps > kMaxLaidOutTaps ? taps : laidOutPhaseWords(taps);
 }
 
 void layoutRowPhaseAvx2(int32_t* out, const int32_t* packedPhase, int32_t taps) {
@@ -225,6 +254,22 @@ void layoutRowPhaseAvx2(int32_t* out, const int32_t* packedPhase, int32_t taps) 
 void cubicRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
                   const int32_t* weights, int32_t half) {
   filterRow<4>(dst, src, count, samples, weights, 4, half);
+}
+
+bool tapRowPeriodicAvx2(uint32_t* dst, const uint32_t* src, int32_t count,
+                        const RowSample* samples, const int32_t* weights, int32_t taps,
+                        int32_t period) {
+  using Periodic = void (*)(uint32_t*, const uint32_t*, int32_t, const RowSample*, const int32_t*);
+  Periodic row = nullptr;
+  if (period == 1)
+    row = taps == 8 ? filterRowPeriodic<8, 1> : taps == 12 ? filterRowPeriodic<12, 1>
+        : taps == 16 ? filterRowPeriodic<16, 1> : nullptr;
+  else if (period == 2)
+    row = taps == 8 ? filterRowPeriodic<8, 2> : taps == 12 ? filterRowPeriodic<12, 2>
+        : taps == 16 ? filterRowPeriodic<16, 2> : nullptr;
+  if (!row || count < 8) return false;
+  row(dst, src, count, samples, weights);
+  return true;
 }
 
 void tapRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
