@@ -147,8 +147,14 @@ void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel
           set->cubicRow(dst.data(), src.data(), kWidth, up6Samples.data(), upWeights.data(),
                         8192);
         break;
-      case Kernel::TapRowShrink:  // 3:1, eight taps
-        set->tapRow(dst.data(), src.data(), kWidth, downSamples.data(), downWeights.data(), kTaps);
+      case Kernel::TapRowShrink:
+        // 3:2 positions, eight taps. The phases alternate, so a set with a
+        // periodic form takes it, as frames do.
+        if (!set->tapRowPeriodic ||
+            !set->tapRowPeriodic(dst.data(), src.data(), kWidth, downSamples.data(),
+                                 downWeights.data(), kTaps, 2))
+          set->tapRow(dst.data(), src.data(), kWidth, downSamples.data(), downWeights.data(),
+                      kTaps);
         break;
       case Kernel::CubicColumn:
         set->cubicColumn(dst.data(), window[0], window[1], window[2], window[3], kWidth,
