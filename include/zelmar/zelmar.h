@@ -71,13 +71,11 @@
 #endif
 
 /* The exported functions use the C calling convention in which the caller
- * removes the arguments (cdecl) on 32-bit x86; elsewhere the platform's one. */
-#if defined(__i386__) || defined(_M_IX86)
-#  if defined(_MSC_VER)
-#    define ZELMAR_CALL __cdecl
-#  else
-#    define ZELMAR_CALL __attribute__((cdecl))
-#  endif
+ * removes the arguments (cdecl) on 32-bit x86; elsewhere the platform's one.
+ * The library and its clients are built with GCC or Clang (MinGW-w64 for
+ * Windows). */
+#if defined(__i386__)
+#  define ZELMAR_CALL __attribute__((cdecl))
 #else
 #  define ZELMAR_CALL
 #endif
@@ -89,8 +87,9 @@ extern "C" {
 /* Value returned by zelmarResize when it made the frame. */
 #define ZELMAR_RESIZE_OK 0
 /* Value returned by zelmarResize when no frame could be made (never started,
- * stopped, the sizes given to zelmarStart were refused, a null buffer, or
- * memory ran out); the destination is then left untouched. */
+ * stopped, the sizes given to zelmarStart were refused, memory ran out, or
+ * buffers that zelmarScale refuses: null, overlapping, or at an address that
+ * is not a multiple of 4); the destination is then left untouched. */
 #define ZELMAR_RESIZE_NOT_READY 1
 
 /*
@@ -155,8 +154,9 @@ typedef enum ZelmarError {
   ZELMAR_ERROR_NULL_BUFFER = 8,        /* a frame's source or destination pointer is null */
   ZELMAR_ERROR_STRIDE = 9,             /* a stride whose magnitude is below 4 x width bytes */
   ZELMAR_ERROR_OVERLAP = 10,           /* the source and destination bytes overlap */
-  ZELMAR_ERROR_THREADS = 11,          /* threads outside 0 to ZELMAR_MAX_THREADS */
-  ZELMAR_ERROR_ALIGNMENT = 12          /* a buffer address or stride not a multiple of 4 */
+  ZELMAR_ERROR_THREADS = 11,           /* threads outside 0 to ZELMAR_MAX_THREADS */
+  ZELMAR_ERROR_ALIGNMENT = 12,         /* a buffer address or stride not a multiple of 4 */
+  ZELMAR_ERROR_ARITHMETIC = 13         /* arithmetic is not one of the ZELMAR_ARITHMETIC_ values */
 } ZelmarError;
 
 /* Filters. */
@@ -167,6 +167,26 @@ typedef enum ZelmarError {
 #define ZELMAR_FILTER_CUBIC 4       /* cubic; a widened cubic where the frame shrinks (default) */
 
 #define ZELMAR_MAX_THREADS 64
+
+/* Arithmetic forms. Every form is exact integer arithmetic (or reproduces a
+ * floating-point form bit for bit) and gives the same bytes on every
+ * processor and thread count; the forms differ from one another:
+ *   PACKED          16-bit lanes. Sums of the cubic and widened filters are
+ *                   rounded to nearest, and the fourth byte is filtered like
+ *                   the colours (but at the left and right edges of the
+ *                   cubic and widened rows, which are computed as in the
+ *                   scalar form). The default, and the fastest.
+ *   SCALAR          32-bit scalar arithmetic: the fixed cubic truncates its
+ *                   sums, and the fourth byte is 0 except in pixels that
+ *                   are plain copies of a source pixel (the nearest
+ *                   filter, the ends of the linear filter's rows). The
+ *                   bilinear stretch reproduces its floating-point form,
+ *                   whose blue can come out up to 3 below the exact value.
+ *   SCALAR_INTEGER  as SCALAR, but the bilinear stretch in integers: blue,
+ *                   green and red each the exact quotient. */
+#define ZELMAR_ARITHMETIC_PACKED 0
+#define ZELMAR_ARITHMETIC_SCALAR 1
+#define ZELMAR_ARITHMETIC_SCALAR_INTEGER 2
 
 /* Options of a scaler. Fill them with zelmarInitOptions, then change what
  * you need; structSize lets later versions add fields without breaking
@@ -191,6 +211,8 @@ typedef struct ZelmarOptions {
                             the caller's thread only. Idle workers wait
                             busily for some tens of microseconds after a
                             frame, then sleep */
+  int32_t arithmetic;    /* a ZELMAR_ARITHMETIC_ value; default
+                            ZELMAR_ARITHMETIC_PACKED, as zelmarStart uses */
 } ZelmarOptions;
 
 /* An opaque scaler. */

@@ -27,6 +27,12 @@ enum class Filter : int32_t {
   Cubic = ZELMAR_FILTER_CUBIC,
 };
 
+enum class Arithmetic : int32_t {
+  Packed = ZELMAR_ARITHMETIC_PACKED,
+  Scalar = ZELMAR_ARITHMETIC_SCALAR,
+  ScalarInteger = ZELMAR_ARITHMETIC_SCALAR_INTEGER,
+};
+
 struct Size {
   int32_t width = 0;
   int32_t height = 0;
@@ -46,6 +52,8 @@ class Options {
     return *this;
   }
   Options& pictureWidth(int32_t width) { options_.pictureWidth = width; return *this; }
+  Options& threads(int32_t count) { options_.threads = count; return *this; }
+  Options& arithmetic(Arithmetic a) { options_.arithmetic = static_cast<int32_t>(a); return *this; }
   const ZelmarOptions& c() const { return options_; }
 
  private:

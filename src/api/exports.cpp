@@ -1,29 +1,42 @@
-// The three exported functions: a thin layer over the context.
-#include "api/context.h"
+// The three original functions: one process-wide scaler with tight rows and
+// the default options, made by zelmarStart and destroyed by zelmarStop.
 #include "zelmar/zelmar.h"
 
-using zelmar::context;
+namespace {
+
+struct ExportedScaler {
+  ZelmarScaler* scaler = nullptr;  // null when stopped or when the sizes were refused
+  int32_t sourceWidth = 0;
+  int32_t destinationWidth = 0;
+};
+
+ExportedScaler exported;
+
+}  // namespace
 
 extern "C" {
 
 ZELMAR_API void ZELMAR_CALL zelmarStart(int32_t dstWidth, int32_t dstHeight, int32_t srcWidth,
                                         int32_t srcHeight) {
-  // A start while started would otherwise leak the earlier buffers and Images.
-  zelmar::stopEngine(context);
-  zelmar::initFrameRecord(context.sourceFrame, srcWidth, srcHeight, nullptr);
-  zelmar::initFrameRecord(context.destinationFrame, dstWidth, dstHeight, nullptr);
-  zelmar::startEngine(context, dstWidth, dstHeight, 3, context.sourceFrame);
+  zelmarStop();
+  if (zelmarCreate(dstWidth, dstHeight, srcWidth, srcHeight, nullptr, &exported.scaler) != ZELMAR_OK)
+    return;  // every frame is then refused
+  exported.sourceWidth = srcWidth;
+  exported.destinationWidth = dstWidth;
 }
 
 ZELMAR_API int32_t ZELMAR_CALL zelmarResize(const void* srcPixels, void* dstPixels) {
-  if (!context.engineReady || !srcPixels || !dstPixels) return ZELMAR_RESIZE_NOT_READY;
-  // The source is only read; the record's pointer type is shared with the destination's.
-  zelmar::setFramePixels(context.sourceFrame, static_cast<uint32_t*>(const_cast<void*>(srcPixels)));
-  zelmar::setFramePixels(context.destinationFrame, static_cast<uint32_t*>(dstPixels));
-  if (!zelmar::prepareImages(context)) return ZELMAR_RESIZE_NOT_READY;
-  return zelmar::resizeFrame(context.engine, *context.sourceImage, *context.destinationImage);
+  if (!exported.scaler) return ZELMAR_RESIZE_NOT_READY;
+  // Rows are exactly 4 x width bytes apart, as the host passes them.
+  const ZelmarError result =
+      zelmarScale(exported.scaler, srcPixels, ptrdiff_t(exported.sourceWidth) * 4, dstPixels,
+                  ptrdiff_t(exported.destinationWidth) * 4);
+  return result == ZELMAR_OK ? ZELMAR_RESIZE_OK : ZELMAR_RESIZE_NOT_READY;
 }
 
-ZELMAR_API void ZELMAR_CALL zelmarStop(void) { zelmar::stopEngine(context); }
+ZELMAR_API void ZELMAR_CALL zelmarStop(void) {
+  zelmarDestroy(exported.scaler);
+  exported = ExportedScaler{};
+}
 
 }  // extern "C"

@@ -1,5 +1,5 @@
-// The reentrant API: each scaler owns an engine and two Images; nothing is
-// shared between scalers but read-only tables of code.
+// The reentrant API: each scaler owns an engine; nothing is shared between
+// scalers but read-only tables of code.
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -37,7 +37,19 @@ ZelmarError checkOptions(const ZelmarOptions& o, int32_t dstWidth) {
   if (o.filter < ZELMAR_FILTER_NEAREST || o.filter > ZELMAR_FILTER_CUBIC) return ZELMAR_ERROR_FILTER;
   if (o.pictureWidth < 0 || o.pictureWidth > dstWidth) return ZELMAR_ERROR_PICTURE_WIDTH;
   if (o.threads < 0 || o.threads > ZELMAR_MAX_THREADS) return ZELMAR_ERROR_THREADS;
+  if (o.arithmetic < ZELMAR_ARITHMETIC_PACKED || o.arithmetic > ZELMAR_ARITHMETIC_SCALAR_INTEGER)
+    return ZELMAR_ERROR_ARITHMETIC;
   return ZELMAR_OK;
+}
+
+zelmar::Arithmetic arithmeticOf(int32_t option) {
+  using zelmar::BlendForm;
+  using zelmar::FilterForm;
+  switch (option) {
+    case ZELMAR_ARITHMETIC_SCALAR: return {FilterForm::Scalar, BlendForm::ScalarFloat};
+    case ZELMAR_ARITHMETIC_SCALAR_INTEGER: return {FilterForm::Scalar, BlendForm::ScalarInteger};
+    default: return {FilterForm::Packed, BlendForm::Packed};
+  }
 }
 
 // Band k of a frame: an equal share of the picture rows.
@@ -46,8 +58,7 @@ void runBand(void* context, int32_t band) {
   const int32_t height = s->engine.activeHeight;
   const int32_t firstRow = int32_t(int64_t(height) * band / s->bands);
   const int32_t endRow = int32_t(int64_t(height) * (band + 1) / s->bands);
-  const zelmar::RowBuffers own{s->engine.rowBlock, s->engine.ringRows};
-  const zelmar::RowBuffers& rows = band == 0 ? own : s->bandRows[std::size_t(band - 1)];
+  const zelmar::RowBuffers& rows = band == 0 ? s->engine.rows : s->bandRows[std::size_t(band - 1)];
   zelmar::runPictureRows(s->engine, rows, s->source, s->destination, s->layout, firstRow, endRow);
 }
 
@@ -67,6 +78,53 @@ bool prepareBands(ZelmarScaler& s, int32_t threads) {
 
 }  // namespace
 
+namespace zelmar {
+
+ZelmarError createScaler(int32_t dstWidth, int32_t dstHeight, int32_t srcWidth, int32_t srcHeight,
+                         const ZelmarOptions* options, const PackedKernels* kernels,
+                         ZelmarScaler** scaler) {
+  if (!scaler) return ZELMAR_ERROR_NULL_ARGUMENT;
+  *scaler = nullptr;
+  ZelmarOptions o;
+  zelmarInitOptions(&o);
+  if (options) o = *options;
+  if (ZelmarError e = checkOptions(o, dstWidth)) return e;
+  if (dstWidth > kMaxActiveSize || dstHeight > kMaxActiveSize) return ZELMAR_ERROR_DESTINATION_SIZE;
+
+  EngineConfig config;
+  config.width = o.pictureWidth ? o.pictureWidth : dstWidth & ~1;
+  config.height = dstHeight;
+  config.letterbox = o.letterbox != 0;
+  config.aspect = o.aspect;
+  config.mode = FilterMode(o.filter);
+  config.fillColour = o.fillColour;
+  config.sourceWidth = srcWidth;
+  config.sourceHeight = srcHeight;
+  config.kernels = kernels;
+  config.arithmetic = arithmeticOf(o.arithmetic);
+  const int32_t height =
+      config.letterbox ? letterboxHeight(config.width, dstHeight, o.aspect) : dstHeight;
+  switch (checkSizes(config.mode, config.width, height, srcWidth, srcHeight)) {
+    case SizeProblem::None: break;
+    case SizeProblem::SourceSize: return ZELMAR_ERROR_SOURCE_SIZE;
+    default: return ZELMAR_ERROR_DESTINATION_SIZE;
+  }
+
+  auto* s = new (std::nothrow) ZelmarScaler;
+  if (!s) return ZELMAR_ERROR_OUT_OF_MEMORY;
+  s->destinationWidth = dstWidth;
+  s->destinationHeight = dstHeight;
+  // The sizes passed the checks, so a failing setup means memory ran out.
+  if (!setupEngine(s->engine, config) || !prepareBands(*s, o.threads)) {
+    zelmarDestroy(s);
+    return ZELMAR_ERROR_OUT_OF_MEMORY;
+  }
+  *scaler = s;
+  return ZELMAR_OK;
+}
+
+}  // namespace zelmar
+
 extern "C" {
 
 ZELMAR_API void ZELMAR_CALL zelmarInitOptions(ZelmarOptions* options) {
@@ -80,37 +138,7 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarCreate(int32_t dstWidth, int32_t dstHei
                                                 int32_t srcWidth, int32_t srcHeight,
                                                 const ZelmarOptions* options,
                                                 ZelmarScaler** scaler) {
-  if (!scaler) return ZELMAR_ERROR_NULL_ARGUMENT;
-  *scaler = nullptr;
-  ZelmarOptions o;
-  zelmarInitOptions(&o);
-  if (options) o = *options;
-  if (ZelmarError e = checkOptions(o, dstWidth)) return e;
-  if (dstWidth > zelmar::kMaxActiveSize || dstHeight > zelmar::kMaxActiveSize)
-    return ZELMAR_ERROR_DESTINATION_SIZE;
-
-  const int32_t width = o.pictureWidth ? o.pictureWidth : dstWidth & ~1;
-  const bool letterbox = o.letterbox != 0;
-  const int32_t height = letterbox ? zelmar::letterboxHeight(width, dstHeight, o.aspect) : dstHeight;
-  switch (zelmar::checkSizes(o.filter, width, height, srcWidth, srcHeight)) {
-    case zelmar::SizeProblem::None: break;
-    case zelmar::SizeProblem::SourceSize: return ZELMAR_ERROR_SOURCE_SIZE;
-    default: return ZELMAR_ERROR_DESTINATION_SIZE;
-  }
-
-  auto* s = new (std::nothrow) ZelmarScaler;
-  if (!s) return ZELMAR_ERROR_OUT_OF_MEMORY;
-  s->source.attachBuffer(nullptr, srcWidth, srcHeight, 32);
-  s->destination.attachBuffer(nullptr, dstWidth, dstHeight, 32);
-  s->engine.fillColour = o.fillColour;
-  // The sizes passed the checks, so a failing setup means memory ran out.
-  if (zelmar::setupEngine(s->engine, width, dstHeight, letterbox, o.aspect, o.filter, s->source) ||
-      !prepareBands(*s, o.threads)) {
-    zelmarDestroy(s);
-    return ZELMAR_ERROR_OUT_OF_MEMORY;
-  }
-  *scaler = s;
-  return ZELMAR_OK;
+  return zelmar::createScaler(dstWidth, dstHeight, srcWidth, srcHeight, options, nullptr, scaler);
 }
 
 ZELMAR_API ZelmarError ZELMAR_CALL zelmarScale(ZelmarScaler* scaler, const void* source,
@@ -118,34 +146,28 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarScale(ZelmarScaler* scaler, const void*
                                                ptrdiff_t destinationStride) {
   if (!scaler) return ZELMAR_ERROR_NULL_ARGUMENT;
   if (!source || !destination) return ZELMAR_ERROR_NULL_BUFFER;
-  zelmar::Image& src = scaler->source;
-  zelmar::Image& dst = scaler->destination;
-  if (!stridePasses(sourceStride, src.width) || !stridePasses(destinationStride, dst.width))
+  const int32_t srcWidth = scaler->engine.sourceWidth, srcHeight = scaler->engine.sourceHeight;
+  const int32_t dstWidth = scaler->destinationWidth, dstHeight = scaler->destinationHeight;
+  if (!stridePasses(sourceStride, srcWidth) || !stridePasses(destinationStride, dstWidth))
     return ZELMAR_ERROR_STRIDE;
   if (!aligned(source, sourceStride) || !aligned(destination, destinationStride))
     return ZELMAR_ERROR_ALIGNMENT;
-  const Span a = spanOf(source, sourceStride, src.width, src.height);
-  const Span b = spanOf(destination, destinationStride, dst.width, dst.height);
+  const Span a = spanOf(source, sourceStride, srcWidth, srcHeight);
+  const Span b = spanOf(destination, destinationStride, dstWidth, dstHeight);
   if (a.first < b.last && b.first < a.last) return ZELMAR_ERROR_OVERLAP;
 
-  src.pixels = static_cast<uint8_t*>(const_cast<void*>(source));  // only read
-  src.stride = int32_t(sourceStride);
-  dst.pixels = static_cast<uint8_t*>(destination);
-  dst.stride = int32_t(destinationStride);
-  if (scaler->bands == 1) {
-    zelmar::resizeFrame(scaler->engine, src, dst);
-  } else {
-    scaler->layout = zelmar::prepareFrame(scaler->engine, dst);
+  scaler->source = {static_cast<const uint8_t*>(source), sourceStride, srcWidth, srcHeight};
+  scaler->destination = {static_cast<uint8_t*>(destination), destinationStride, dstWidth, dstHeight};
+  scaler->layout = zelmar::prepareFrame(scaler->engine, scaler->destination);
+  if (scaler->bands == 1)
+    runBand(scaler, 0);
+  else
     scaler->workers.run(runBand, scaler);
-  }
   return ZELMAR_OK;
 }
 
 ZELMAR_API void ZELMAR_CALL zelmarDestroy(ZelmarScaler* scaler) {
-  if (!scaler) return;
   // The workers are idle between frames; deleting the scaler joins them.
-  for (zelmar::RowBuffers& rows : scaler->bandRows) zelmar::freeRowBuffers(rows);
-  zelmar::releaseEngine(scaler->engine);
   delete scaler;
 }
 
@@ -164,6 +186,7 @@ ZELMAR_API const char* ZELMAR_CALL zelmarDescribeError(ZelmarError code) {
     case ZELMAR_ERROR_OVERLAP: return "source and destination buffers overlap";
     case ZELMAR_ERROR_THREADS: return "thread count is out of range";
     case ZELMAR_ERROR_ALIGNMENT: return "buffer address or stride is not a multiple of 4 bytes";
+    case ZELMAR_ERROR_ARITHMETIC: return "arithmetic is not one of the ZELMAR_ARITHMETIC_ values";
   }
   return "unknown error code";
 }

@@ -2,30 +2,29 @@
 // directions at any ratio, with four horizontally filtered rows in rotation.
 #include <algorithm>
 
-#include "engine/engine.h"
+#include "engine/drivers.h"
+#include "engine/row_batch.h"
+#include "engine/row_geometry.h"
 
 namespace zelmar {
 
-void runCubicDriver(const ResizeEngine& engine, const Image& source, const Image& destination,
-                    uint32_t* destinationStart, int32_t hStep, int32_t vStep) {
-  runCubicRows(engine, engine.rowBlock, source, destination, destinationStart, hStep, vStep, 0,
-               engine.activeHeight);
-}
-
-void runCubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const Image& source,
-                  const Image& destination, uint32_t* destinationStart, int32_t hStep,
-                  int32_t vStep, int32_t firstRow, int32_t endRow) {
-  const PackedKernels& packed = *engine.packed;
+void runCubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const SourceView& source,
+                  const DestinationView& picture, int32_t firstRow, int32_t endRow) {
+  const KernelChoice& kernels = engine.kernels;
+  const CubicTable& table = *engine.cubicTable;
+  const RowPlan& plan = engine.hPlan.view();
   const int32_t width = engine.activeWidth;
   const int32_t srcW = source.width, lastRow = source.height - 1;
+  const int32_t hStep = fixedCubicStep(srcW, width);
+  const int32_t vStep = fixedCubicStep(source.height, engine.activeHeight);
   const int32_t hStart = startPhase(hStep);
   const RowRanges ranges = cubicRowRanges(width, srcW, hStart, hStep);
 
   uint32_t* buffers[4];
   for (int32_t k = 0; k < 4; ++k) buffers[k] = rowBlock + std::ptrdiff_t(k) * width;
   auto filterRow = [&](uint32_t* out, int32_t row) {
-    cubicRow(out, source.row(std::min(row, lastRow)), ranges.middle, ranges.left, ranges.right,
-             hStart, hStep, engine.cubicTable, srcW, packed, engine.rowPlan());
+    cubicRow(out, source.row(std::min(row, lastRow)), ranges, hStart, hStep, table, srcW, kernels,
+             plan);
   };
 
   // Buffers 0 to 3 hold rows n - 1 to n + 2 of the first row's position; the
@@ -37,21 +36,11 @@ void runCubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const Image& s
 
   int32_t rotation = 0;  // buffer of the oldest row, overwritten next
   for (int32_t y = firstRow; y < endRow;) {
-    // The rows made before the next source row is taken share the four
-    // buffers: one call makes them all.
-    uint32_t* rows[kMaxColumnRows];
-    int32_t phases[kMaxColumnRows];
-    int32_t count = 0;
-    do {
-      rows[count] = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(destinationStart) +
-                                                std::ptrdiff_t(y + count) * destination.stride);
-      phases[count++] = u >> 8 & 0xFF;
-      u += vStep;
-    } while (count < kMaxColumnRows && y + count < endRow && u < 0x10000);
-    cubicColumnRows(rows, phases, count, buffers[rotation], buffers[(rotation + 1) & 3],
-                    buffers[(rotation + 2) & 3], buffers[(rotation + 3) & 3], width,
-                    engine.cubicTable, packed);
-    y += count;
+    const RowBatch batch = batchRows(picture, y, endRow, u, vStep);
+    cubicColumnRows(batch.rows, batch.phases, batch.count, buffers[rotation],
+                    buffers[(rotation + 1) & 3], buffers[(rotation + 2) & 3],
+                    buffers[(rotation + 3) & 3], width, table, kernels);
+    y += batch.count;
     if (u < 0x10000) continue;
     const int32_t m = u >> 16;
     u &= 0xFFFF;

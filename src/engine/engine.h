@@ -1,10 +1,16 @@
-// The resize engine: its state record, setup and teardown, and the frame path.
+// The resize engine's state: everything a frame needs, chosen and allocated
+// once at setup (the geometry, the kernel set and arithmetic forms, the
+// weight tables in the layout those forms read, the row plan and the row
+// buffers) and owned by the engine. The frame path (engine/frame.h) only
+// reads it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
-#include "image/image.h"
 #include "kernels/kernels.h"
+#include "kernels/owned_array.h"
+#include "kernels/row_plan.h"
 
 namespace zelmar {
 
@@ -23,32 +29,53 @@ constexpr int32_t kMaxSourceSize = 32767;
 constexpr int32_t kMinActiveSize = 16;
 constexpr int32_t kMaxActiveSize = 32767;
 
+// What an engine is set up for.
+struct EngineConfig {
+  int32_t width = 0;   // the picture's width
+  int32_t height = 0;  // the destination's height; with the letterbox the
+                       // picture is as high as the aspect gives
+  bool letterbox = false;
+  double aspect = 0.0;  // letterbox picture height / width relative to 4:3
+  FilterMode mode = kFilterCubic;
+  uint32_t fillColour = 0;  // red in byte 0, green in byte 1, blue in byte 2
+  int32_t sourceWidth = 0;
+  int32_t sourceHeight = 0;
+  const PackedKernels* kernels = nullptr;  // null: the fastest set this CPU runs
+  Arithmetic arithmetic;
+};
+
+// The intermediate rows one band of a frame works in: the engine's own, or
+// a further set of the same sizes for each extra thread that makes a band of
+// the frame's rows at the same time. Mode 2 keeps four rows of the active
+// width in block; modes 3 and 4 keep vTapCount ring rows, with the doubled
+// index ring (2 x vTapCount - 1 entries into block) so that any vTapCount
+// consecutive entries from a slot below vTapCount name every row once.
+struct RowBuffers {
+  OwnedArray<uint32_t> block;
+  OwnedArray<uint32_t*> ring;
+};
+
 struct ResizeEngine {
   int32_t activeWidth = 0;
   int32_t activeHeight = 0;
-  int32_t filterMode = 0;
-  uint32_t fillColour = 0;   // red in byte 0, green in byte 1, blue in byte 2
-  uint32_t* rowBlock = nullptr;
-  int32_t* hTapTable = nullptr;
-  int32_t* vTapTable = nullptr;
-  uint32_t** ringRows = nullptr;  // 2 x vTapCount - 1 entries into rowBlock
+  FilterMode filterMode = kFilterNearest;
+  uint32_t fillColour = 0;  // red in byte 0, green in byte 1, blue in byte 2
+  bool letterbox = false;
+  int32_t sourceWidth = 0;
+  int32_t sourceHeight = 0;
+  KernelChoice kernels;
+  // Widened kernels of modes 3 and 4 in each direction that shrinks, in the
+  // layout of kernels.arithmetic.filters; null in a direction that does not.
+  OwnedArray<int32_t> hTapTable;
+  OwnedArray<int32_t> vTapTable;
   int32_t hTapCount = 0;
   int32_t vTapCount = 0;
-  CubicTable* cubicTable = nullptr;
-  bool letterbox = false;
-  // The packed kernel set chosen at setup for this CPU.
-  const PackedKernels* packed = nullptr;
-  // Where each destination pixel of a ring row (or mode-2 row) reads, and
-  // the horizontal weights laid out for the packed set: the plan of the
-  // packed cubic and tap row filters, made when the tables are packed. Null
-  // for the other filters.
-  RowSample* hSamples = nullptr;
-  int32_t* hRowWeights = nullptr;
-  int32_t* hGroupWeights = nullptr;  // 4-tap rows of sets with a group kernel
-  RowPlan hPlan;  // views of hSamples, hRowWeights and hGroupWeights
-
-  // The horizontal plan for the row filters, or null when there is none.
-  const RowPlan* rowPlan() const { return hPlan.samples ? &hPlan : nullptr; }
+  std::unique_ptr<CubicTable> cubicTable;  // when a direction uses the fixed cubic
+  RowBuffers rows;                         // band 0's rows
+  // Where each destination pixel of a cubic or tap row reads, with the
+  // weights laid out for the kernel set; empty for the other filters and in
+  // the scalar forms.
+  OwnedRowPlan hPlan;
 };
 
 // Why a setup would be refused before anything is allocated.
@@ -58,95 +85,24 @@ enum class SizeProblem {
   ActiveTooLarge,  // active width or height above kMaxActiveSize
   SourceSize,      // a source the drivers of this mode cannot serve
 };
-SizeProblem checkSizes(int32_t mode, int32_t activeWidth, int32_t activeHeight, int32_t srcWidth,
-                       int32_t srcHeight);
+SizeProblem checkSizes(FilterMode mode, int32_t activeWidth, int32_t activeHeight,
+                       int32_t srcWidth, int32_t srcHeight);
 // Active height of the letterbox layout for a destination and an aspect
 // (picture height / width, 0 < aspect <= 1; anything else counts as 1).
 int32_t letterboxHeight(int32_t width, int32_t height, double aspect);
 
-// Stores the geometry and prepares the buffers for frames from a source of
-// sourceImage's size. 0 on success, 1 on failure (the engine is then Failed:
-// what was allocated stays attached until releaseEngine).
-int32_t setupEngine(ResizeEngine& engine, int32_t width, int32_t height, bool letterbox,
-                    double aspect, int32_t mode, const Image& sourceImage);
-int32_t prepareEngine(ResizeEngine& engine, const Image& sourceImage);
-// Runs a set-up engine with another packed kernel set, whose row filters
-// read their weights in a layout of their own: the horizontal plan is made
-// again for the set. 0 on success; 1 when an allocation fails, and the row
-// filters then work without a plan (the same bytes, more slowly).
-int32_t usePackedKernels(ResizeEngine& engine, const PackedKernels& kernels,
-                         const Image& sourceImage);
-// Frees every buffer and table, nulling its pointer. Always 0.
-int32_t releaseEngine(ResizeEngine& engine);
+// Sets the engine up afresh for config, releasing what it held. False when
+// the sizes are refused or an allocation fails; the engine then holds
+// nothing that a frame could use.
+bool setupEngine(ResizeEngine& engine, const EngineConfig& config);
+
+// Row buffers of the sizes the engine's mode needs (none for modes 0 and 1),
+// with the ring index filled. False when an allocation fails.
+bool allocateRowBuffers(const ResizeEngine& engine, RowBuffers& buffers);
 
 // Ring row length: the active width rounded up to even.
 inline int32_t ringRowLength(const ResizeEngine& engine) {
   return (engine.activeWidth + 1) & ~1;
 }
-
-// The intermediate rows that one band of a frame works in: the engine's own
-// (rowBlock, ringRows), or a further set of the same sizes for each extra
-// thread that makes a band of the frame's rows at the same time.
-struct RowBuffers {
-  uint32_t* rowBlock = nullptr;
-  uint32_t** ringRows = nullptr;
-};
-// Allocates the buffers the engine's mode needs (nothing for modes 0 and 1)
-// and fills the ring index. On failure, what was allocated stays in buffers.
-bool allocateRowBuffers(const ResizeEngine& engine, RowBuffers& buffers);
-void freeRowBuffers(RowBuffers& buffers);
-
-// One frame: border fill, then dispatch by filter mode. Always 0.
-int32_t resizeFrame(const ResizeEngine& engine, const Image& source, Image& destination);
-
-// The two halves of resizeFrame, for frames split into bands of rows.
-// prepareFrame fills the letterbox border and says where the picture starts;
-// runPictureRows makes picture rows firstRow to endRow - 1 exactly as the
-// whole frame makes them.
-struct FrameLayout {
-  int32_t left = 0;
-  int32_t top = 0;
-  uint32_t* start = nullptr;  // picture row 0, pixel 0
-};
-FrameLayout prepareFrame(const ResizeEngine& engine, Image& destination);
-void runPictureRows(const ResizeEngine& engine, const RowBuffers& buffers, const Image& source,
-                    Image& destination, const FrameLayout& layout, int32_t firstRow, int32_t endRow);
-uint32_t swapRedBlue(uint32_t colour);
-int32_t mulDiv(int32_t a, int32_t b, int32_t c);
-
-// Split of a row's destination pixels into the left-edge, middle and
-// right-edge ranges of a row filter.
-struct RowRanges {
-  int32_t left = 0;
-  int32_t middle = 0;
-  int32_t right = 0;
-};
-// Start fraction (0 to 0x8000) of a 16.16 step.
-int32_t startPhase(int32_t step);
-// 16.16 step of the ring driver (modes 3 and 4): the plain ratio.
-inline int32_t ringStep(int32_t src, int32_t active) {
-  return int32_t(int64_t(src) * 65536 / active);
-}
-// 16.16 step of the fixed cubic (mode 2): the plain ratio when shrinking;
-// otherwise the first and last pixels line up with the source's first and last.
-int32_t fixedCubicStep(int32_t src, int32_t active);
-// cubicRow: left = positions below 1.0, right = positions at or past srcWidth - 2.
-RowRanges cubicRowRanges(int32_t width, int32_t srcWidth, int32_t start, int32_t step);
-// linearRow: no left range, right = positions at or past srcWidth - 1.
-RowRanges linearRowRanges(int32_t width, int32_t srcWidth, int32_t start, int32_t step);
-// tapRow (start 0): as many pixels at each end as have a tap outside the row.
-RowRanges tapRowRanges(int32_t width, int32_t taps, int32_t step);
-
-int32_t runRingDriver(const ResizeEngine& engine, const Image& source, const Image& destination,
-                      uint32_t* destinationStart);
-void runCubicDriver(const ResizeEngine& engine, const Image& source, const Image& destination,
-                    uint32_t* destinationStart, int32_t hStep, int32_t vStep);
-// The drivers for picture rows firstRow to endRow - 1, in the given buffers.
-void runRingRows(const ResizeEngine& engine, uint32_t* const* ringRows, const Image& source,
-                 const Image& destination, uint32_t* destinationStart, int32_t firstRow,
-                 int32_t endRow);
-void runCubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const Image& source,
-                  const Image& destination, uint32_t* destinationStart, int32_t hStep,
-                  int32_t vStep, int32_t firstRow, int32_t endRow);
 
 }  // namespace zelmar

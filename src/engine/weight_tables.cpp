@@ -8,7 +8,6 @@
 #include <new>
 
 #include "engine/double_rounding.h"
-#include "engine/switches.h"
 
 namespace zelmar {
 
@@ -49,12 +48,12 @@ void buildCubicTable(int32_t* half, double a, bool packed) {
   }
 }
 
-bool buildCubicTables(ResizeEngine& engine) {
-  engine.cubicTable = new (std::nothrow) CubicTable;
-  if (!engine.cubicTable) return false;
-  buildCubicTable(engine.cubicTable->scalar, -0.75, false);
-  buildCubicTable(engine.cubicTable->packed, -0.75, true);
-  return true;
+std::unique_ptr<CubicTable> makeCubicTable() {
+  std::unique_ptr<CubicTable> table(new (std::nothrow) CubicTable);
+  if (!table) return table;
+  buildCubicTable(table->scalar, -0.75, false);
+  buildCubicTable(table->packed, -0.75, true);
+  return table;
 }
 
 int32_t tapIndex(int32_t pos, int32_t taps) { return taps * (pos % 256 + 1) - pos / 256 - 1; }
@@ -99,7 +98,7 @@ void fillTapTable(int32_t* table, TapKernel kind, int32_t src, int32_t act, int3
   }
 }
 
-void normaliseTapTable(int32_t* table, int32_t taps) {
+void normaliseTapTable(int32_t* table, int32_t taps, FilterForm form) {
   for (int32_t f = 0; f < kPhases; ++f) {
     int32_t* phase = table + f * taps;
     int32_t sum = 0;
@@ -108,7 +107,7 @@ void normaliseTapTable(int32_t* table, int32_t taps) {
     // smaller than taps.
     const int32_t d = (kWeightOne - sum) / taps;
     for (int32_t j = 0; j < taps; ++j) phase[j] += d;
-    if (simdEnabled) {
+    if (form == FilterForm::Packed) {
       for (int32_t m = 0; m < taps / 2; ++m) {
         const int32_t word = packPair(phase[2 * m], phase[2 * m + 1]);
         phase[2 * m] = phase[2 * m + 1] = word;

@@ -2,19 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
-#include "engine/engine.h"
+#include "kernels/fixed_point.h"
+#include "kernels/kernels.h"
 
 namespace zelmar {
-
-constexpr int32_t kPhases = 256;
-constexpr int32_t kWeightOne = 16384;  // 1.0 with 14 fractional bits
 
 // Fills the 256 phases of one CubicTable half (1024 words) for parameter a,
 // in the scalar layout or the packed one.
 void buildCubicTable(int32_t* half, double a, bool packed);
-// Allocates engine.cubicTable and fills both halves with a = -0.75.
-bool buildCubicTables(ResizeEngine& engine);
+// Both halves with a = -0.75; null when the allocation fails.
+std::unique_ptr<CubicTable> makeCubicTable();
 
 // Entry of kernel coordinate pos (1/256 source pixel, centre 128 x taps).
 int32_t tapIndex(int32_t pos, int32_t taps);
@@ -26,8 +25,8 @@ enum class TapKernel {
 };
 // Fills 256 x taps entries for a shrink from src to act pixels.
 void fillTapTable(int32_t* table, TapKernel kind, int32_t src, int32_t act, int32_t taps);
-// Corrects each phase's sum toward 16384 and, when simdEnabled, packs it.
-void normaliseTapTable(int32_t* table, int32_t taps);
+// Corrects each phase's sum toward 16384 and, for the packed form, packs it.
+void normaliseTapTable(int32_t* table, int32_t taps, FilterForm form);
 
 // Taps per phase for a direction that shrinks from src to act.
 int32_t tentTapCount(int32_t src, int32_t act);

@@ -1,21 +1,38 @@
-// The stretch copies of Image for a band of destination rows: rows
-// firstRow to endRow - 1 of the destination rectangle, sampled exactly as the
-// whole copy samples them, so that bands made on different threads join up
-// into the whole copy byte for byte. The checks and the result are those of
-// the whole copy.
+// The direct stretch copies: a rectangle of the source into a rectangle of
+// the destination in one pass, without intermediate rows. Each makes rows
+// firstRow to endRow - 1 of the destination rectangle (the whole copy is 0
+// to its height), sampled exactly as the whole copy samples them, so that
+// bands made on different threads join up into the whole copy byte for
+// byte. False when the arguments are refused; nothing is written then.
 #pragma once
 
 #include <cstdint>
 
-#include "image/image.h"
+#include "image/views.h"
+#include "kernels/kernels.h"
 
 namespace zelmar {
 
-bool stretchNearestRows(Image& destination, int32_t dstLeft, int32_t dstTop, int32_t dstWidth,
-                        int32_t dstHeight, const Image& source, double srcLeft, double srcTop,
-                        double srcWidth, double srcHeight, int32_t firstRow, int32_t endRow);
-bool stretchBilinearRows(Image& destination, int32_t dstLeft, int32_t dstTop, int32_t dstWidth,
-                         int32_t dstHeight, const Image& source, double srcLeft, double srcTop,
-                         double srcWidth, double srcHeight, int32_t firstRow, int32_t endRow);
+// A rectangle of destination pixels.
+struct PixelRect {
+  int32_t left = 0, top = 0, width = 0, height = 0;
+};
+
+// A rectangle of the source in pixels; a negative width or height mirrors
+// the copy in that direction.
+struct SourceRect {
+  double left = 0, top = 0, width = 0, height = 0;
+};
+
+// Point-sampled: every destination pixel is a copy of the source pixel under
+// the centre of its footprint, fourth byte included.
+bool stretchNearest(const DestinationView& destination, PixelRect to, const SourceView& source,
+                    SourceRect from, int32_t firstRow, int32_t endRow);
+
+// 16-level bilinear, in the blend form given (the packed form runs through
+// the packed set's bilinearRow).
+bool stretchBilinear(const DestinationView& destination, PixelRect to, const SourceView& source,
+                     SourceRect from, const PackedKernels& packed, BlendForm form,
+                     int32_t firstRow, int32_t endRow);
 
 }  // namespace zelmar

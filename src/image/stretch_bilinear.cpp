@@ -8,23 +8,14 @@
 // alone; the lower row of the last source row is that row itself.
 #include <cmath>
 
-#include "engine/switches.h"
-#include "image/image.h"
 #include "image/stretch.h"
 #include "image/stretch_geometry.h"
+#include "kernels/fixed_point.h"
 #include "kernels/kernels.h"
 
 namespace zelmar {
 
 namespace {
-
-using stretch::wholePart;
-
-constexpr uint32_t kBlueRedMask = 0x00FF00FFu;
-constexpr uint32_t kGreenMask = 0x0000FF00u;
-
-// Top 4 bits of the fraction of a 32.32 position.
-inline int32_t sixteenthOf(uint64_t position) { return int32_t(position >> 28 & 0xF); }
 
 // One row's range: count pixels from the given position onward.
 using RowRange = void (*)(uint32_t* dst, const uint32_t* row, const uint32_t* lower,
@@ -41,7 +32,7 @@ void packedEdge(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32
                 int64_t position, int64_t step, int32_t fy) {
   uint64_t pos = uint64_t(position);
   for (int32_t k = 0; k < count; ++k, pos += uint64_t(step)) {
-    const int64_t c = wholePart(pos);
+    const int64_t c = columnOf(pos);
     uint32_t pixel = 0;
     for (int b = 0; b < 4; ++b) {
       const uint32_t upperByte = row[c] >> (8 * b) & 0xFF, lowerByte = lower[c] >> (8 * b) & 0xFF;
@@ -60,7 +51,7 @@ void integerMiddle(uint32_t* dst, const uint32_t* row, const uint32_t* lower, in
   const uint32_t upperWeight = uint32_t(16 - fy), lowerWeight = uint32_t(fy);
   uint64_t pos = uint64_t(position);
   for (int32_t k = 0; k < count; ++k, pos += uint64_t(step)) {
-    const int64_t c = wholePart(pos);
+    const int64_t c = columnOf(pos);
     const uint32_t fx = uint32_t(sixteenthOf(pos)), leftWeight = 16 - fx;
     const uint32_t rowBlueRed = (row[c] & kBlueRedMask) * leftWeight + (row[c + 1] & kBlueRedMask) * fx;
     const uint32_t rowGreen = (row[c] & kGreenMask) * leftWeight + (row[c + 1] & kGreenMask) * fx;
@@ -78,7 +69,7 @@ void integerEdge(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int3
   const uint32_t upperWeight = uint32_t(16 - fy), lowerWeight = uint32_t(fy);
   uint64_t pos = uint64_t(position);
   for (int32_t k = 0; k < count; ++k, pos += uint64_t(step)) {
-    const int64_t c = wholePart(pos);
+    const int64_t c = columnOf(pos);
     const uint32_t blueRed = (row[c] & kBlueRedMask) * upperWeight + (lower[c] & kBlueRedMask) * lowerWeight;
     const uint32_t green = (row[c] & kGreenMask) * upperWeight + (lower[c] & kGreenMask) * lowerWeight;
     dst[k] = (blueRed >> 4 & kBlueRedMask) | (green >> 4 & kGreenMask);
@@ -131,7 +122,7 @@ void fpuMiddle(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_
                int64_t position, int64_t step, int32_t fy) {
   uint64_t pos = uint64_t(position);
   for (int32_t k = 0; k < count; ++k, pos += uint64_t(step)) {
-    const int64_t c = wholePart(pos);
+    const int64_t c = columnOf(pos);
     const FourWeights w = weightEntry(sixteenthOf(pos), fy);
     ExtendedSum sum;
     sum.addRoundedDown(spreadColours(row[c]) * w.left);
@@ -148,7 +139,7 @@ void fpuEdge(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t 
   const FourWeights w = weightEntry(0, fy);
   uint64_t pos = uint64_t(position);
   for (int32_t k = 0; k < count; ++k, pos += uint64_t(step)) {
-    const int64_t c = wholePart(pos);
+    const int64_t c = columnOf(pos);
     ExtendedSum sum;
     sum.addRoundedDown(spreadColours(row[c]) * w.left);
     sum.addRoundedDown(spreadColours(lower[c]) * w.lowerLeft);
@@ -190,36 +181,30 @@ int32_t countAtOrPast(int64_t threshold, int64_t start, int64_t step, int32_t co
   return lastPast >= count - 1 ? count : int32_t(lastPast + 1);
 }
 
-BilinearForm chooseForm() {
-  if (blitSimdEnabled) return {bestPackedKernels().bilinearRow, packedEdge};
-  if (blitFpuEnabled) return {fpuMiddle, fpuEdge};
+BilinearForm formOf(const PackedKernels& packed, BlendForm form) {
+  switch (form) {
+    case BlendForm::Packed: return {packed.bilinearRow, packedEdge};
+    case BlendForm::ScalarFloat: return {fpuMiddle, fpuEdge};
+    case BlendForm::ScalarInteger: break;
+  }
   return {integerMiddle, integerEdge};
 }
 
 }  // namespace
 
-bool Image::stretchBilinear(int32_t dstLeft, int32_t dstTop, int32_t dstWidth, int32_t dstHeight,
-                            const Image& source, double srcLeft, double srcTop, double srcWidth,
-                            double srcHeight) {
-  return stretchBilinearRows(*this, dstLeft, dstTop, dstWidth, dstHeight, source, srcLeft, srcTop,
-                             srcWidth, srcHeight, 0, dstHeight);
-}
-
-bool stretchBilinearRows(Image& destination, int32_t dstLeft, int32_t dstTop, int32_t dstWidth,
-                         int32_t dstHeight, const Image& source, double srcLeft, double srcTop,
-                         double srcWidth, double srcHeight, int32_t firstRow, int32_t endRow) {
+bool stretchBilinear(const DestinationView& destination, PixelRect to, const SourceView& source,
+                     SourceRect from, const PackedKernels& packed, BlendForm blendForm,
+                     int32_t firstRow, int32_t endRow) {
   using namespace stretch;
   Sampling at;
-  if (!planCopy(destination, dstLeft, dstTop, dstWidth, dstHeight, source, srcLeft, srcTop,
-                srcWidth, srcHeight, bilinearAxis, at))
-    return false;
+  if (!planCopy(destination, to, source, from, bilinearAxis, at)) return false;
   // With every sampled column in range, the middle range (columns below the
   // last) may read column c + 1.
 
-  const BilinearForm form = chooseForm();
+  const BilinearForm form = formOf(packed, blendForm);
   const int64_t lastColumn = int64_t(source.width - 1) << 32;
-  const int32_t edgeCount = countAtOrPast(lastColumn, at.colStart, at.colStep, dstWidth);
-  const int32_t middleCount = dstWidth - edgeCount;
+  const int32_t edgeCount = countAtOrPast(lastColumn, at.colStart, at.colStep, to.width);
+  const int32_t middleCount = to.width - edgeCount;
   // The edge range comes last for a forward step, first for a mirrored one.
   const bool edgeFirst = at.colStep < 0;
   const int32_t middleOffset = edgeFirst ? edgeCount : 0;
@@ -230,20 +215,19 @@ bool stretchBilinearRows(Image& destination, int32_t dstLeft, int32_t dstTop, in
   const int64_t edgeStart = int64_t(uint64_t(at.colStart) + uint64_t(edgeOffset) * uint64_t(at.colStep));
 
   if (firstRow < 0) firstRow = 0;
-  if (endRow > dstHeight) endRow = dstHeight;
+  if (endRow > to.height) endRow = to.height;
   uint64_t rowPos = uint64_t(at.rowStart) + uint64_t(firstRow) * uint64_t(at.rowStep);
   for (int32_t j = firstRow; j < endRow; ++j, rowPos += uint64_t(at.rowStep)) {
-    const int32_t r = int32_t(wholePart(rowPos));
+    const int32_t r = int32_t(columnOf(rowPos));
     const int32_t fy = sixteenthOf(rowPos);
     const uint32_t* upperRow = source.row(r);
     const uint32_t* lowerRow = source.row(r + 1 < source.height ? r + 1 : r);
-    uint32_t* out = destination.row(dstTop + j) + dstLeft;
+    uint32_t* out = destination.row(to.top + j) + to.left;
     if (middleCount > 0)
       form.middle(out + middleOffset, upperRow, lowerRow, middleCount, middleStart, at.colStep, fy);
     if (edgeCount > 0)
       form.edge(out + edgeOffset, upperRow, lowerRow, edgeCount, edgeStart, at.colStep, fy);
   }
-  if (blitSimdEnabled) endPackedState();
   return true;
 }
 

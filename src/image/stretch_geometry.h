@@ -1,5 +1,5 @@
 // Argument checks and 32.32 fixed-point geometry shared by the two stretch
-// copies of Image. Private to image/.
+// copies. Private to image/.
 //
 // Why an accepted copy stays inside both buffers:
 // - Writes: the destination rectangle is checked against the destination in
@@ -17,31 +17,30 @@
 #include <cmath>
 #include <cstdint>
 
-#include "image/image.h"
+#include "image/stretch.h"
+#include "image/views.h"
 
 namespace zelmar::stretch {
 
 constexpr double kFixedOne = 4294967296.0;  // 2^32: one pixel in 32.32
 constexpr double kFixedLimit = 9223372036854775808.0;  // 2^63
 
-// The rectangle checks both copies share: 32-bit pixels on both sides, a
-// non-empty destination rectangle inside the destination, and a source
-// rectangle (finite, mirrored or not) whose edges lie within the source.
-inline bool rectanglesAccepted(const Image& dst, int32_t dstLeft, int32_t dstTop, int32_t dstWidth,
-                               int32_t dstHeight, const Image& src, double srcLeft, double srcTop,
-                               double srcWidth, double srcHeight) {
-  if (dst.bitsPerPixel != 32 || src.bitsPerPixel != 32) return false;
-  if (dstWidth < 1 || dstHeight < 1) return false;
-  if (dstLeft < 0 || dstTop < 0) return false;
-  if (int64_t(dstLeft) + dstWidth > dst.width || int64_t(dstTop) + dstHeight > dst.height)
+// The rectangle checks both copies share: a non-empty destination
+// rectangle inside the destination, and a source rectangle (finite,
+// mirrored or not) whose edges lie within the source.
+inline bool rectanglesAccepted(const DestinationView& dst, PixelRect to, const SourceView& src,
+                               SourceRect from) {
+  if (to.width < 1 || to.height < 1) return false;
+  if (to.left < 0 || to.top < 0) return false;
+  if (int64_t(to.left) + to.width > dst.width || int64_t(to.top) + to.height > dst.height)
     return false;
-  if (!std::isfinite(srcLeft) || !std::isfinite(srcTop) || !std::isfinite(srcWidth) ||
-      !std::isfinite(srcHeight))
+  if (!std::isfinite(from.left) || !std::isfinite(from.top) || !std::isfinite(from.width) ||
+      !std::isfinite(from.height))
     return false;
-  const double srcRight = srcLeft + srcWidth, srcBottom = srcTop + srcHeight;
-  if (!(srcLeft >= 0 && srcTop >= 0 && srcRight >= 0 && srcBottom >= 0)) return false;
-  return srcLeft <= src.width && srcTop <= src.height && srcRight <= src.width &&
-         srcBottom <= src.height;
+  const double right = from.left + from.width, bottom = from.top + from.height;
+  if (!(from.left >= 0 && from.top >= 0 && right >= 0 && bottom >= 0)) return false;
+  return from.left <= src.width && from.top <= src.height && right <= src.width &&
+         bottom <= src.height;
 }
 
 // Converts a double already truncated or rounded to a whole number of 2^-32
@@ -78,21 +77,17 @@ struct Sampling {
 // refused: the rectangle checks, positions that do not fit, or a rectangle
 // that passes the edge checks but would still sample the column or row just
 // past the source (an empty or tiny rectangle at the far edge).
-inline bool planCopy(const Image& dst, int32_t dstLeft, int32_t dstTop, int32_t dstWidth,
-                     int32_t dstHeight, const Image& src, double srcLeft, double srcTop,
-                     double srcWidth, double srcHeight, AxisRule axis, Sampling& s) {
-  return rectanglesAccepted(dst, dstLeft, dstTop, dstWidth, dstHeight, src, srcLeft, srcTop,
-                            srcWidth, srcHeight) &&
-         axis(srcLeft, srcWidth, dstWidth, s.colStart, s.colStep) &&
-         axis(srcTop, srcHeight, dstHeight, s.rowStart, s.rowStep) &&
-         samplesInside(s.colStart, s.colStep, dstWidth, src.width) &&
-         samplesInside(s.rowStart, s.rowStep, dstHeight, src.height);
+inline bool planCopy(const DestinationView& dst, PixelRect to, const SourceView& src,
+                     SourceRect from, AxisRule axis, Sampling& s) {
+  return rectanglesAccepted(dst, to, src, from) &&
+         axis(from.left, from.width, to.width, s.colStart, s.colStep) &&
+         axis(from.top, from.height, to.height, s.rowStart, s.rowStep) &&
+         samplesInside(s.colStart, s.colStep, to.width, src.width) &&
+         samplesInside(s.rowStart, s.rowStep, to.height, src.height);
 }
 
-// Whole part of a position kept in an unsigned accumulator. Positions are
-// advanced with unsigned (wrapping) additions so that the step taken after
-// the last pixel of a row can never overflow; every position actually
-// sampled is a valid signed value.
-inline int64_t wholePart(uint64_t position) { return int64_t(position) >> 32; }
+// Positions are advanced with unsigned (wrapping) additions so that the step
+// taken after the last pixel of a row can never overflow; every position
+// actually sampled is a valid signed value, whose whole part columnOf gives.
 
 }  // namespace zelmar::stretch

@@ -2,9 +2,9 @@
 // pixel, sampled at the centre of its footprint.
 #include <cmath>
 
-#include "image/image.h"
 #include "image/stretch.h"
 #include "image/stretch_geometry.h"
+#include "kernels/fixed_point.h"
 
 namespace zelmar {
 
@@ -27,30 +27,20 @@ bool nearestAxis(double origin, double size, int32_t count, int64_t& start, int6
 
 }  // namespace
 
-bool Image::stretchNearest(int32_t dstLeft, int32_t dstTop, int32_t dstWidth, int32_t dstHeight,
-                           const Image& source, double srcLeft, double srcTop, double srcWidth,
-                           double srcHeight) {
-  return stretchNearestRows(*this, dstLeft, dstTop, dstWidth, dstHeight, source, srcLeft, srcTop,
-                            srcWidth, srcHeight, 0, dstHeight);
-}
-
-bool stretchNearestRows(Image& destination, int32_t dstLeft, int32_t dstTop, int32_t dstWidth,
-                        int32_t dstHeight, const Image& source, double srcLeft, double srcTop,
-                        double srcWidth, double srcHeight, int32_t firstRow, int32_t endRow) {
+bool stretchNearest(const DestinationView& destination, PixelRect to, const SourceView& source,
+                    SourceRect from, int32_t firstRow, int32_t endRow) {
   using namespace stretch;
   Sampling at;
-  if (!planCopy(destination, dstLeft, dstTop, dstWidth, dstHeight, source, srcLeft, srcTop,
-                srcWidth, srcHeight, nearestAxis, at))
-    return false;
+  if (!planCopy(destination, to, source, from, nearestAxis, at)) return false;
 
   if (firstRow < 0) firstRow = 0;
-  if (endRow > dstHeight) endRow = dstHeight;
+  if (endRow > to.height) endRow = to.height;
   uint64_t rowPos = uint64_t(at.rowStart) + uint64_t(firstRow) * uint64_t(at.rowStep);
   for (int32_t j = firstRow; j < endRow; ++j, rowPos += uint64_t(at.rowStep)) {
-    const uint32_t* in = source.row(int32_t(wholePart(rowPos)));
-    uint32_t* out = destination.row(dstTop + j) + dstLeft;
+    const uint32_t* in = source.row(int32_t(columnOf(rowPos)));
+    uint32_t* out = destination.row(to.top + j) + to.left;
     uint64_t colPos = uint64_t(at.colStart);
-    for (int32_t i = 0; i < dstWidth; ++i, colPos += uint64_t(at.colStep)) out[i] = in[wholePart(colPos)];
+    for (int32_t i = 0; i < to.width; ++i, colPos += uint64_t(at.colStep)) out[i] = in[columnOf(colPos)];
   }
   return true;
 }

@@ -1,16 +1,15 @@
 // Vertical combiners: the cubic and the N-tap column, in their scalar forms,
-// their portable packed forms and the switch between them.
+// their portable packed forms and the choice between them.
 #include <cstring>
 
-#include "engine/switches.h"
+#include "kernels/fixed_point.h"
+#include "kernels/kernel_sets.h"
+#include "kernels/kernels.h"
 #include "kernels/lanes.h"
-#include "kernels/packed_impl.h"
 
 namespace zelmar {
 
 namespace {
-
-constexpr int32_t kUnitWeight = 16384;  // 1.0 with 14 fractional bits
 
 // Byte c of a pixel as a signed weight operand.
 inline int32_t byteOf(uint32_t pixel, int c) { return int32_t(pixel >> (8 * c) & 0xFF); }
@@ -49,11 +48,11 @@ void tapColumnPortable(uint32_t* dst, const uint32_t* const* window, int32_t tap
 
 void cubicColumnRows(uint32_t* const* dst, const int32_t* phases, int32_t rows,
                      const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
-                     const uint32_t* row3, int32_t count, const CubicTable* table,
-                     const PackedKernels& packed) {
-  if (!simdEnabled) {
+                     const uint32_t* row3, int32_t count, const CubicTable& table,
+                     const KernelChoice& kernels) {
+  if (!kernels.packedFilters()) {
     for (int32_t i = 0; i < rows; ++i)
-      cubicColumn(dst[i], row0, row1, row2, row3, count, table, phases[i], packed);
+      cubicColumn(dst[i], row0, row1, row2, row3, count, table, phases[i], kernels);
     return;
   }
   // A phase whose weights are 0, 16384, 0, 0 (phase 0) gives row 1 back
@@ -63,27 +62,27 @@ void cubicColumnRows(uint32_t* const* dst, const int32_t* phases, int32_t rows,
   const int32_t* weights[kMaxColumnRows];
   int32_t n = 0;
   for (int32_t i = 0; i < rows; ++i) {
-    const int32_t* w = table->packed + 4 * phases[i];
-    if (w[0] == int32_t(uint32_t(kUnitWeight) << 16) && w[2] == 0) {
+    const int32_t* w = table.packed + 4 * phases[i];
+    if (w[0] == int32_t(uint32_t(kWeightOne) << 16) && w[2] == 0) {
       std::memcpy(dst[i], row1, std::size_t(count) * sizeof(uint32_t));
     } else {
       filtered[n] = dst[i];
       weights[n++] = w;
     }
   }
-  if (n > 0) packed.cubicColumns(filtered, weights, n, row0, row1, row2, row3, count);
+  if (n > 0) kernels.packed->cubicColumns(filtered, weights, n, row0, row1, row2, row3, count);
 }
 
 void cubicColumn(uint32_t* dst, const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
-                 const uint32_t* row3, int32_t count, const CubicTable* table, int32_t phase,
-                 const PackedKernels& packed) {
-  if (simdEnabled) {
-    packed.cubicColumn(dst, row0, row1, row2, row3, count, table->packed + 4 * phase);
+                 const uint32_t* row3, int32_t count, const CubicTable& table, int32_t phase,
+                 const KernelChoice& kernels) {
+  if (kernels.packedFilters()) {
+    kernels.packed->cubicColumn(dst, row0, row1, row2, row3, count, table.packed + 4 * phase);
     return;
   }
   // Truncating form: no rounding term; the 22-bit clamp leaves a valid byte
   // in bits 14..21.
-  const int32_t* w = table->scalar + 4 * phase;
+  const int32_t* w = table.scalar + 4 * phase;
   for (int32_t x = 0; x < count; ++x) {
     uint32_t pixel = 0;
     for (int c = 0; c < 3; ++c) {
@@ -98,12 +97,13 @@ void cubicColumn(uint32_t* dst, const uint32_t* row0, const uint32_t* row1, cons
 }
 
 void tapColumn(uint32_t* dst, const uint32_t* const* window, const int32_t* table, int32_t taps,
-               int32_t count, int32_t phase, int32_t selector, const PackedKernels& packed) {
+               int32_t count, int32_t phase, HalfSize half, const KernelChoice& kernels) {
   const int32_t* weights = table + phase * taps;
-  if (simdEnabled) {
-    if (selector == 1)
+  if (kernels.packedFilters()) {
+    const PackedKernels& packed = *kernels.packed;
+    if (half == HalfSize::Cubic5)
       packed.halfColumn5(dst, window, count);
-    else if (selector == 2)
+    else if (half == HalfSize::Tent3)
       packed.halfColumn3(dst, window, count);
     else
       packed.tapColumn(dst, window, taps, count, weights);

@@ -1,18 +1,16 @@
 // Fixed 4-tap cubic along a row: the edge ranges (the truncating scalar
-// combination, run through the packed kernels when a plan gives their
-// weights), the scalar middle range and the portable packed middle range.
+// combination, run through the packed kernels in the packed form), the
+// scalar middle range and the portable packed middle range.
 #include <algorithm>
-#include <vector>
 
-#include "engine/switches.h"
+#include "kernels/fixed_point.h"
+#include "kernels/kernel_sets.h"
+#include "kernels/kernels.h"
 #include "kernels/lanes.h"
-#include "kernels/packed_impl.h"
 
 namespace zelmar {
 
 namespace {
-
-inline int32_t phaseOf(int32_t position) { return (position >> 8) & 255; }
 
 constexpr int32_t kRoundingHalf = 8192;  // the packed combination rounds
 
@@ -31,10 +29,10 @@ uint32_t scalarCubic(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, const i
   return pixel;
 }
 
-// The packed middle range, pixels first onward of the plan's row when
-// there is a plan, or from samples worked out here a block at a time when
-// there is none. The plan's whole groups of eight go to the group kernel,
-// the pixels before and after them to the per-phase one.
+// The packed middle range: pixels first onward of the plan's row, or, with
+// no samples planned (the odd pixels of a doubled row), samples worked out
+// here a block at a time on the stack. The plan's whole groups of eight go
+// to the group kernel, the pixels before and after them to the per-phase one.
 void packedMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
                   int32_t step, const RowWeights& weights, const PackedKernels& packed,
                   const RowPlan* plan, int32_t first) {
@@ -129,74 +127,63 @@ void cubicRowPortable(uint32_t* dst, const uint32_t* src, int32_t count,
   }
 }
 
-void cubicRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t leftCount,
-              int32_t rightCount, int32_t start, int32_t step, const CubicTable* table,
-              int32_t srcWidth, const PackedKernels& packed, const RowPlan* plan) {
+void cubicRow(uint32_t* dst, const uint32_t* src, RowRanges ranges, int32_t start, int32_t step,
+              const CubicTable& table, int32_t srcWidth, const KernelChoice& kernels,
+              const RowPlan& plan) {
+  const PackedKernels& packed = *kernels.packed;
+  const bool packedForm = kernels.packedFilters();
+  const RowWeights& weights = plan.weights;
   int32_t position = start;
   const int32_t last = srcWidth - 1;
 
-  // The packed kernels read the weights laid out for their set; without a
-  // plan they are laid out here. The edge ranges take the packed kernels
-  // only with a plan: frames then never allocate.
-  std::vector<int32_t> laidOut;
-  RowWeights weights;
-  if (simdEnabled && plan) {
-    weights = plan->weights;
-  } else if (simdEnabled && middleCount > 0) {
-    weights = layoutRowWeights(laidOut, table->packed, 4, packed);
-  }
-  const bool packedEdges = simdEnabled && plan;
-
   // Every left pixel has whole part 0 relative to the start, so its taps are
   // fixed: the tap before the row repeats the first pixel.
-  if (leftCount > 0) {
+  if (ranges.left > 0) {
     const int32_t n = start >> 16;
     const uint32_t p0 = src[n], p1 = src[n + 1], p2 = src[n + 2];
-    if (packedEdges) {
+    if (packedForm) {
       const uint32_t taps[4] = {p0, p0, p1, p2};  // source pixels n - 1 to n + 2
-      truncatedEdgeRange(dst, taps, n - 1, leftCount, position, step, weights, packed);
+      truncatedEdgeRange(dst, taps, n - 1, ranges.left, position, step, weights, packed);
     } else {
-      for (int32_t k = 0; k < leftCount; ++k)
-        dst[k] = scalarCubic(p0, p0, p1, p2,
-                             table->scalar + 4 * phaseOf(position + k * step));
+      for (int32_t k = 0; k < ranges.left; ++k)
+        dst[k] = scalarCubic(p0, p0, p1, p2, table.scalar + 4 * phaseOf(position + k * step));
     }
-    position += leftCount * step;
-    dst += leftCount;
+    position += ranges.left * step;
+    dst += ranges.left;
   }
 
-  if (middleCount > 0 && simdEnabled) {
+  if (ranges.middle > 0 && packedForm) {
     if (step == 0x8000 && (position & 0x7FFF) == 0)
-      doubledMiddle(dst, src, middleCount, position, table->packed, weights, packed);
+      doubledMiddle(dst, src, ranges.middle, position, table.packed, weights, packed);
     else
-      packedMiddle(dst, src, middleCount, position, step, weights, packed, plan, leftCount);
-    position += middleCount * step;
-    dst += middleCount;
-  } else if (middleCount > 0) {
-    for (int32_t k = 0; k < middleCount; ++k, position += step) {
+      packedMiddle(dst, src, ranges.middle, position, step, weights, packed, &plan, ranges.left);
+    position += ranges.middle * step;
+    dst += ranges.middle;
+  } else if (ranges.middle > 0) {
+    for (int32_t k = 0; k < ranges.middle; ++k, position += step) {
       const uint32_t* taps = src + (position >> 16) - 1;
-      dst[k] = scalarCubic(taps[0], taps[1], taps[2], taps[3],
-                           table->scalar + 4 * phaseOf(position));
+      dst[k] = scalarCubic(taps[0], taps[1], taps[2], taps[3], table.scalar + 4 * phaseOf(position));
     }
-    dst += middleCount;
+    dst += ranges.middle;
   }
 
-  if (rightCount <= 0) return;
+  if (ranges.right <= 0) return;
   // Right pixels may have their last one or two taps past the row; those
   // repeat the last pixel. The first two taps are always inside.
   const int32_t firstTap = (position >> 16) - 1;
   constexpr int32_t kMaxTaps = 8;
   const int32_t tapCount = last + 3 - firstTap;  // taps n - 1 .. n + 2 of every pixel, n <= last
-  if (packedEdges && firstTap >= 0 && tapCount <= kMaxTaps) {
+  if (packedForm && firstTap >= 0 && tapCount <= kMaxTaps) {
     uint32_t taps[kMaxTaps];
     for (int32_t i = 0; i < tapCount; ++i) taps[i] = src[std::min(firstTap + i, last)];
-    truncatedEdgeRange(dst, taps, firstTap, rightCount, position, step, weights, packed);
+    truncatedEdgeRange(dst, taps, firstTap, ranges.right, position, step, weights, packed);
     return;
   }
-  for (int32_t k = 0; k < rightCount; ++k, position += step) {
+  for (int32_t k = 0; k < ranges.right; ++k, position += step) {
     const int32_t n = position >> 16;
     const uint32_t t2 = src[n + 1 <= last ? n + 1 : last];
     const uint32_t t3 = src[n + 2 <= last ? n + 2 : last];
-    dst[k] = scalarCubic(src[n - 1], src[n], t2, t3, table->scalar + 4 * phaseOf(position));
+    dst[k] = scalarCubic(src[n - 1], src[n], t2, t3, table.scalar + 4 * phaseOf(position));
   }
 }
 

@@ -1,7 +1,7 @@
 // Exact 2:1 kernels: the 1,2,1 tent and the -1,5,8,5,-1 cubic, along a row
 // and across rows. All four bytes are filtered alike.
 #include "kernels/lanes.h"
-#include "kernels/packed_impl.h"
+#include "kernels/kernel_sets.h"
 
 namespace zelmar {
 

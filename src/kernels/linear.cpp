@@ -1,23 +1,18 @@
 // Two-point linear interpolation: along a row (left copies, blended middle,
 // right copies) and between two rows, in the scalar form, the portable packed
-// form and the switch between them.
+// form and the choice between them.
 //
 // Weights are 8-bit: the second pixel weighs F (0..255) and the first
 // 256 - F, so a byte's weighted sum is at most 255 * 256 = 65280 and the
 // division by 256 drops its remainder without ever needing a clamp.
-#include "engine/switches.h"
+#include "kernels/fixed_point.h"
+#include "kernels/kernel_sets.h"
+#include "kernels/kernels.h"
 #include "kernels/lanes.h"
-#include "kernels/packed_impl.h"
 
 namespace zelmar {
 
 namespace {
-
-constexpr uint32_t kBlueRedMask = 0x00FF00FFu;
-constexpr uint32_t kGreenMask = 0x0000FF00u;
-
-// Upper byte of a 16-bit fraction: the weight of the second pixel.
-inline int32_t blendWeight(int64_t position) { return int32_t(position >> 8 & 0xFF); }
 
 // The packed multiply-add operand: 256 - F for the first pixel in the low
 // half, F for the second in the high half.
@@ -51,7 +46,7 @@ void linearRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, int32_
   int64_t pos = position;
   for (int32_t k = 0; k < count; ++k, pos += step) {
     const int64_t n = pos >> 16;
-    dst[k] = packedBlend(src[n], src[n + 1], weightPair(blendWeight(pos)));
+    dst[k] = packedBlend(src[n], src[n + 1], weightPair(phaseOf(pos)));
   }
 }
 
@@ -61,38 +56,38 @@ void linearColumnPortable(uint32_t* dst, const uint32_t* upper, const uint32_t* 
   for (int32_t x = 0; x < count; ++x) dst[x] = packedBlend(upper[x], lower[x], pairWord);
 }
 
-void linearRow(uint32_t* dst, const uint32_t* src, int32_t middleCount, int32_t leftCount,
-               int32_t rightCount, int32_t start, int32_t step, const PackedKernels& packed) {
+void linearRow(uint32_t* dst, const uint32_t* src, RowRanges ranges, int32_t start, int32_t step,
+               const KernelChoice& kernels) {
   // The edge ranges are copies of one source pixel, all four bytes of it, in
   // both forms.
-  for (int32_t k = 0; k < leftCount; ++k) dst[k] = src[0];
-  uint32_t* middle = dst + leftCount;
+  for (int32_t k = 0; k < ranges.left; ++k) dst[k] = src[0];
+  uint32_t* middle = dst + ranges.left;
 
-  if (blitSimdEnabled) {
-    if (middleCount > 0) packed.linearRow(middle, src, middleCount, start, step);
+  if (kernels.packedBlends()) {
+    if (ranges.middle > 0) kernels.packed->linearRow(middle, src, ranges.middle, start, step);
   } else {
     int64_t pos = start;
-    for (int32_t k = 0; k < middleCount; ++k, pos += step) {
+    for (int32_t k = 0; k < ranges.middle; ++k, pos += step) {
       const int64_t n = pos >> 16;
-      middle[k] = scalarBlend(src[n], src[n + 1], blendWeight(pos));
+      middle[k] = scalarBlend(src[n], src[n + 1], phaseOf(pos));
     }
   }
 
   // Read only when there is a right range: with none, the position after the
   // middle may lie past the row.
-  if (rightCount > 0) {
-    const int64_t afterMiddle = int64_t(start) + int64_t(middleCount) * step;
+  if (ranges.right > 0) {
+    const int64_t afterMiddle = int64_t(start) + int64_t(ranges.middle) * step;
     const uint32_t rightPixel = src[afterMiddle >> 16];
-    uint32_t* right = middle + middleCount;
-    for (int32_t k = 0; k < rightCount; ++k) right[k] = rightPixel;
+    uint32_t* right = middle + ranges.middle;
+    for (int32_t k = 0; k < ranges.right; ++k) right[k] = rightPixel;
   }
 }
 
 void linearColumn(uint32_t* dst, const uint32_t* upper, const uint32_t* lower, int32_t count,
-                  int32_t fraction, const PackedKernels& packed) {
-  const int32_t weight = blendWeight(fraction);
-  if (blitSimdEnabled) {
-    packed.linearColumn(dst, upper, lower, count, weight);
+                  int32_t fraction, const KernelChoice& kernels) {
+  const int32_t weight = phaseOf(fraction);
+  if (kernels.packedBlends()) {
+    kernels.packed->linearColumn(dst, upper, lower, count, weight);
     return;
   }
   for (int32_t x = 0; x < count; ++x) dst[x] = scalarBlend(upper[x], lower[x], weight);

@@ -2,17 +2,15 @@
 // and the portable packed middle range.
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
-#include "engine/switches.h"
+#include "kernels/fixed_point.h"
+#include "kernels/kernel_sets.h"
+#include "kernels/kernels.h"
 #include "kernels/lanes.h"
-#include "kernels/packed_impl.h"
 
 namespace zelmar {
 
 namespace {
-
-inline int32_t phaseOf(int32_t position) { return (position >> 8) & 255; }
 
 // Weight of tap j of a phase. Both entries of a packed pair hold the same
 // word, so entry j itself carries tap j's weight in its low half (j even) or
@@ -84,84 +82,72 @@ void tapRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, const Row
 }
 
 void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t taps,
-            int32_t middleCount, int32_t leftCount, int32_t rightCount, int32_t srcWidth,
-            int32_t start, int32_t step, int32_t selector, const PackedKernels& packed,
-            const RowPlan* plan) {
-  // The table was packed at build time under the same switch.
-  const bool packedTable = simdEnabled;
+            RowRanges ranges, int32_t srcWidth, int32_t start, int32_t step, HalfSize half,
+            const KernelChoice& kernels, const RowPlan& plan) {
+  const PackedKernels& packed = *kernels.packed;
+  // The table's layout follows the filter form it was built for.
+  const bool packedForm = kernels.packedFilters();
+  const RowWeights& weights = plan.weights;
   const int32_t back = taps / 2 - 1;  // taps before the centre sample n
   int32_t position = start;
 
-  // The packed ranges read the weights laid out for the kernel set; without
-  // a plan they are laid out here.
-  std::vector<int32_t> laidOut;
-  RowWeights weights;
-  const RowSample* samples = nullptr;
-  if (plan) {
-    weights = plan->weights;
-    samples = plan->samples;
-  } else if (packedTable) {
-    weights = layoutRowWeights(laidOut, table, taps, packed);
-  }
-
   // Left range: only taps before pixel 0 can leave the row.
-  if (packedTable &&
-      packedEdgeRange(dst, src, leftCount, position, step, weights, taps, srcWidth, packed)) {
-    position += leftCount * step;
+  if (packedForm &&
+      packedEdgeRange(dst, src, ranges.left, position, step, weights, taps, srcWidth, packed)) {
+    position += ranges.left * step;
   } else {
-    for (int32_t k = 0; k < leftCount; ++k, position += step) {
+    for (int32_t k = 0; k < ranges.left; ++k, position += step) {
       const int32_t first = (position >> 16) - back;
       dst[k] = scalarTaps(
           [&](int32_t j) { return src[first + j < 0 ? 0 : first + j]; },
-          table + phaseOf(position) * taps, taps, packedTable);
+          table + phaseOf(position) * taps, taps, packedForm);
     }
   }
-  dst += leftCount;
+  dst += ranges.left;
 
-  if (middleCount > 0) {
-    if (simdEnabled && (selector == 1 || selector == 2)) {
+  if (ranges.middle > 0) {
+    const int32_t count = ranges.middle;
+    if (packedForm && half != HalfSize::None) {
       const uint32_t* first = src + (position >> 16) - back;
-      if (selector == 1)
-        packed.halfRow5(dst, first, middleCount);
+      if (half == HalfSize::Cubic5)
+        packed.halfRow5(dst, first, count);
       else
-        packed.halfRow3(dst, first, middleCount);
-      position += middleCount * step;
-    } else if (simdEnabled && samples) {
-      const RowSample* at = samples + leftCount;
-      if (!(plan->period && packed.tapRowPeriodic(dst, src, middleCount, at, weights.words, taps,
-                                                  plan->period)))
-        packed.tapRow(dst, src, middleCount, at, weights.words, taps);
-      position += middleCount * step;
-    } else if (simdEnabled) {
-      // No samples made at setup: work them out a block at a time.
+        packed.halfRow3(dst, first, count);
+    } else if (packedForm && plan.samples) {
+      const RowSample* at = plan.samples + ranges.left;
+      if (!(plan.period &&
+            packed.tapRowPeriodic(dst, src, count, at, weights.words, taps, plan.period)))
+        packed.tapRow(dst, src, count, at, weights.words, taps);
+    } else if (packedForm) {
+      // No samples planned: work them out a block at a time on the stack.
       constexpr int32_t kBlock = 256;
       RowSample block[kBlock];
-      for (int32_t k = 0; k < middleCount; k += kBlock) {
-        const int32_t n = std::min(kBlock, middleCount - k);
+      for (int32_t k = 0; k < count; k += kBlock) {
+        const int32_t n = std::min(kBlock, count - k);
         planRowSamples(block, n, position + k * step, step, -back, weights.wordsPerPhase);
         packed.tapRow(dst + k, src, n, block, weights.words, taps);
       }
-      position += middleCount * step;
     } else {
-      for (int32_t k = 0; k < middleCount; ++k, position += step) {
-        const uint32_t* first = src + (position >> 16) - back;
+      for (int32_t k = 0; k < count; ++k) {
+        const uint32_t* first = src + ((position + k * step) >> 16) - back;
         dst[k] = scalarTaps([&](int32_t j) { return first[j]; },
-                            table + phaseOf(position) * taps, taps, false);
+                            table + phaseOf(position + k * step) * taps, taps, false);
       }
     }
-    dst += middleCount;
+    position += count * step;
+    dst += count;
   }
 
   // Right range: only taps past the last pixel can leave the row.
-  if (packedTable &&
-      packedEdgeRange(dst, src, rightCount, position, step, weights, taps, srcWidth, packed))
+  if (packedForm &&
+      packedEdgeRange(dst, src, ranges.right, position, step, weights, taps, srcWidth, packed))
     return;
   const int32_t last = srcWidth - 1;
-  for (int32_t k = 0; k < rightCount; ++k, position += step) {
+  for (int32_t k = 0; k < ranges.right; ++k, position += step) {
     const int32_t first = (position >> 16) - back;
     dst[k] = scalarTaps(
         [&](int32_t j) { return src[first + j > last ? last : first + j]; },
-        table + phaseOf(position) * taps, taps, packedTable);
+        table + phaseOf(position) * taps, taps, packedForm);
   }
 }
 

@@ -1,5 +1,5 @@
 // The PackedKernels sets and the choice of one for the running CPU.
-#include "kernels/packed_impl.h"
+#include "kernels/kernel_sets.h"
 
 #if defined(ZELMAR_HAVE_X86) && (defined(__GNUC__) || defined(__clang__))
 #include <cpuid.h>
@@ -9,26 +9,72 @@ namespace zelmar {
 
 namespace {
 
-#define ZELMAR_PACKED_SET(name, suffix, layout, groupLayout, groupRow, periodicRow)            \
-  PackedKernels{name,                  rowWeightWords##layout, layoutRowPhase##layout,          \
-                cubicRow##suffix,      groupLayout,          groupRow,                          \
-                tapRow##suffix,        periodicRow,                                             \
-                cubicColumn##suffix,   cubicColumns##suffix, tapColumn##suffix,                 \
-                halfRow3##suffix,      halfRow5##suffix,     halfColumn3##suffix,               \
-                halfColumn5##suffix,   linearRow##suffix,    linearColumn##suffix,              \
-                bilinearRow##suffix}
-
-const PackedKernels kPortable = ZELMAR_PACKED_SET("portable", Portable, Portable, nullptr, nullptr,
-                                                   nullptr);
+// Each set is filled member by member, by name, so that two kernels of the
+// same type cannot trade places unnoticed.
+const PackedKernels kPortable{
+    .name = "portable",
+    .rowWeightWords = rowWeightWordsPortable,
+    .layoutRowPhase = layoutRowPhasePortable,
+    .cubicRow = cubicRowPortable,
+    .layoutRowGroups = nullptr,
+    .cubicRowGroups = nullptr,
+    .tapRow = tapRowPortable,
+    .tapRowPeriodic = nullptr,
+    .cubicColumn = cubicColumnPortable,
+    .cubicColumns = cubicColumnsPortable,
+    .tapColumn = tapColumnPortable,
+    .halfRow3 = halfRow3Portable,
+    .halfRow5 = halfRow5Portable,
+    .halfColumn3 = halfColumn3Portable,
+    .halfColumn5 = halfColumn5Portable,
+    .linearRow = linearRowPortable,
+    .linearColumn = linearColumnPortable,
+    .bilinearRow = bilinearRowPortable,
+};
 #if defined(ZELMAR_HAVE_X86)
-const PackedKernels kSse2 = ZELMAR_PACKED_SET("sse2", Sse2, Portable, nullptr, nullptr, nullptr);
+const PackedKernels kSse2{
+    .name = "sse2",
+    .rowWeightWords = rowWeightWordsPortable,
+    .layoutRowPhase = layoutRowPhasePortable,
+    .cubicRow = cubicRowSse2,
+    .layoutRowGroups = nullptr,
+    .cubicRowGroups = nullptr,
+    .tapRow = tapRowSse2,
+    .tapRowPeriodic = nullptr,
+    .cubicColumn = cubicColumnSse2,
+    .cubicColumns = cubicColumnsSse2,
+    .tapColumn = tapColumnSse2,
+    .halfRow3 = halfRow3Sse2,
+    .halfRow5 = halfRow5Sse2,
+    .halfColumn3 = halfColumn3Sse2,
+    .halfColumn5 = halfColumn5Sse2,
+    .linearRow = linearRowSse2,
+    .linearColumn = linearColumnSse2,
+    .bilinearRow = bilinearRowSse2,
+};
 #endif
 #if defined(ZELMAR_HAVE_AVX2)
-const PackedKernels kAvx2 = ZELMAR_PACKED_SET("avx2", Avx2, Avx2, layoutRowGroupsAvx2,
-                                               cubicRowGroupsAvx2, tapRowPeriodicAvx2);
+const PackedKernels kAvx2{
+    .name = "avx2",
+    .rowWeightWords = rowWeightWordsAvx2,
+    .layoutRowPhase = layoutRowPhaseAvx2,
+    .cubicRow = cubicRowAvx2,
+    .layoutRowGroups = layoutRowGroupsAvx2,
+    .cubicRowGroups = cubicRowGroupsAvx2,
+    .tapRow = tapRowAvx2,
+    .tapRowPeriodic = tapRowPeriodicAvx2,
+    .cubicColumn = cubicColumnAvx2,
+    .cubicColumns = cubicColumnsAvx2,
+    .tapColumn = tapColumnAvx2,
+    .halfRow3 = halfRow3Avx2,
+    .halfRow5 = halfRow5Avx2,
+    .halfColumn3 = halfColumn3Avx2,
+    .halfColumn5 = halfColumn5Avx2,
+    .linearRow = linearRowAvx2,
+    .linearColumn = linearColumnAvx2,
+    .bilinearRow = bilinearRowAvx2,
+};
 #endif
-
-#undef ZELMAR_PACKED_SET
 
 bool cpuHasSse2() {
 #if defined(ZELMAR_HAVE_X86) && (defined(__x86_64__) || defined(_M_X64))
@@ -92,18 +138,6 @@ void layoutRowWeights(int32_t* out, const int32_t* packedTable, int32_t taps,
                       const PackedKernels& packed) {
   const int32_t words = packed.rowWeightWords(taps);
   for (int32_t p = 0; p < 256; ++p) packed.layoutRowPhase(out + p * words, packedTable + p * taps, taps);
-}
-
-RowWeights layoutRowWeights(std::vector<int32_t>& storage, const int32_t* packedTable,
-                            int32_t taps, const PackedKernels& packed) {
-  storage.resize(std::size_t(rowWeightTableWords(packed, taps)));
-  layoutRowWeights(storage.data(), packedTable, taps, packed);
-  return {storage.data(), packed.rowWeightWords(taps)};
-}
-
-void endPackedState() {
-  // The packed sets use SSE registers or plain integers only, which leave the
-  // floating-point state alone; an MMX set would issue EMMS here.
 }
 
 }  // namespace zelmar

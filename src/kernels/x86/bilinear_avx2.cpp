@@ -12,18 +12,14 @@
 
 #include <cstdint>
 
-#include "kernels/packed_impl.h"
+#include "kernels/fixed_point.h"
+#include "kernels/kernel_sets.h"
+#include "kernels/x86/sse2_pixels.h"
 #include "kernels/x86/avx2_pairs.h"
 
 namespace zelmar {
 
 namespace {
-
-inline __m128i loadPair(const uint32_t* p) {
-  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-}
-
-inline int64_t columnOf(uint64_t position) { return int64_t(position) >> 32; }
 
 // Lanes first * (16 - w) + second * w; w per lane (0..15).
 inline __m256i blend16(__m256i first, __m256i second, __m256i secondWeight) {

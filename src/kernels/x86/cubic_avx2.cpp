@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "kernels/packed_impl.h"
+#include "kernels/kernel_sets.h"
 #include "kernels/x86/avx2_sums.h"
 
 namespace zelmar {

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "kernels/packed_impl.h"
+#include "kernels/kernel_sets.h"
 #include "kernels/x86/sse2_pixels.h"
 
 namespace zelmar {

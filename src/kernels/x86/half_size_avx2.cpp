@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "kernels/packed_impl.h"
+#include "kernels/kernel_sets.h"
 
 namespace zelmar {
 

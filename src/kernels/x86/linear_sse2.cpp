@@ -10,15 +10,13 @@
 
 #include <cstdint>
 
-#include "kernels/packed_impl.h"
+#include "kernels/fixed_point.h"
+#include "kernels/kernel_sets.h"
+#include "kernels/x86/sse2_pixels.h"
 
 namespace zelmar {
 
 namespace {
-
-inline __m128i loadPair(const uint32_t* p) {
-  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-}
 
 // Lanes first * (256 - F) + second * F, shifted down by 8; F per lane.
 inline __m128i blendLanes(__m128i first, __m128i second, __m128i secondWeight) {
@@ -32,8 +30,6 @@ inline __m128i blendLanes(__m128i first, __m128i second, __m128i secondWeight) {
 inline __m128i twoWeights(int32_t f0, int32_t f1) {
   return _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(f0)), _mm_set1_epi16(int16_t(f1)));
 }
-
-inline int32_t blendWeight(int64_t position) { return int32_t(position >> 8 & 0xFF); }
 
 // Two row pixels from their source pairs [a0 b0] and [a1 b1].
 inline __m128i blendTwoPairs(__m128i pair0, __m128i pair1, __m128i weights) {
@@ -58,14 +54,14 @@ void linearRowSse2(uint32_t* dst, const uint32_t* src, int32_t count, int32_t po
     const __m128i pair2 = loadPair(src + (pos2 >> 16));
     const __m128i pair3 = loadPair(src + (pos3 >> 16));
     const __m128i blended01 =
-        blendTwoPairs(pair0, pair1, twoWeights(blendWeight(pos0), blendWeight(pos1)));
+        blendTwoPairs(pair0, pair1, twoWeights(phaseOf(pos0), phaseOf(pos1)));
     const __m128i blended23 =
-        blendTwoPairs(pair2, pair3, twoWeights(blendWeight(pos2), blendWeight(pos3)));
+        blendTwoPairs(pair2, pair3, twoWeights(phaseOf(pos2), phaseOf(pos3)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm_packus_epi16(blended01, blended23));
   }
   for (; k < count; ++k, pos += step) {
     const __m128i pair = _mm_unpacklo_epi8(loadPair(src + (pos >> 16)), _mm_setzero_si128());
-    const __m128i weight = _mm_set1_epi16(int16_t(blendWeight(pos)));
+    const __m128i weight = _mm_set1_epi16(int16_t(phaseOf(pos)));
     const __m128i blended = blendLanes(pair, _mm_srli_si128(pair, 8), weight);
     dst[k] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(blended, blended)));
   }

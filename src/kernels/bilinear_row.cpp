@@ -3,15 +3,13 @@
 // With 4-bit weights a column blend of one byte is at most 255 * 16 = 4080
 // and the row blend of two of those at most 4080 * 16 = 65280, so every step
 // fits the 16-bit lanes of the packed arithmetic.
+#include "kernels/fixed_point.h"
 #include "kernels/lanes.h"
-#include "kernels/packed_impl.h"
+#include "kernels/kernel_sets.h"
 
 namespace zelmar {
 
 namespace {
-
-// Top 4 bits of the 32-bit fraction of a 32.32 position.
-inline int32_t sixteenthOf(uint64_t position) { return int32_t(position >> 28 & 0xF); }
 
 // Multiply-add operand: weight 16 - f for the first operand, f for the second.
 inline int32_t weightPair16(int32_t f) { return int32_t(uint32_t(16 - f) | uint32_t(f) << 16); }

@@ -1,0 +1,92 @@
+// The frame entry: letterbox border, where the picture starts, and the
+// hand-over to the code of the filter mode.
+#include "engine/frame.h"
+
+#include "engine/drivers.h"
+#include "image/stretch.h"
+
+namespace zelmar {
+
+namespace {
+
+struct Borders {
+  int32_t left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// The picture is centred; an odd border gives its extra pixel or row to the
+// right or the bottom.
+Borders letterboxBorders(const ResizeEngine& engine, const DestinationView& destination) {
+  Borders b;
+  if (!engine.letterbox) return b;
+  const int32_t padWidth = destination.width > engine.activeWidth ? destination.width - engine.activeWidth : 0;
+  const int32_t padHeight = destination.height > engine.activeHeight ? destination.height - engine.activeHeight : 0;
+  b.left = padWidth / 2;
+  b.right = padWidth - b.left;
+  b.top = padHeight / 2;
+  b.bottom = padHeight - b.top;
+  return b;
+}
+
+void fillPixels(uint32_t* p, int32_t count, uint32_t colour) {
+  for (int32_t i = 0; i < count; ++i) p[i] = colour;
+}
+
+void fillBorder(const ResizeEngine& engine, const DestinationView& destination, const Borders& b) {
+  const uint32_t colour = swapRedBlue(engine.fillColour);
+  int32_t y = 0;
+  for (; y < b.top; ++y) fillPixels(destination.row(y), destination.width, colour);
+  for (int32_t r = 0; r < engine.activeHeight; ++r, ++y) {
+    uint32_t* row = destination.row(y);
+    fillPixels(row, b.left, colour);
+    fillPixels(row + b.left + engine.activeWidth, b.right, colour);
+  }
+  for (int32_t r = 0; r < b.bottom; ++r, ++y) fillPixels(destination.row(y), destination.width, colour);
+}
+
+}  // namespace
+
+uint32_t swapRedBlue(uint32_t colour) {
+  return (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+}
+
+FrameLayout prepareFrame(const ResizeEngine& engine, const DestinationView& destination) {
+  const Borders b = letterboxBorders(engine, destination);
+  if (engine.letterbox) fillBorder(engine, destination, b);
+  FrameLayout layout;
+  layout.left = b.left;
+  layout.top = b.top;
+  layout.picture = {reinterpret_cast<uint8_t*>(destination.row(b.top) + b.left), destination.stride,
+                    engine.activeWidth, engine.activeHeight};
+  return layout;
+}
+
+void runPictureRows(const ResizeEngine& engine, const RowBuffers& buffers, const SourceView& source,
+                    const DestinationView& destination, const FrameLayout& layout,
+                    int32_t firstRow, int32_t endRow) {
+  const PixelRect to{layout.left, layout.top, engine.activeWidth, engine.activeHeight};
+  const SourceRect from{0.0, 0.0, double(source.width), double(source.height)};
+  switch (engine.filterMode) {
+    case kFilterNearest:
+      stretchNearest(destination, to, source, from, firstRow, endRow);
+      break;
+    case kFilterBilinear:
+      stretchBilinear(destination, to, source, from, *engine.kernels.packed,
+                      engine.kernels.arithmetic.blends, firstRow, endRow);
+      break;
+    case kFilterFixedCubic:
+      runCubicRows(engine, buffers.block.get(), source, layout.picture, firstRow, endRow);
+      break;
+    case kFilterLinear:
+    case kFilterCubic:
+      runRingRows(engine, buffers.ring.get(), source, layout.picture, firstRow, endRow);
+      break;
+  }
+}
+
+void resizeFrame(const ResizeEngine& engine, const SourceView& source,
+                 const DestinationView& destination) {
+  const FrameLayout layout = prepareFrame(engine, destination);
+  runPictureRows(engine, engine.rows, source, destination, layout, 0, engine.activeHeight);
+}
+
+}  // namespace zelmar

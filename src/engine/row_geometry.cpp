@@ -1,0 +1,63 @@
+#include "engine/row_geometry.h"
+
+namespace zelmar {
+
+namespace {
+
+// Ceiling of a / b for b > 0 and any sign of a.
+int64_t ceilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+
+// The pixels at or past `limit` (16.16) form the right range.
+int32_t countFrom(int32_t width, int64_t limit, int32_t start, int32_t step) {
+  if (start + int64_t(width - 1) * step < limit) return 0;
+  const int64_t first = ceilDiv(limit - start, step);  // first pixel at or past limit
+  return int32_t(width - (first > 0 ? first : 0));
+}
+
+RowRanges withMiddle(int32_t width, int32_t left, int32_t right) {
+  RowRanges r;
+  r.left = left;
+  r.right = right;
+  r.middle = width - left - right;
+  return r;
+}
+
+}  // namespace
+
+int32_t startPhase(int32_t step) {
+  if (step < 0x10000) return 0;
+  int32_t fraction = step & 0xFFFF;
+  if (fraction == 0) fraction = 0x10000;
+  return fraction / 2;
+}
+
+RowRanges cubicRowRanges(int32_t width, int32_t srcWidth, int32_t start, int32_t step) {
+  int64_t left = (int64_t(step) - start + 65535) / step;  // positions below 1.0
+  if (left > width) left = width;
+  const int32_t right = countFrom(width, int64_t(srcWidth - 2) * 65536, start, step);
+  return withMiddle(width, int32_t(left), right);
+}
+
+RowRanges linearRowRanges(int32_t width, int32_t srcWidth, int32_t start, int32_t step) {
+  return withMiddle(width, 0, countFrom(width, int64_t(srcWidth - 1) * 65536, start, step));
+}
+
+RowRanges tapRowRanges(int32_t width, int32_t taps, int32_t step) {
+  // Pixels whose first tap, floor(x) + 1 - taps/2, lies before pixel 0; by
+  // symmetry as many at the right end have their last tap past the row.
+  const int32_t edge = int32_t((int64_t(taps - 2) / 2 * 65536 + step - 1) / step);
+  return withMiddle(width, edge, edge);
+}
+
+HorizontalRows ringHorizontalRows(const ResizeEngine& engine) {
+  HorizontalRows h;
+  const int32_t width = engine.activeWidth, srcW = engine.sourceWidth;
+  h.step = ringStep(srcW, width);
+  h.start = engine.hTapTable ? 0 : startPhase(h.step);
+  h.ranges = engine.hTapTable ? tapRowRanges(width, engine.hTapCount, h.step)
+             : engine.filterMode == kFilterCubic ? cubicRowRanges(width, srcW, h.start, h.step)
+                                                 : linearRowRanges(width, srcW, h.start, h.step);
+  return h;
+}
+
+}  // namespace zelmar

@@ -1,9 +1,0 @@
-#include "engine/switches.h"
-
-namespace zelmar {
-
-bool simdEnabled = true;
-bool blitSimdEnabled = true;
-bool blitFpuEnabled = true;
-
-}  // namespace zelmar

@@ -1,0 +1,35 @@
+// The fixed-point conventions every kernel family shares: 14-bit weights,
+// 16.16 positions whose bits 8..15 pick one of 256 phases, 32.32 positions
+// of the stretch copies, and the channel masks of the two-channels-per-word
+// scalar blends.
+#pragma once
+
+#include <cstdint>
+
+namespace zelmar {
+
+constexpr int32_t kWeightOne = 16384;  // 1.0 with 14 fractional bits
+constexpr int32_t kPhases = 256;
+
+// Internal linkage on purpose: the instruction-set files include these too,
+// and each must keep a copy compiled with its own flags.
+namespace {
+
+// Phase (0..255) of a 16.16 position: the upper byte of its fraction. The
+// linear kernels use the same byte as the weight F of the second pixel.
+inline int32_t phaseOf(int64_t position) { return int32_t(position >> 8 & 0xFF); }
+
+// Top 4 bits of the fraction of a 32.32 position: a 16-level weight.
+inline int32_t sixteenthOf(uint64_t position) { return int32_t(position >> 28 & 0xF); }
+
+// Whole part of a 32.32 position kept in an unsigned (wrapping) accumulator.
+inline int64_t columnOf(uint64_t position) { return int64_t(position) >> 32; }
+
+}  // namespace
+
+// Blue and red share one 32-bit product, green has one of its own: every
+// channel's weighted sum stays below 65536, so none carries into another.
+constexpr uint32_t kBlueRedMask = 0x00FF00FFu;
+constexpr uint32_t kGreenMask = 0x0000FF00u;
+
+}  // namespace zelmar

@@ -1,0 +1,100 @@
+// The members of every PackedKernels set, declared by name: the portable
+// set's in the kernel family files beside the entry points, the SSE2 and
+// AVX2 twins in x86/. Each has the signature of its PackedKernels member.
+#pragma once
+
+#include <cstdint>
+
+#include "kernels/packed_kernels.h"
+
+namespace zelmar {
+
+// --- Portable ---------------------------------------------------------------
+// The row weight layout of the packed tables themselves, which the SSE2 set
+// reads too.
+int32_t rowWeightWordsPortable(int32_t taps);
+void layoutRowPhasePortable(int32_t* out, const int32_t* packedPhase, int32_t taps);
+void cubicRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
+                      const int32_t* weights, int32_t half);
+void tapRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
+                    const int32_t* weights, int32_t taps);
+void cubicColumnPortable(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
+                         const uint32_t* row2, const uint32_t* row3, int32_t count,
+                         const int32_t* weights);
+void cubicColumnsPortable(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
+                          const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
+                          const uint32_t* row3, int32_t count);
+void tapColumnPortable(uint32_t* dst, const uint32_t* const* window, int32_t taps, int32_t count,
+                       const int32_t* weights);
+void halfRow3Portable(uint32_t* dst, const uint32_t* src, int32_t count);
+void halfRow5Portable(uint32_t* dst, const uint32_t* src, int32_t count);
+void halfColumn3Portable(uint32_t* dst, const uint32_t* const* window, int32_t count);
+void halfColumn5Portable(uint32_t* dst, const uint32_t* const* window, int32_t count);
+void linearRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                       int32_t step);
+void linearColumnPortable(uint32_t* dst, const uint32_t* upper, const uint32_t* lower,
+                          int32_t count, int32_t weight);
+void bilinearRowPortable(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
+                         int64_t position, int64_t step, int32_t fy);
+
+#if defined(ZELMAR_HAVE_X86)
+// --- SSE2 -------------------------------------------------------------------
+void cubicRowSse2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
+                  const int32_t* weights, int32_t half);
+void tapRowSse2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
+                const int32_t* weights, int32_t taps);
+void cubicColumnSse2(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
+                     const uint32_t* row2, const uint32_t* row3, int32_t count,
+                     const int32_t* weights);
+void cubicColumnsSse2(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
+                      const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
+                      const uint32_t* row3, int32_t count);
+void tapColumnSse2(uint32_t* dst, const uint32_t* const* window, int32_t taps, int32_t count,
+                   const int32_t* weights);
+void halfRow3Sse2(uint32_t* dst, const uint32_t* src, int32_t count);
+void halfRow5Sse2(uint32_t* dst, const uint32_t* src, int32_t count);
+void halfColumn3Sse2(uint32_t* dst, const uint32_t* const* window, int32_t count);
+void halfColumn5Sse2(uint32_t* dst, const uint32_t* const* window, int32_t count);
+void linearRowSse2(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                   int32_t step);
+void linearColumnSse2(uint32_t* dst, const uint32_t* upper, const uint32_t* lower, int32_t count,
+                      int32_t weight);
+void bilinearRowSse2(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
+                     int64_t position, int64_t step, int32_t fy);
+
+// --- AVX2 -------------------------------------------------------------------
+// The AVX2 row filters read weights in a layout of their own.
+int32_t rowWeightWordsAvx2(int32_t taps);
+void layoutRowPhaseAvx2(int32_t* out, const int32_t* packedPhase, int32_t taps);
+void cubicRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
+                  const int32_t* weights, int32_t half);
+void layoutRowGroupsAvx2(int32_t* out, const RowSample* samples, int32_t groups,
+                         const int32_t* weights);
+void cubicRowGroupsAvx2(uint32_t* dst, const uint32_t* src, int32_t groups,
+                        const RowSample* samples, const int32_t* groupWeights);
+void tapRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
+                const int32_t* weights, int32_t taps);
+bool tapRowPeriodicAvx2(uint32_t* dst, const uint32_t* src, int32_t count,
+                        const RowSample* samples, const int32_t* weights, int32_t taps,
+                        int32_t period);
+void cubicColumnAvx2(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
+                     const uint32_t* row2, const uint32_t* row3, int32_t count,
+                     const int32_t* weights);
+void cubicColumnsAvx2(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
+                      const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
+                      const uint32_t* row3, int32_t count);
+void tapColumnAvx2(uint32_t* dst, const uint32_t* const* window, int32_t taps, int32_t count,
+                   const int32_t* weights);
+void halfRow3Avx2(uint32_t* dst, const uint32_t* src, int32_t count);
+void halfRow5Avx2(uint32_t* dst, const uint32_t* src, int32_t count);
+void halfColumn3Avx2(uint32_t* dst, const uint32_t* const* window, int32_t count);
+void halfColumn5Avx2(uint32_t* dst, const uint32_t* const* window, int32_t count);
+void linearRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                   int32_t step);
+void linearColumnAvx2(uint32_t* dst, const uint32_t* upper, const uint32_t* lower, int32_t count,
+                      int32_t weight);
+void bilinearRowAvx2(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
+                     int64_t position, int64_t step, int32_t fy);
+#endif
+
+}  // namespace zelmar

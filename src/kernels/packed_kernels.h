@@ -1,0 +1,121 @@
+// The packed arithmetic of every kernel (16-bit lanes, signed 16x16 pairwise
+// multiply-add into 32-bit sums, arithmetic shifts, saturating packs), as a
+// set of functions per instruction set. Every set gives identical bytes; a
+// scaler chooses one at setup.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace zelmar {
+
+// Where one destination pixel of a row filter reads: the source index of its
+// first tap and the offset of its phase's weights in the weight table. A
+// row's samples depend only on the sizes, so the engine makes them at setup.
+struct RowSample {
+  int32_t pixel;
+  int32_t weights;
+};
+
+// Samples of count destination pixels at 16.16 positions position + k * step,
+// for a filter whose first tap is firstTap pixels from the position's whole
+// part and whose phases lie weightsPerPhase table entries apart.
+void planRowSamples(RowSample* out, int32_t count, int32_t position, int32_t step,
+                    int32_t firstTap, int32_t weightsPerPhase);
+
+// The weights of a packed row filter, all 256 phases, in the layout of the
+// kernel set that reads them: phase p starts at words + p * wordsPerPhase.
+struct RowWeights {
+  const int32_t* words = nullptr;
+  int32_t wordsPerPhase = 0;
+};
+
+// Words of one group of eight pixels' weights in a group layout.
+constexpr int32_t kRowGroupWords = 64;
+
+// The largest number of destination rows one cubicColumns (or
+// cubicColumnRows) call makes.
+constexpr int32_t kMaxColumnRows = 8;
+
+// The packed arithmetic of every kernel, for the ranges that run without
+// bounds tests. Positions are 16.16 (32.32 for the bilinear stretch) and
+// absolute: pixel k of a call sits at position + k * step, counted from the
+// source pointer passed. Weight words are in the packed table layouts.
+struct PackedKernels {
+  const char* name = nullptr;
+
+  // The row filters read their weights in a layout of the set's own, made
+  // from the packed tables at setup: rowWeightWords gives the words of one
+  // phase for taps taps, layoutRowPhase lays out one phase of a packed
+  // TapTable (a CubicTable::packed phase is the 4-tap case).
+  int32_t (*rowWeightWords)(int32_t taps) = nullptr;
+  void (*layoutRowPhase)(int32_t* out, const int32_t* packedPhase, int32_t taps) = nullptr;
+  // Pixel k: taps src[samples[k].pixel .. + 3] (pixels n - 1 to n + 2),
+  // weights: the laid-out 4-tap cubic phase at weights + samples[k].weights.
+  // Each sum starts at half: 8192 rounds to nearest (the packed
+  // combination), 0 truncates as the edge combination does on bytes 0..2.
+  void (*cubicRow)(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
+                   const int32_t* weights, int32_t half) = nullptr;
+  // Null in sets without them: the rounding 4-tap row of cubicRow in whole
+  // groups of eight pixels, whose weights are laid out per pixel rather than
+  // per phase. layoutRowGroups lays out groups groups of kRowGroupWords words
+  // from their pixels' samples and the set's laid-out phases (weights, as
+  // cubicRow reads them); cubicRowGroups then reads only samples[k].pixel.
+  void (*layoutRowGroups)(int32_t* out, const RowSample* samples, int32_t groups,
+                          const int32_t* weights) = nullptr;
+  void (*cubicRowGroups)(uint32_t* dst, const uint32_t* src, int32_t groups,
+                         const RowSample* samples, const int32_t* groupWeights) = nullptr;
+  // Pixel k: taps src[samples[k].pixel + j], j < taps (pixels n + 1 - taps/2
+  // on), weights: the laid-out phase at weights + samples[k].weights.
+  void (*tapRow)(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
+                 const int32_t* weights, int32_t taps) = nullptr;
+  // Null in sets without it: tapRow for samples whose phases repeat every
+  // period (1 or 2) pixels, the weights of the first pixels held throughout.
+  // False, with nothing written, when the set has no such form for taps or
+  // count is below 8.
+  bool (*tapRowPeriodic)(uint32_t* dst, const uint32_t* src, int32_t count,
+                         const RowSample* samples, const int32_t* weights, int32_t taps,
+                         int32_t period) = nullptr;
+  // weights: the 4 packed words of one CubicTable phase.
+  void (*cubicColumn)(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
+                      const uint32_t* row2, const uint32_t* row3, int32_t count,
+                      const int32_t* weights) = nullptr;
+  // Several destination rows from the same four rows: dst[i] with the 4
+  // packed words weights[i], for i < rows. The rows are widened once for all.
+  void (*cubicColumns)(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
+                       const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
+                       const uint32_t* row3, int32_t count) = nullptr;
+  // weights: the taps packed words of one TapTable phase.
+  void (*tapColumn)(uint32_t* dst, const uint32_t* const* window, int32_t taps, int32_t count,
+                    const int32_t* weights) = nullptr;
+  // Exact 2:1 kernels; output i from src[2i..] or pixel i of window rows.
+  void (*halfRow3)(uint32_t* dst, const uint32_t* src, int32_t count) = nullptr;
+  void (*halfRow5)(uint32_t* dst, const uint32_t* src, int32_t count) = nullptr;
+  void (*halfColumn3)(uint32_t* dst, const uint32_t* const* window, int32_t count) = nullptr;
+  void (*halfColumn5)(uint32_t* dst, const uint32_t* const* window, int32_t count) = nullptr;
+  // Blend of src[n] and src[n+1], weight F = (pos >> 8) & 255 for the second.
+  void (*linearRow)(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                    int32_t step) = nullptr;
+  // Blend of upper[x] and lower[x] with weight F (0..255) for lower.
+  void (*linearColumn)(uint32_t* dst, const uint32_t* upper, const uint32_t* lower,
+                       int32_t count, int32_t weight) = nullptr;
+  // Middle range of the 16-level bilinear stretch: pixel k samples column
+  // c = pos >> 32 with fx = top 4 bits of the fraction, from row and lower.
+  void (*bilinearRow)(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
+                      int64_t position, int64_t step, int32_t fy) = nullptr;
+};
+
+// The reference set: plain C++ that reproduces the lane arithmetic exactly.
+const PackedKernels& portablePackedKernels();
+// Every set this build has that the running CPU can execute, portable first.
+std::vector<const PackedKernels*> availablePackedKernels();
+// The fastest available set, detected once.
+const PackedKernels& bestPackedKernels();
+
+// Words of a whole row weight table (256 phases) of packed for taps taps,
+// and the table laid out from a packed TapTable or CubicTable::packed.
+int32_t rowWeightTableWords(const PackedKernels& packed, int32_t taps);
+void layoutRowWeights(int32_t* out, const int32_t* packedTable, int32_t taps,
+                      const PackedKernels& packed);
+
+}  // namespace zelmar
