@@ -25,6 +25,25 @@ printf 'BM' >"$W/in/stub.bmp"
 "$CHECK" make-bmp-header "$W/in/negative.bmp" -64 64 || fail "make negative BMP"
 "$CHECK" patch-jpeg-size "$W/in/good.jpg" "$W/in/huge.jpg" 65000 65000 || fail "make huge JPEG"
 "$CHECK" make-bmp "$W/in/tiny.bmp" 2 2 top-down opaque || fail "make tiny BMP"
+# Bitmap headers with one field changed (file offsets, bytes, new value): a
+# wrong depth, compression, header version, mask or pixel offset, and the
+# height whose top-down size has no 32-bit value.
+"$CHECK" make-bmp "$W/in/plain.bmp" 16 16 bottom-up opaque || fail "make plain BMP"
+"$CHECK" make-bmp "$W/in/masked.bmp" 16 16 top-down alpha || fail "make masked BMP"
+while read -r name base offset bytes value; do
+  cp "$W/in/$base.bmp" "$W/in/$name.bmp"
+  put_le "$W/in/$name.bmp" "$offset" "$bytes" "$value"
+done <<FIELDS
+core-header plain 14 4 12
+24-bit plain 28 2 24
+rle8 plain 30 4 1
+jpeg-in-bmp plain 30 4 4
+swapped-masks masked 54 4 255
+half-alpha masked 66 4 2147483648
+far-pixels plain 10 4 4294967295
+tallest plain 22 4 2147483648
+FIELDS
+head -c 60 "$W/in/masked.bmp" >"$W/in/short-masks.bmp"
 mkdir "$W/in/folder.png"
 cp "$SAMPLE" "$W/in/unreadable.png"
 chmod 000 "$W/in/unreadable.png"
@@ -68,6 +87,15 @@ $W/in/huge.bmp|$O|--size 64x64|1|huge.bmp
 $W/in/negative.bmp|$O|--size 64x64|1|negative.bmp
 $W/in/huge.jpg|$O|--size 64x64|1|huge.jpg
 $W/in/tiny.bmp|$O|--size 64x64|1|source size is outside what the filter can scale
+$W/in/core-header.bmp|$O|--size 64x64|1|unsupported BMP header of 12 bytes
+$W/in/24-bit.bmp|$O|--size 64x64|1|a 24-bit BMP
+$W/in/rle8.bmp|$O|--size 64x64|1|compressed BMP (method 1)
+$W/in/jpeg-in-bmp.bmp|$O|--size 64x64|1|compressed BMP (method 4)
+$W/in/swapped-masks.bmp|$O|--size 64x64|1|BMP channel masks other than
+$W/in/half-alpha.bmp|$O|--size 64x64|1|BMP channel masks other than
+$W/in/short-masks.bmp|$O|--size 64x64|1|truncated BMP (channel masks)
+$W/in/far-pixels.bmp|$O|--size 64x64|1|truncated BMP (pixel data ends early)
+$W/in/tallest.bmp|$O|--size 64x64|1|16x2147483648
 $S|$O|--size 8x8|2|picture size must be 16 to 32767
 $S|$O|--size 64x40000|2|--size 64x40000
 $S|$O|--size 20000x20000|2|--size 20000x20000

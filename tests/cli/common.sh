@@ -44,6 +44,19 @@ expect_one_line_naming() {
   esac
 }
 
+# put_le FILE OFFSET BYTES VALUE: overwrites BYTES bytes of FILE at OFFSET
+# with VALUE, least significant byte first, as bitmap headers store it.
+put_le() {
+  i=0
+  escapes=""
+  while [ "$i" -lt "$3" ]; do
+    escapes="$escapes\\$(printf '%03o' $((($4 >> (8 * i)) & 255)))"
+    i=$((i + 1))
+  done
+  # shellcheck disable=SC2059 # the format is the octal escapes just made
+  printf "$escapes" | dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
+}
+
 finish() {
   if [ "$FAILURES" -ne 0 ]; then
     echo "$FAILURES check(s) failed" >&2

@@ -40,6 +40,23 @@ run_zelmar resize "$W/alpha.bmp" "$W/flat-bmp.png" --size 48x40 --filter nearest
 expect_status "alpha bmp" 0
 expect_one_line_naming "alpha bmp note" "alpha.bmp"
 ok "alpha bmp flattened over black" "$CHECK" check-pattern "$W/flat-bmp.png" 48 40 alpha
+# The masks may also follow a bare 40-byte header: BI_ALPHABITFIELDS (6)
+# brings an alpha mask, BI_BITFIELDS (3) colour masks only, so there the
+# fourth byte is ignored. The gap the longer header leaves before the pixels
+# is skipped by the pixel offset.
+ok "make long-header bmp" "$CHECK" make-bmp "$W/long-header.bmp" 33 20 top-down alpha
+while read -r method pattern; do
+  in=$W/masks-$method.bmp
+  cp "$W/long-header.bmp" "$in"
+  put_le "$in" 14 4 40
+  put_le "$in" 30 4 "$method"
+  run_zelmar resize "$in" "$W/masks-$method.png" --size 33x20 --filter nearest
+  expect_status "bmp with method $method masks after its header" 0
+  ok "method $method bmp pixels" "$CHECK" check-pattern "$W/masks-$method.png" 33 20 "$pattern"
+done <<CASES
+6 alpha
+3 opaque
+CASES
 
 # Every filter, enlarging, shrinking (2:1 exactly and not), mixed and odd
 # sizes: the file holds exactly what zelmarScale makes from the same pixels.

@@ -5,9 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <zelmar/zelmar.h>
+
 #include "errors.h"
 #include "picture.h"
-#include "zelmar/zelmar.h"
 
 namespace zelmar::cli {
 

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <zelmar/zelmar.hpp>
+
 #include "args.h"
-#include "zelmar/zelmar.hpp"
 
 namespace zelmar::cli {
 
