@@ -16,10 +16,12 @@ deps:
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 
-build: deps $(BUILD)/build.ninja
+# build compiles only; test and demo install the Debian packages first.
+build: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: deps
+	@$(MAKE) --no-print-directory build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 $(SAN_BUILD)/build.ninja:
@@ -45,7 +47,8 @@ FUZZ_TIME ?= 60
 fuzz: deps
 	./fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TIME)
 
-demo: build
+demo: deps
+	@$(MAKE) --no-print-directory build
 	@./tools/demo.sh $(BUILD)
 
 install: build
@@ -71,7 +74,8 @@ windows: deps
 	cmake --build $(WIN32_BUILD) -j $(JOBS) --target zelmar
 	cmake --build $(WIN64_BUILD) -j $(JOBS) --target zelmar
 
-test-windows: windows build
+test-windows: windows
+	@$(MAKE) --no-print-directory build
 	./windows/test-windows.sh $(BUILD) $(WIN32_BUILD) $(WIN64_BUILD)
 
 # Installs the Debian packages named in $(1) that are missing.
