@@ -1,91 +1,122 @@
+// Row layouts of bitmaps at every depth, the bitmap information header as
+// describeBitmap reads it, and the row addresses of the frame views.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 
-#include "image/image.h"
+#include "image/bitmap_layout.h"
+#include "image/views.h"
 
 namespace zelmar {
 namespace {
 
-struct Layout { int32_t stride, tail; int64_t size; };
+void expectLayout(const RowLayout& got, int32_t stride, int32_t tail, int64_t size,
+                  const char* what) {
+  EXPECT_EQ(got.stride, stride) << what;
+  EXPECT_EQ(got.tailBytes, tail) << what;
+  EXPECT_EQ(got.sizeBytes, size) << what;
+}
 
-TEST(Image, StrideRules) {
-  struct Case { int32_t bpp, w, h; Layout dword, qword; };
+TEST(BitmapLayout, StrideRules) {
+  struct Expected {
+    int32_t stride, tail;
+    int64_t size;
+  };
+  struct Case {
+    const char* what;
+    int32_t bpp, w, h;
+    Expected dword, qword;
+  };
   const Case cases[] = {
-      {32, 320, 240, {1280, 0, 240 * 1280}, {1280, 0, 240 * 1280}},
-      {32, 321, 240, {1284, 0, 240 * 1284}, {1288, 4, 240 * 1288}},
-      {24, 5, 3, {16, 1, 48}, {16, 1, 48}},
-      {8, 3, 4, {4, 1, 16}, {8, 5, 32}},
-      {1, 10, 2, {4, 2, 8}, {8, 6, 16}},
+      {"32-bit, even width", 32, 320, 240, {1280, 0, 240 * 1280}, {1280, 0, 240 * 1280}},
+      {"32-bit, odd width", 32, 321, 240, {1284, 0, 240 * 1284}, {1288, 4, 240 * 1288}},
+      {"24-bit", 24, 5, 3, {16, 1, 48}, {16, 1, 48}},
+      {"24-bit, one pixel", 24, 1, 1, {4, 1, 4}, {8, 5, 8}},
+      {"16-bit", 16, 3, 2, {8, 2, 16}, {8, 2, 16}},
+      {"8-bit", 8, 3, 4, {4, 1, 16}, {8, 5, 32}},
+      {"4-bit, a half byte left over", 4, 3, 2, {4, 2, 8}, {8, 6, 16}},
+      {"1-bit", 1, 10, 2, {4, 2, 8}, {8, 6, 16}},
+      {"1-bit, a whole row word", 1, 64, 1, {8, 0, 8}, {8, 0, 8}},
+      // A negative height (a top-down bitmap) gives a negative size.
+      {"24-bit, top-down", 24, 5, -3, {16, 1, -48}, {16, 1, -48}},
+      // Bits per row and sizes past 32 bits.
+      {"24-bit, a row of more than 2^32 bits", 24, 700000001, 3,
+       {2100000004, 1, 3 * int64_t(2100000004)}, {2100000008, 5, 3 * int64_t(2100000008)}},
   };
   for (const Case& c : cases) {
-    Image image(nullptr, c.w, c.h, c.bpp);  // the constructor lays rows out to 8 bytes
-    EXPECT_EQ(image.stride, c.qword.stride);
-    EXPECT_EQ(image.tailBytes, c.qword.tail);
-    EXPECT_EQ(image.sizeBytes, c.qword.size);
-    image.computeDwordStride();
-    EXPECT_EQ(image.stride, c.dword.stride);
-    EXPECT_EQ(image.tailBytes, c.dword.tail);
-    EXPECT_EQ(image.sizeBytes, c.dword.size);
+    const Expected& d = c.dword;
+    const Expected& q = c.qword;
+    expectLayout(dwordAlignedRows(c.bpp, c.w, c.h), d.stride, d.tail, d.size, c.what);
+    expectLayout(qwordAlignedRows(c.bpp, c.w, c.h), q.stride, q.tail, q.size, c.what);
   }
   for (int32_t w = 1; w < 100; ++w) {
-    Image image(nullptr, w, 1, 32);
-    EXPECT_EQ(image.stride, 4 * w + (w % 2) * 4);
-    image.computeDwordStride();
-    EXPECT_EQ(image.stride, 4 * w);
+    EXPECT_EQ(dwordAlignedRows(32, w, 1).stride, 4 * w) << w;
+    EXPECT_EQ(qwordAlignedRows(32, w, 1).stride, 4 * w + (w % 2) * 4) << w;
   }
 }
 
-TEST(Image, OwnerStrideOverrideKeepsTheRest) {
-  uint32_t pixel = 0;
-  Image image(&pixel, 321, 240, 32);
-  image.stride = 1284;
-  EXPECT_EQ(image.tailBytes, 4);
-  EXPECT_EQ(image.sizeBytes, 240 * 1288);
-  EXPECT_EQ(image.pixels, reinterpret_cast<uint8_t*>(&pixel));
-  EXPECT_EQ(image.palette, nullptr);
+void putInt32(uint8_t* p, int32_t v) {
+  const uint32_t u = uint32_t(v);
+  for (int k = 0; k < 4; ++k) p[k] = uint8_t(u >> (8 * k));
 }
 
-void putInt(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
-
-TEST(Image, AttachDib) {
+TEST(BitmapLayout, DescribeBitmapReadsTheHeader) {
   alignas(4) uint8_t header[40 + 16] = {};
-  putInt(header + 4, 5);
-  putInt(header + 8, 3);
+  putInt32(header, 99);  // biSize: not looked at, the colour table follows byte 40
+  putInt32(header + 4, 5);
+  putInt32(header + 8, 3);
   header[14] = 24;
-  header[0] = 99;  // biSize is not looked at
-  uint8_t pixels[48];
-  Image image(nullptr, 1, 1, 32);
-  image.attachDib(pixels, header);
-  EXPECT_EQ(image.pixels, pixels);
-  EXPECT_EQ(image.palette, header + 40);
-  EXPECT_EQ(image.bitsPerPixel, 24);
-  EXPECT_EQ(image.width, 5);
-  EXPECT_EQ(image.height, 3);
-  EXPECT_EQ(image.stride, 16);
-  EXPECT_EQ(image.tailBytes, 1);
-  EXPECT_EQ(image.sizeBytes, 48);
+  const BitmapDescription d = describeBitmap(header);
+  EXPECT_EQ(d.width, 5);
+  EXPECT_EQ(d.height, 3);
+  EXPECT_EQ(d.bitsPerPixel, 24);
+  EXPECT_EQ(d.palette, header + 40);
+  expectLayout(d.rows, 16, 1, 48, "bottom-up 5x3, 24-bit");
 
-  putInt(header + 8, -3);  // top-down bitmap
-  image.attachDib(pixels, header);
-  EXPECT_EQ(image.height, -3);
-  EXPECT_EQ(image.sizeBytes, -48);
-
-  image.attachBuffer(pixels, 4, 4, 32);
-  EXPECT_EQ(image.palette, nullptr);
-  EXPECT_EQ(image.stride, 16);
+  putInt32(header + 8, -3);  // rows stored top-down
+  const BitmapDescription topDown = describeBitmap(header);
+  EXPECT_EQ(topDown.height, -3);
+  expectLayout(topDown.rows, 16, 1, -48, "top-down 5x3, 24-bit");
 }
 
-TEST(Image, RowAddressesFollowTheStride) {
-  uint32_t buffer[40];
-  Image image(buffer, 4, 5, 32);
-  image.stride = 32;  // padded rows
-  EXPECT_EQ(image.row(0), buffer);
-  EXPECT_EQ(image.row(3), buffer + 24);
-  image.pixels = reinterpret_cast<uint8_t*>(buffer + 32);
-  image.stride = -32;  // bottom-up rows
-  EXPECT_EQ(image.row(4), buffer);
+// A header inside a file buffer need not be aligned, and its fields are
+// little-endian whatever the host.
+TEST(BitmapLayout, DescribeBitmapReadsAnUnalignedHeader) {
+  uint8_t file[1 + 40] = {};
+  uint8_t* header = file + 1;
+  putInt32(header + 4, 0x01020304);
+  putInt32(header + 8, -0x00050607);
+  header[14] = 0x20;
+  header[15] = 0x01;  // biBitCount is a 16-bit field
+  const BitmapDescription d = describeBitmap(header);
+  EXPECT_EQ(d.width, 0x01020304);
+  EXPECT_EQ(d.height, -0x00050607);
+  EXPECT_EQ(d.bitsPerPixel, 0x0120);
+  EXPECT_EQ(d.palette, header + 40);
+}
+
+TEST(FrameViews, RowsFollowTheStride) {
+  uint32_t buffer[40] = {};
+  // Padded rows: 4 pixels in 32 bytes.
+  const SourceView padded{reinterpret_cast<const uint8_t*>(buffer), 32, 4, 5};
+  EXPECT_EQ(padded.row(0), buffer);
+  EXPECT_EQ(padded.row(3), buffer + 24);
+  // Bottom-up rows: row 0 is the last in memory.
+  const DestinationView bottomUp{reinterpret_cast<uint8_t*>(buffer + 32), -32, 4, 5};
+  EXPECT_EQ(bottomUp.row(0), buffer + 32);
+  EXPECT_EQ(bottomUp.row(4), buffer);
+}
+
+TEST(FrameViews, TightViewsHaveNothingBetweenRows) {
+  uint32_t buffer[21] = {};
+  const SourceView source = tightSource(buffer, 7, 3);
+  const DestinationView destination = tightDestination(buffer, 7, 3);
+  EXPECT_EQ(source.stride, 28);
+  EXPECT_EQ(destination.stride, 28);
+  EXPECT_EQ(source.width, 7);
+  EXPECT_EQ(source.height, 3);
+  EXPECT_EQ(source.row(2), buffer + 14);
+  EXPECT_EQ(destination.row(2), buffer + 14);
 }
 
 }  // namespace

@@ -1,25 +1,28 @@
-// The two direct stretch copies of Image: worked cases, refusals, whole
-// images against plain per-pixel models over a table of geometries, the
-// three bilinear forms against one another, the floating-point form against
-// real x87 extended-precision arithmetic, and every packed bilinear row set
-// against the portable one with rows ending at an inaccessible page.
+// The two direct stretch copies over frame views: worked cases, refusals,
+// whole copies against plain per-pixel models over a table of geometries
+// (padded and bottom-up views, every blend form, every packed set), bands
+// that join up into the whole copy, the three bilinear forms against one
+// another, the floating-point form against real x87 extended-precision
+// arithmetic, and every packed bilinear row set against the portable one
+// with rows ending at an inaccessible page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <algorithm>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
-#include "engine/switches.h"
-#include "image/image.h"
+#include "image/stretch.h"
+#include "image/views.h"
 #include "kernels/kernels.h"
+#include "kernels/packed_kernels.h"
 #include "support/guarded_pixels.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && LDBL_MANT_DIG == 64
@@ -32,18 +35,31 @@ namespace {
 constexpr double kOne = 4294967296.0;  // 2^32
 constexpr uint32_t kUntouched = 0x5A5A5A5Au;
 
-// An Image over its own storage; rows may carry padding pixels, which hold
-// noise so that a copy ignoring the stride shows.
+// Pixels in storage of their own, seen through views; rows may carry padding
+// pixels, which hold noise so that a copy ignoring the stride shows, and may
+// be stored bottom-up (row 0 last in memory, a negative stride).
 struct Picture {
-  Picture(int32_t w, int32_t h, int32_t padPixels = 0, int32_t bpp = 32)
-      : storage(size_t(w + padPixels) * size_t(h > 0 ? h : 0)), image(nullptr, w, h, bpp) {
-    image.pixels = reinterpret_cast<uint8_t*>(storage.data());
-    image.stride = (w + padPixels) * 4;
+  Picture(int32_t w, int32_t h, int32_t padPixels = 0, bool bottomUp = false)
+      : width(w), height(h), storage(size_t(w + padPixels) * size_t(h)) {
+    const std::ptrdiff_t rowPixels = w + padPixels;
+    first = storage.data() + (bottomUp ? rowPixels * (h - 1) : 0);
+    stride = (bottomUp ? -rowPixels : rowPixels) * 4;
   }
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
-  uint32_t at(int32_t x, int32_t y) const { return image.row(y)[x]; }
-  // Row-major pixels for an unpadded picture; the storage stays in place.
+
+  SourceView source() const {
+    return {reinterpret_cast<const uint8_t*>(first), stride, width, height};
+  }
+  DestinationView destination() {
+    return {reinterpret_cast<uint8_t*>(first), stride, width, height};
+  }
+  uint32_t at(int32_t x, int32_t y) const { return source().row(y)[x]; }
+  // Where pixel x of row y (x past the width: the row's padding) is stored.
+  size_t indexOf(int32_t x, int32_t y) const {
+    return size_t((first - storage.data()) + y * stride / 4 + x);
+  }
+  // Row-major pixels for an unpadded, top-down picture.
   void set(std::initializer_list<uint32_t> pixels) {
     std::copy(pixels.begin(), pixels.end(), storage.begin());
   }
@@ -52,11 +68,49 @@ struct Picture {
   }
   void fill(uint32_t v) { std::fill(storage.begin(), storage.end(), v); }
 
+  int32_t width, height;
   std::vector<uint32_t> storage;
-  Image image;
+  uint32_t* first = nullptr;
+  std::ptrdiff_t stride = 0;
 };
 
 uint32_t byteOf(uint32_t p, int c) { return p >> (8 * c) & 0xFF; }
+
+const char* formName(BlendForm f) {
+  return f == BlendForm::Packed ? "packed" : f == BlendForm::ScalarInteger ? "integer" : "float";
+}
+
+// One way to run the bilinear copy: a blend form and, for the packed form,
+// the set whose bilinearRow makes the middle ranges.
+struct BilinearRun {
+  BlendForm form;
+  const PackedKernels* set;
+  std::string name;
+};
+
+// The packed form with every set this CPU runs, and the two scalar forms.
+std::vector<BilinearRun> everyBilinearRun() {
+  std::vector<BilinearRun> runs;
+  for (const PackedKernels* set : availablePackedKernels())
+    runs.push_back({BlendForm::Packed, set, std::string("packed ") + set->name});
+  runs.push_back({BlendForm::ScalarInteger, &portablePackedKernels(), "integer"});
+  runs.push_back({BlendForm::ScalarFloat, &portablePackedKernels(), "float"});
+  return runs;
+}
+
+BilinearRun runOf(BlendForm form) {
+  return {form, &bestPackedKernels(), formName(form)};
+}
+
+// Whole copies, rows 0 to the rectangle's height.
+bool nearestCopy(Picture& dst, PixelRect to, const Picture& src, SourceRect from) {
+  return stretchNearest(dst.destination(), to, src.source(), from, 0, to.height);
+}
+bool bilinearCopy(Picture& dst, PixelRect to, const Picture& src, SourceRect from,
+                  const BilinearRun& run) {
+  return stretchBilinear(dst.destination(), to, src.source(), from, *run.set, run.form, 0,
+                         to.height);
+}
 
 // --- Plain models ------------------------------------------------------------
 
@@ -78,28 +132,13 @@ Axis bilinearAxisModel(double origin, double size, int32_t count) {
   return {int64_t(std::floor(origin * kOne + 0.5)) - (size < 0 ? 1 : 0), step};
 }
 
-enum class BilinearForm { Packed, Integer, Float };
-const BilinearForm kBilinearForms[] = {BilinearForm::Packed, BilinearForm::Integer,
-                                       BilinearForm::Float};
-const char* formName(BilinearForm f) {
-  return f == BilinearForm::Packed ? "packed" : f == BilinearForm::Integer ? "integer" : "float";
-}
-
-struct Switched {
-  explicit Switched(BilinearForm f) {
-    blitSimdEnabled = f == BilinearForm::Packed;
-    blitFpuEnabled = f == BilinearForm::Float;
-  }
-  SwitchGuard guard;
-};
-
 // Where one bilinear destination pixel samples, and with which weights.
 struct Sample {
   int32_t c, r, lower, fx, fy;
   bool edge;
 };
 
-Sample bilinearSample(const Image& src, Axis col, Axis row, int32_t i, int32_t j) {
+Sample bilinearSample(const Picture& src, Axis col, Axis row, int32_t i, int32_t j) {
   const int64_t x = col.start + int64_t(i) * col.step, y = row.start + int64_t(j) * row.step;
   Sample s;
   s.c = int32_t(x >> 32);
@@ -167,12 +206,37 @@ uint32_t x87Bilinear(const Picture& src, const Sample& s) {
 }
 #endif
 
+// What a bilinear destination pixel should be in a form: the formula for
+// the packed form, without the fourth byte for the integer form, and the
+// x87 sum for the floating-point form.
+uint32_t bilinearModel(BlendForm form, const Picture& src, const Sample& s) {
+#if defined(ZELMAR_TEST_HAVE_X87)
+  if (form == BlendForm::ScalarFloat) return x87Bilinear(src, s);
+#endif
+  const uint32_t exact = bilinearFormula(src, s);
+  return form == BlendForm::Packed ? exact : exact & 0x00FFFFFFu;
+}
+
+// Without an x87 to compare with, the floating-point form is held to the
+// integer form by FormsAgree alone.
+bool modelled(BlendForm form) {
+#if defined(ZELMAR_TEST_HAVE_X87)
+  (void)form;
+  return true;
+#else
+  return form != BlendForm::ScalarFloat;
+#endif
+}
+
 // --- Geometries --------------------------------------------------------------
 
 struct Geometry {
   int32_t srcW, srcH, dstW, dstH;
   int32_t dstLeft, dstTop, dstWidth, dstHeight;
   double srcLeft, srcTop, srcWidth, srcHeight;
+
+  PixelRect to() const { return {dstLeft, dstTop, dstWidth, dstHeight}; }
+  SourceRect from() const { return {srcLeft, srcTop, srcWidth, srcHeight}; }
 };
 
 const Geometry kGeometries[] = {
@@ -196,12 +260,13 @@ const Geometry kGeometries[] = {
     {12, 8, 6, 4, 0, 0, 6, 4, 12, 8, -12, -8},                // mirrored 2:1 shrink
 };
 
-// Runs one stretch on fresh images and checks every destination pixel,
-// inside the rectangle against the model, outside it untouched.
+// Runs one stretch on fresh pictures (the source padded or not, bottom-up or
+// not, by the seed) and checks every destination pixel, inside the rectangle
+// against the model, outside it and in the row padding untouched.
 template <typename Run, typename Model>
-void checkGeometry(const Geometry& g, uint32_t seed, Run run, Model model, const char* what) {
+void checkGeometry(const Geometry& g, uint32_t seed, Run run, Model model, const std::string& what) {
   std::mt19937 rng(seed);
-  Picture src(g.srcW, g.srcH, int32_t(seed % 3));
+  Picture src(g.srcW, g.srcH, int32_t(seed % 3), seed % 2 == 1);
   src.fillRandom(rng);
   Picture dst(g.dstW, g.dstH, 1);
   dst.fill(kUntouched);
@@ -214,6 +279,7 @@ void checkGeometry(const Geometry& g, uint32_t seed, Run run, Model model, const
       ASSERT_EQ(dst.at(x, y), expected) << what << " pixel " << x << "," << y << " of a " << g.srcW
                                         << "x" << g.srcH << " source";
     }
+    ASSERT_EQ(dst.destination().row(y)[g.dstW], kUntouched) << what << " padding of row " << y;
   }
 }
 
@@ -226,10 +292,7 @@ TEST(StretchNearest, MatchesModelOverGeometries) {
     const Axis row = nearestAxisModel(g.srcTop, g.srcHeight, g.dstHeight);
     checkGeometry(
         g, ++seed,
-        [&](Picture& dst, const Picture& src) {
-          return dst.image.stretchNearest(g.dstLeft, g.dstTop, g.dstWidth, g.dstHeight, src.image,
-                                          g.srcLeft, g.srcTop, g.srcWidth, g.srcHeight);
-        },
+        [&](Picture& dst, const Picture& src) { return nearestCopy(dst, g.to(), src, g.from()); },
         [&](const Picture& src, int32_t i, int32_t j) {
           const int64_t x = (col.start + int64_t(i) * col.step) >> 32;
           const int64_t y = (row.start + int64_t(j) * row.step) >> 32;
@@ -265,7 +328,7 @@ TEST(StretchNearest, WorkedColumnSequences) {
   for (const Case& c : cases) {
     Picture dst(c.dstW, h);
     dst.fill(kUntouched);
-    ASSERT_TRUE(dst.image.stretchNearest(0, 0, c.dstW, h, src.image, c.left, 0, c.width, h));
+    ASSERT_TRUE(nearestCopy(dst, {0, 0, c.dstW, h}, src, {c.left, 0, c.width, double(h)}));
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < c.dstW; ++x)
         ASSERT_EQ(dst.at(x, y), src.at(c.column(x), y))  // fourth byte included
@@ -281,27 +344,17 @@ TEST(StretchBilinear, MatchesModelOverGeometries) {
     const Axis col = bilinearAxisModel(g.srcLeft, g.srcWidth, g.dstWidth);
     const Axis row = bilinearAxisModel(g.srcTop, g.srcHeight, g.dstHeight);
     ++seed;
-    for (BilinearForm form : kBilinearForms) {
-      Switched switched(form);
+    for (const BilinearRun& run : everyBilinearRun()) {
+      if (!modelled(run.form)) continue;
       checkGeometry(
           g, seed,
           [&](Picture& dst, const Picture& src) {
-            return dst.image.stretchBilinear(g.dstLeft, g.dstTop, g.dstWidth, g.dstHeight,
-                                             src.image, g.srcLeft, g.srcTop, g.srcWidth,
-                                             g.srcHeight);
+            return bilinearCopy(dst, g.to(), src, g.from(), run);
           },
           [&](const Picture& src, int32_t i, int32_t j) {
-            const Sample s = bilinearSample(src.image, col, row, i, j);
-            const uint32_t exact = bilinearFormula(src, s);
-            if (form == BilinearForm::Packed) return exact;
-            if (form == BilinearForm::Integer) return exact & 0x00FFFFFFu;
-#if defined(ZELMAR_TEST_HAVE_X87)
-            return x87Bilinear(src, s);
-#else
-            return exact & 0x00FFFFFFu;  // not reached on x87 hosts; see the form test
-#endif
+            return bilinearModel(run.form, src, bilinearSample(src, col, row, i, j));
           },
-          formName(form));
+          run.name);
     }
   }
 }
@@ -311,23 +364,20 @@ TEST(StretchBilinear, MatchesModelOverGeometries) {
 // writes a fourth byte.
 TEST(StretchBilinear, FormsAgree) {
   std::mt19937 rng(30);
+  const BlendForm forms[] = {BlendForm::Packed, BlendForm::ScalarInteger, BlendForm::ScalarFloat};
   for (const Geometry& g : kGeometries) {
     Picture src(g.srcW, g.srcH);
     src.fillRandom(rng);
     Picture out[3] = {Picture(g.dstW, g.dstH), Picture(g.dstW, g.dstH), Picture(g.dstW, g.dstH)};
-    for (int f = 0; f < 3; ++f) {
-      Switched switched(kBilinearForms[f]);
-      ASSERT_TRUE(out[f].image.stretchBilinear(g.dstLeft, g.dstTop, g.dstWidth, g.dstHeight,
-                                               src.image, g.srcLeft, g.srcTop, g.srcWidth,
-                                               g.srcHeight));
-    }
+    for (int f = 0; f < 3; ++f)
+      ASSERT_TRUE(bilinearCopy(out[f], g.to(), src, g.from(), runOf(forms[f])));
     const Axis col = bilinearAxisModel(g.srcLeft, g.srcWidth, g.dstWidth);
     const Axis row = bilinearAxisModel(g.srcTop, g.srcHeight, g.dstHeight);
     for (int32_t j = 0; j < g.dstHeight; ++j) {
       for (int32_t i = 0; i < g.dstWidth; ++i) {
         const int32_t x = g.dstLeft + i, y = g.dstTop + j;
         const uint32_t packed = out[0].at(x, y), integer = out[1].at(x, y), fp = out[2].at(x, y);
-        ASSERT_EQ(packed, bilinearFormula(src, bilinearSample(src.image, col, row, i, j)));
+        ASSERT_EQ(packed, bilinearFormula(src, bilinearSample(src, col, row, i, j)));
         ASSERT_EQ(packed & 0x00FFFFFFu, integer);
         ASSERT_EQ(fp & 0xFFFFFF00u, integer & 0xFFFFFF00u) << "red, green and the fourth byte";
         ASSERT_LE(byteOf(fp, 0), byteOf(integer, 0));
@@ -338,18 +388,16 @@ TEST(StretchBilinear, FormsAgree) {
 }
 
 TEST(StretchBilinear, WorkedCases) {
-  SwitchGuard guard;
-  for (BilinearForm form : kBilinearForms) {
-    Switched switched(form);
-    const uint32_t fourth = form == BilinearForm::Packed ? 0xFFFFFFFFu : 0x00FFFFFFu;
+  for (const BilinearRun& run : everyBilinearRun()) {
+    const uint32_t fourth = run.form == BlendForm::Packed ? 0xFFFFFFFFu : 0x00FFFFFFu;
     // 2 columns to 3: columns 0, 0.5 and 1; 0 and 255 at fx = 8 give 127.
     {
       Picture src(2, 1), dst(3, 1);
       src.set({0x00000000u, 0xFFFFFFFFu});
-      ASSERT_TRUE(dst.image.stretchBilinear(0, 0, 3, 1, src.image, 0, 0, 2, 1));
-      EXPECT_EQ(dst.at(0, 0), 0u) << formName(form);
-      EXPECT_EQ(dst.at(1, 0), 0x7F7F7F7Fu & fourth) << formName(form);
-      EXPECT_EQ(dst.at(2, 0), 0xFFFFFFFFu & fourth) << formName(form) << " edge range";
+      ASSERT_TRUE(bilinearCopy(dst, {0, 0, 3, 1}, src, {0, 0, 2, 1}, run));
+      EXPECT_EQ(dst.at(0, 0), 0u) << run.name;
+      EXPECT_EQ(dst.at(1, 0), 0x7F7F7F7Fu & fourth) << run.name;
+      EXPECT_EQ(dst.at(2, 0), 0xFFFFFFFFu & fourth) << run.name << " edge range";
     }
     // Equal sizes copy every pixel; the last column and row blend with
     // nothing else.
@@ -357,10 +405,10 @@ TEST(StretchBilinear, WorkedCases) {
       std::mt19937 rng(40);
       Picture src(11, 7, 2), dst(11, 7);
       src.fillRandom(rng);
-      ASSERT_TRUE(dst.image.stretchBilinear(0, 0, 11, 7, src.image, 0, 0, 11, 7));
+      ASSERT_TRUE(bilinearCopy(dst, {0, 0, 11, 7}, src, {0, 0, 11, 7}, run));
       for (int32_t y = 0; y < 7; ++y)
         for (int32_t x = 0; x < 11; ++x)
-          ASSERT_EQ(dst.at(x, y), src.at(x, y) & fourth) << formName(form) << " " << x << "," << y;
+          ASSERT_EQ(dst.at(x, y), src.at(x, y) & fourth) << run.name << " " << x << "," << y;
     }
     // A rectangle under one pixel wide has step 0: the whole row samples the
     // start column (here at fx = 4).
@@ -368,9 +416,9 @@ TEST(StretchBilinear, WorkedCases) {
       std::mt19937 rng(41);
       Picture src(6, 3), dst(9, 3);
       src.fillRandom(rng);
-      ASSERT_TRUE(dst.image.stretchBilinear(0, 0, 9, 3, src.image, 2.25, 0, 0.5, 3));
+      ASSERT_TRUE(bilinearCopy(dst, {0, 0, 9, 3}, src, {2.25, 0, 0.5, 3}, run));
       for (int32_t y = 0; y < 3; ++y)
-        for (int32_t x = 1; x < 9; ++x) ASSERT_EQ(dst.at(x, y), dst.at(0, y)) << formName(form);
+        for (int32_t x = 1; x < 9; ++x) ASSERT_EQ(dst.at(x, y), dst.at(0, y)) << run.name;
     }
   }
 }
@@ -379,23 +427,20 @@ TEST(StretchBilinear, WorkedCases) {
 // 256: weights of 64 on a blue of 255 lose 3, and a blue of 1 under weights
 // below 256 vanishes. Red and green stay exact.
 TEST(StretchBilinear, FloatFormDropsBlueRemainders) {
-  SwitchGuard guard;
-  blitSimdEnabled = false;
-  blitFpuEnabled = true;
+  const BilinearRun fp = runOf(BlendForm::ScalarFloat);
   {
     Picture src(2, 2), dst(3, 3);
     src.fill(0xFF0000FFu);
-    ASSERT_TRUE(dst.image.stretchBilinear(0, 0, 3, 3, src.image, 0, 0, 2, 2));
+    ASSERT_TRUE(bilinearCopy(dst, {0, 0, 3, 3}, src, {0, 0, 2, 2}, fp));
     EXPECT_EQ(dst.at(1, 1), 0x000000FCu);  // fx = fy = 8
     EXPECT_EQ(dst.at(0, 0), 0x000000FFu);  // one weight of 256
   }
   {
     Picture src(2, 1), dst(3, 1);
     src.fill(0x00010101u);
-    ASSERT_TRUE(dst.image.stretchBilinear(0, 0, 3, 1, src.image, 0, 0, 2, 1));
+    ASSERT_TRUE(bilinearCopy(dst, {0, 0, 3, 1}, src, {0, 0, 2, 1}, fp));
     EXPECT_EQ(dst.at(1, 0), 0x00010100u);
-    blitFpuEnabled = false;
-    ASSERT_TRUE(dst.image.stretchBilinear(0, 0, 3, 1, src.image, 0, 0, 2, 1));
+    ASSERT_TRUE(bilinearCopy(dst, {0, 0, 3, 1}, src, {0, 0, 2, 1}, runOf(BlendForm::ScalarInteger)));
     EXPECT_EQ(dst.at(1, 0), 0x00010101u);  // the integer form is exact
   }
 }
@@ -403,16 +448,16 @@ TEST(StretchBilinear, FloatFormDropsBlueRemainders) {
 // The floating-point form does not depend on, or change, the caller's
 // rounding mode.
 TEST(StretchBilinear, FloatFormIgnoresHostRounding) {
-  SwitchGuard guard;
-  blitSimdEnabled = false;
-  blitFpuEnabled = true;
+  const BilinearRun fp = runOf(BlendForm::ScalarFloat);
   std::mt19937 rng(50);
   Picture src(17, 9), reference(29, 13), upward(29, 13);
   src.fillRandom(rng);
-  ASSERT_TRUE(reference.image.stretchBilinear(0, 0, 29, 13, src.image, 0.5, 0.25, 16, 8.5));
+  const PixelRect to{0, 0, 29, 13};
+  const SourceRect from{0.5, 0.25, 16, 8.5};
+  ASSERT_TRUE(bilinearCopy(reference, to, src, from, fp));
   const int saved = std::fegetround();
   std::fesetround(FE_UPWARD);
-  const bool made = upward.image.stretchBilinear(0, 0, 29, 13, src.image, 0.5, 0.25, 16, 8.5);
+  const bool made = bilinearCopy(upward, to, src, from, fp);
   const int after = std::fegetround();
   std::fesetround(saved);
   ASSERT_TRUE(made);
@@ -422,11 +467,9 @@ TEST(StretchBilinear, FloatFormIgnoresHostRounding) {
 
 #if defined(ZELMAR_TEST_HAVE_X87)
 // The integer emulation of the floating-point form against the x87 itself
-// over many random images, geometries and weights.
+// over many random pictures, geometries and weights.
 TEST(StretchBilinear, FloatFormMatchesX87) {
-  SwitchGuard guard;
-  blitSimdEnabled = false;
-  blitFpuEnabled = true;
+  const BilinearRun fp = runOf(BlendForm::ScalarFloat);
   std::mt19937 rng(60);
   std::uniform_int_distribution<int32_t> size(1, 24);
   for (int round = 0; round < 400; ++round) {
@@ -440,14 +483,14 @@ TEST(StretchBilinear, FloatFormMatchesX87) {
     const double width = (sw - left) * (0.2 + 0.8 * unit(rng));
     const double height = (sh - top) * (0.2 + 0.8 * unit(rng));
     Picture dst(dw, dh);
-    if (!dst.image.stretchBilinear(0, 0, dw, dh, src.image, left, top, width, height)) {
+    if (!bilinearCopy(dst, {0, 0, dw, dh}, src, {left, top, width, height}, fp)) {
       ADD_FAILURE() << "refused " << left << " " << top << " " << width << " " << height;
       continue;
     }
     const Axis col = bilinearAxisModel(left, width, dw), row = bilinearAxisModel(top, height, dh);
     for (int32_t j = 0; j < dh; ++j)
       for (int32_t i = 0; i < dw; ++i)
-        ASSERT_EQ(dst.at(i, j), x87Bilinear(src, bilinearSample(src.image, col, row, i, j)))
+        ASSERT_EQ(dst.at(i, j), x87Bilinear(src, bilinearSample(src, col, row, i, j)))
             << "round " << round << " pixel " << i << "," << j;
   }
 }
@@ -470,81 +513,130 @@ TEST(StretchBilinear, ReadsNothingPastTheSource) {
   for (const Case& c : cases) {
     uint32_t* srcPixels = srcPage.tail(size_t(c.srcW * c.srcH));
     for (int32_t k = 0; k < c.srcW * c.srcH; ++k) srcPixels[k] = uint32_t(rng());
-    Image src(srcPixels, c.srcW, c.srcH, 32);
-    src.stride = 4 * c.srcW;
-    Image dst(dstPage.tail(size_t(c.dstW * c.dstH)), c.dstW, c.dstH, 32);
-    dst.stride = 4 * c.dstW;
-    for (BilinearForm form : kBilinearForms) {
-      Switched switched(form);
-      EXPECT_TRUE(dst.stretchBilinear(0, 0, c.dstW, c.dstH, src, c.left, c.top, c.width, c.height))
-          << formName(form);
-    }
-    EXPECT_TRUE(dst.stretchNearest(0, 0, c.dstW, c.dstH, src, c.left, c.top, c.width, c.height));
+    const SourceView src = tightSource(srcPixels, c.srcW, c.srcH);
+    const DestinationView dst = tightDestination(dstPage.tail(size_t(c.dstW * c.dstH)), c.dstW, c.dstH);
+    const PixelRect to{0, 0, c.dstW, c.dstH};
+    const SourceRect from{c.left, c.top, c.width, c.height};
+    for (const BilinearRun& run : everyBilinearRun())
+      EXPECT_TRUE(stretchBilinear(dst, to, src, from, *run.set, run.form, 0, c.dstH)) << run.name;
+    EXPECT_TRUE(stretchNearest(dst, to, src, from, 0, c.dstH));
   }
 }
 
-// --- Refusals (both copies) --------------------------------------------------
+// --- Both copies -------------------------------------------------------------
+
+// Bands made one at a time, in any order, give the whole copy byte for byte,
+// and write nothing outside their rows; an empty band writes nothing.
+TEST(Stretch, BandsJoinUpIntoTheWholeCopy) {
+  struct Copy {
+    std::string name;
+    bool nearest;
+    BilinearRun run;
+  };
+  std::vector<Copy> copies = {{"nearest", true, runOf(BlendForm::Packed)}};
+  for (const BilinearRun& run : everyBilinearRun()) copies.push_back({run.name, false, run});
+  std::mt19937 rng(75);
+  for (const Geometry& g : kGeometries) {
+    Picture src(g.srcW, g.srcH, 1, true);
+    src.fillRandom(rng);
+    for (const Copy& copy : copies) {
+      auto band = [&](Picture& dst, int32_t firstRow, int32_t endRow) {
+        return copy.nearest
+                   ? stretchNearest(dst.destination(), g.to(), src.source(), g.from(), firstRow,
+                                    endRow)
+                   : stretchBilinear(dst.destination(), g.to(), src.source(), g.from(),
+                                     *copy.run.set, copy.run.form, firstRow, endRow);
+      };
+      Picture whole(g.dstW, g.dstH, 2), banded(g.dstW, g.dstH, 2);
+      whole.fill(kUntouched);
+      banded.fill(kUntouched);
+      ASSERT_TRUE(band(whole, 0, g.dstHeight)) << copy.name;
+      // Bands of 1, 2, 3, ... rows, made from the last to the first.
+      std::vector<int32_t> starts;
+      for (int32_t y = 0, size = 1; y < g.dstHeight; y += size++) starts.push_back(y);
+      int32_t end = g.dstHeight;
+      for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+        const std::vector<uint32_t> before = banded.storage;
+        ASSERT_TRUE(band(banded, end, end)) << copy.name << " empty band at " << end;
+        ASSERT_EQ(banded.storage, before) << copy.name << " empty band at " << end;
+        ASSERT_TRUE(band(banded, *it, end)) << copy.name;
+        for (int32_t y = 0; y < g.dstH; ++y) {
+          const bool inBand = y >= g.dstTop + *it && y < g.dstTop + end;
+          for (int32_t x = 0; x < g.dstW + 2; ++x) {
+            const bool mayChange = inBand && x >= g.dstLeft && x < g.dstLeft + g.dstWidth;
+            const size_t k = banded.indexOf(x, y);
+            if (!mayChange) {
+              ASSERT_EQ(banded.storage[k], before[k]) << copy.name << " band " << *it << " to "
+                                                      << end << " wrote pixel " << x << "," << y;
+            }
+          }
+        }
+        end = *it;
+      }
+      ASSERT_EQ(banded.storage, whole.storage) << copy.name << " " << g.srcW << "x" << g.srcH
+                                               << " to " << g.dstWidth << "x" << g.dstHeight;
+    }
+  }
+}
 
 TEST(Stretch, RefusalsWriteNothing) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* what;
-    int32_t srcBpp, dstBpp;
-    int32_t dstLeft, dstTop, dstWidth, dstHeight;
-    double left, top, width, height;
+    PixelRect to;
+    SourceRect from;
     bool nearestRefuses, bilinearRefuses;
   };
   // Source 8x6, destination 10x7.
   const Case cases[] = {
-      {"24-bit source", 24, 32, 0, 0, 10, 7, 0, 0, 8, 6, true, true},
-      {"24-bit destination", 32, 24, 0, 0, 10, 7, 0, 0, 8, 6, true, true},
-      {"empty destination width", 32, 32, 0, 0, 0, 7, 0, 0, 8, 6, true, true},
-      {"empty destination height", 32, 32, 0, 0, 10, 0, 0, 0, 8, 6, true, true},
-      {"negative destination left", 32, 32, -1, 0, 5, 7, 0, 0, 8, 6, true, true},
-      {"destination one past the right", 32, 32, 1, 0, 10, 7, 0, 0, 8, 6, true, true},
-      {"destination one past the bottom", 32, 32, 0, 3, 10, 5, 0, 0, 8, 6, true, true},
-      {"negative source left", 32, 32, 0, 0, 10, 7, -0.5, 0, 4, 6, true, true},
-      {"source past the bottom", 32, 32, 0, 0, 10, 7, 0, 1, 8, 5.5, true, true},
-      {"source past the right", 32, 32, 0, 0, 10, 7, 0.25, 0, 8, 6, true, true},
-      {"mirrored past the left", 32, 32, 0, 0, 10, 7, 3, 0, -3.5, 6, true, true},
-      {"source left past the right", 32, 32, 0, 0, 10, 7, 8.5, 0, -1, 6, true, true},
-      {"empty width at the right edge", 32, 32, 0, 0, 10, 7, 8, 0, 0, 6, true, true},
-      {"empty height at the bottom edge", 32, 32, 0, 0, 10, 7, 0, 6, 8, 0, true, true},
-      {"width rounding to nothing at the right", 32, 32, 0, 0, 10, 7, 8 - 1e-12, 0, 1e-12, 6,
-       true, true},
+      {"empty destination width", {0, 0, 0, 7}, {0, 0, 8, 6}, true, true},
+      {"empty destination height", {0, 0, 10, 0}, {0, 0, 8, 6}, true, true},
+      {"negative destination left", {-1, 0, 5, 7}, {0, 0, 8, 6}, true, true},
+      {"negative destination top", {0, -1, 10, 5}, {0, 0, 8, 6}, true, true},
+      {"destination one past the right", {1, 0, 10, 7}, {0, 0, 8, 6}, true, true},
+      {"destination one past the bottom", {0, 3, 10, 5}, {0, 0, 8, 6}, true, true},
+      {"destination width overflowing 32 bits", {1, 0, INT32_MAX, 7}, {0, 0, 8, 6}, true, true},
+      {"negative source left", {0, 0, 10, 7}, {-0.5, 0, 4, 6}, true, true},
+      {"source past the bottom", {0, 0, 10, 7}, {0, 1, 8, 5.5}, true, true},
+      {"source past the right", {0, 0, 10, 7}, {0.25, 0, 8, 6}, true, true},
+      {"mirrored past the left", {0, 0, 10, 7}, {3, 0, -3.5, 6}, true, true},
+      {"source left past the right", {0, 0, 10, 7}, {8.5, 0, -1, 6}, true, true},
+      {"empty width at the right edge", {0, 0, 10, 7}, {8, 0, 0, 6}, true, true},
+      {"empty height at the bottom edge", {0, 0, 10, 7}, {0, 6, 8, 0}, true, true},
+      {"width rounding to nothing at the right", {0, 0, 10, 7}, {8 - 1e-12, 0, 1e-12, 6}, true,
+       true},
       // Mirrored and rounding to nothing at the left: the point copy's start
       // rounds to column 0, the bilinear start one unit before it.
-      {"mirrored width rounding to nothing at the left", 32, 32, 0, 0, 10, 7, 1e-12, 0, -1e-12, 6,
+      {"mirrored width rounding to nothing at the left", {0, 0, 10, 7}, {1e-12, 0, -1e-12, 6},
        false, true},
-      {"NaN left", 32, 32, 0, 0, 10, 7, nan, 0, 8, 6, true, true},
-      {"NaN top", 32, 32, 0, 0, 10, 7, 0, nan, 8, 6, true, true},
-      {"NaN width", 32, 32, 0, 0, 10, 7, 0, 0, nan, 6, true, true},
-      {"NaN height", 32, 32, 0, 0, 10, 7, 0, 0, 8, nan, true, true},
-      {"infinite left", 32, 32, 0, 0, 10, 7, inf, 0, -inf, 6, true, true},
-      {"infinite width", 32, 32, 0, 0, 10, 7, 0, 0, inf, 6, true, true},
-      {"minus infinite height", 32, 32, 0, 0, 10, 7, 0, 6, 0, -inf, true, true},
+      {"NaN left", {0, 0, 10, 7}, {nan, 0, 8, 6}, true, true},
+      {"NaN top", {0, 0, 10, 7}, {0, nan, 8, 6}, true, true},
+      {"NaN width", {0, 0, 10, 7}, {0, 0, nan, 6}, true, true},
+      {"NaN height", {0, 0, 10, 7}, {0, 0, 8, nan}, true, true},
+      {"infinite left", {0, 0, 10, 7}, {inf, 0, -inf, 6}, true, true},
+      {"infinite width", {0, 0, 10, 7}, {0, 0, inf, 6}, true, true},
+      {"minus infinite height", {0, 0, 10, 7}, {0, 6, 0, -inf}, true, true},
   };
   std::mt19937 rng(80);
   for (const Case& c : cases) {
-    Picture src(8, 6, 0, c.srcBpp), dst(10, 7, 0, c.dstBpp);
+    Picture src(8, 6), dst(10, 7);
     src.fillRandom(rng);
-    for (int op = 0; op < 2; ++op) {
-      for (BilinearForm form : kBilinearForms) {
-        if (op == 0 && form != BilinearForm::Packed) continue;  // no forms to the point copy
-        Switched switched(form);
-        dst.fill(kUntouched);
-        const bool made =
-            op == 0 ? dst.image.stretchNearest(c.dstLeft, c.dstTop, c.dstWidth, c.dstHeight,
-                                               src.image, c.left, c.top, c.width, c.height)
-                    : dst.image.stretchBilinear(c.dstLeft, c.dstTop, c.dstWidth, c.dstHeight,
-                                                src.image, c.left, c.top, c.width, c.height);
-        const bool refuses = op == 0 ? c.nearestRefuses : c.bilinearRefuses;
-        EXPECT_EQ(made, !refuses) << c.what << (op == 0 ? " nearest" : " bilinear ")
-                                  << (op == 0 ? "" : formName(form));
-        if (refuses) {
-          for (uint32_t p : dst.storage) ASSERT_EQ(p, kUntouched) << c.what;
-        }
+    dst.fill(kUntouched);
+    EXPECT_EQ(nearestCopy(dst, c.to, src, c.from), !c.nearestRefuses) << c.what << " nearest";
+    if (c.nearestRefuses) {
+      EXPECT_EQ(std::count(dst.storage.begin(), dst.storage.end(), kUntouched),
+                std::ptrdiff_t(dst.storage.size()))
+          << c.what << " nearest";
+    }
+    for (const BilinearRun& run : everyBilinearRun()) {
+      dst.fill(kUntouched);
+      EXPECT_EQ(bilinearCopy(dst, c.to, src, c.from, run), !c.bilinearRefuses)
+          << c.what << " bilinear " << run.name;
+      if (c.bilinearRefuses) {
+        EXPECT_EQ(std::count(dst.storage.begin(), dst.storage.end(), kUntouched),
+                  std::ptrdiff_t(dst.storage.size()))
+            << c.what << " " << run.name;
       }
     }
   }
@@ -603,8 +695,8 @@ TEST(StretchBilinear, PortableRowMatchesFormula) {
       for (int32_t fx = 0; fx < 16; ++fx) {
         const int64_t pos = int64_t(fx) << 28 | int64_t(rng() & 0x0FFFFFFF);
         uint32_t out = 0;
-        portablePackedKernels().bilinearRow(&out, src.image.row(0), src.image.row(1), 1, pos, 0,
-                                            fy);
+        portablePackedKernels().bilinearRow(&out, src.source().row(0), src.source().row(1), 1, pos,
+                                            0, fy);
         const Sample s{0, 0, 1, fx, fy, false};
         ASSERT_EQ(out, bilinearFormula(src, s)) << "fx " << fx << " fy " << fy;
       }

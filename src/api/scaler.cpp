@@ -2,6 +2,7 @@
 // scalers but read-only tables of code.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <new>
 
 #include "api/scaler.h"
@@ -110,16 +111,14 @@ ZelmarError createScaler(int32_t dstWidth, int32_t dstHeight, int32_t srcWidth, 
     default: return ZELMAR_ERROR_DESTINATION_SIZE;
   }
 
-  auto* s = new (std::nothrow) ZelmarScaler;
+  std::unique_ptr<ZelmarScaler> s(new (std::nothrow) ZelmarScaler);
   if (!s) return ZELMAR_ERROR_OUT_OF_MEMORY;
   s->destinationWidth = dstWidth;
   s->destinationHeight = dstHeight;
   // The sizes passed the checks, so a failing setup means memory ran out.
-  if (!setupEngine(s->engine, config) || !prepareBands(*s, o.threads)) {
-    zelmarDestroy(s);
+  if (!setupEngine(s->engine, config) || !prepareBands(*s, o.threads))
     return ZELMAR_ERROR_OUT_OF_MEMORY;
-  }
-  *scaler = s;
+  *scaler = s.release();  // the caller's now, until zelmarDestroy
   return ZELMAR_OK;
 }
 

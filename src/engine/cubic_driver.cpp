@@ -1,4 +1,4 @@
-// The fixed cubic driver of filter mode 2: the 4-tap cubic in both
+// The fixed cubic driver: the 4-tap cubic in both
 // directions at any ratio, with four horizontally filtered rows in rotation.
 #include <algorithm>
 

@@ -9,13 +9,13 @@
 
 namespace zelmar {
 
-// Modes 3 and 4: every source row is filtered horizontally once into a ring
+// The linear and cubic filters: every source row is filtered horizontally once into a ring
 // of vTapCount rows, and every picture row is one vertical combination of
 // the ring's window.
 void runRingRows(const ResizeEngine& engine, uint32_t* const* ring, const SourceView& source,
                  const DestinationView& picture, int32_t firstRow, int32_t endRow);
 
-// Mode 2: the 4-tap cubic in both directions at any ratio, with four
+// The fixed cubic: the 4-tap cubic in both directions at any ratio, with four
 // horizontally filtered rows in rotation.
 void runCubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const SourceView& source,
                   const DestinationView& picture, int32_t firstRow, int32_t endRow);

@@ -46,8 +46,8 @@ struct EngineConfig {
 
 // The intermediate rows one band of a frame works in: the engine's own, or
 // a further set of the same sizes for each extra thread that makes a band of
-// the frame's rows at the same time. Mode 2 keeps four rows of the active
-// width in block; modes 3 and 4 keep vTapCount ring rows, with the doubled
+// the frame's rows at the same time. The fixed cubic keeps four rows of the
+// active width in block; the linear and cubic filters keep vTapCount ring rows, with the doubled
 // index ring (2 x vTapCount - 1 entries into block) so that any vTapCount
 // consecutive entries from a slot below vTapCount name every row once.
 struct RowBuffers {
@@ -64,7 +64,7 @@ struct ResizeEngine {
   int32_t sourceWidth = 0;
   int32_t sourceHeight = 0;
   KernelChoice kernels;
-  // Widened kernels of modes 3 and 4 in each direction that shrinks, in the
+  // Widened kernels of the linear and cubic filters in each direction that shrinks, in the
   // layout of kernels.arithmetic.filters; null in a direction that does not.
   OwnedArray<int32_t> hTapTable;
   OwnedArray<int32_t> vTapTable;
@@ -96,7 +96,7 @@ int32_t letterboxHeight(int32_t width, int32_t height, double aspect);
 // nothing that a frame could use.
 bool setupEngine(ResizeEngine& engine, const EngineConfig& config);
 
-// Row buffers of the sizes the engine's mode needs (none for modes 0 and 1),
+// Row buffers of the sizes the engine's mode needs (none for the stretch copies),
 // with the ring index filled. False when an allocation fails.
 bool allocateRowBuffers(const ResizeEngine& engine, RowBuffers& buffers);
 

@@ -1,4 +1,4 @@
-// The separable ring driver of filter modes 3 and 4: every source row is
+// The separable ring driver of the linear and cubic filters: every source row is
 // filtered horizontally once into a ring of vTapCount rows, and every
 // destination row is one vertical combination of the ring's window.
 #include <algorithm>

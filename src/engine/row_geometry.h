@@ -13,13 +13,13 @@ namespace zelmar {
 
 // Start fraction (0 to 0x8000) of a 16.16 step.
 int32_t startPhase(int32_t step);
-// 16.16 step of the ring driver (modes 3 and 4): the plain ratio.
+// 16.16 step of the ring driver (linear and cubic filters): the plain ratio.
 inline int32_t ringStep(int32_t src, int32_t active) {
   return int32_t(int64_t(src) * 65536 / active);
 }
 // a x b / c in 64 bits, truncated toward zero.
 inline int32_t mulDiv(int32_t a, int32_t b, int32_t c) { return int32_t(int64_t(a) * b / c); }
-// 16.16 step of the fixed cubic (mode 2): the plain ratio when shrinking;
+// 16.16 step of the fixed cubic: the plain ratio when shrinking;
 // otherwise the first and last pixels line up with the source's first and last.
 inline int32_t fixedCubicStep(int32_t src, int32_t active) {
   return active < src ? mulDiv(src, 65536, active) : mulDiv(src - 1, 65536, active - 1);
@@ -32,7 +32,7 @@ RowRanges linearRowRanges(int32_t width, int32_t srcWidth, int32_t start, int32_
 // tapRow (start 0): as many pixels at each end as have a tap outside the row.
 RowRanges tapRowRanges(int32_t width, int32_t taps, int32_t step);
 
-// The half-size kernel of an exact 2:1 shrink in modes 3 and 4, or None.
+// The half-size kernel of an exact 2:1 shrink of the linear and cubic filters, or None.
 inline HalfSize halfSizeOf(FilterMode mode, int32_t step) {
   if (step != 0x20000) return HalfSize::None;
   return mode == kFilterCubic ? HalfSize::Cubic5 : mode == kFilterLinear ? HalfSize::Tent3 : HalfSize::None;

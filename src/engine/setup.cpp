@@ -1,5 +1,5 @@
 // Engine setup: everything a frame needs is chosen, allocated and computed
-// computed here, so the frame path only runs kernels.
+// here, so the frame path only runs kernels.
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -32,7 +32,7 @@ bool sourceFits(FilterMode mode, int32_t srcW, int32_t srcH, int32_t activeW, in
   }
 }
 
-// One direction of modes 3 and 4: the tap count and, when the direction
+// One direction of the linear and cubic filters: the tap count and, when the direction
 // shrinks, its TapTable, normalised in the layout of the filter form. False
 // when the allocation fails.
 bool prepareDirection(FilterMode mode, int32_t src, int32_t act, TapKernel cubicKind,

@@ -19,9 +19,9 @@ std::unique_ptr<CubicTable> makeCubicTable();
 int32_t tapIndex(int32_t pos, int32_t taps);
 
 enum class TapKernel {
-  Tent,             // filter mode 3, either direction
-  CubicHorizontal,  // filter mode 4, a = -1
-  CubicVertical,    // filter mode 4, a = -0.75
+  Tent,             // the linear filter, either direction
+  CubicHorizontal,  // the cubic filter, a = -1
+  CubicVertical,    // the cubic filter, a = -0.75
 };
 // Fills 256 x taps entries for a shrink from src to act pixels.
 void fillTapTable(int32_t* table, TapKernel kind, int32_t src, int32_t act, int32_t taps);
