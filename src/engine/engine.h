@@ -47,9 +47,10 @@ struct EngineConfig {
 // The intermediate rows one band of a frame works in: the engine's own, or
 // a further set of the same sizes for each extra thread that makes a band of
 // the frame's rows at the same time. The fixed cubic keeps four rows of the
-// active width in block; the linear and cubic filters keep vTapCount ring rows, with the doubled
-// index ring (2 x vTapCount - 1 entries into block) so that any vTapCount
-// consecutive entries from a slot below vTapCount name every row once.
+// active width in block; the linear and cubic filters keep vTapCount ring
+// rows, with the doubled index ring (2 x vTapCount - 1 entries into block)
+// so that any vTapCount consecutive entries from a slot below vTapCount name
+// every row once.
 struct RowBuffers {
   OwnedArray<uint32_t> block;
   OwnedArray<uint32_t*> ring;
