@@ -1,13 +1,13 @@
 // Every allocation the library makes goes through the non-throwing forms of
 // operator new; this test program replaces them so that one chosen
-// allocation fails, and checks that setup and creation then fail cleanly.
+// allocation fails, and checks that creation and the exports' start then
+// fail cleanly.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <new>
 #include <vector>
 
-#include "api/context.h"
 #include "zelmar/zelmar.h"
 
 namespace {
@@ -55,42 +55,68 @@ int allocationsOfCreate(int32_t dw, int32_t dh, int32_t sw, int32_t sh, const Ze
   return nothrowAllocations;
 }
 
+// Each case allocates its own mix: widened tables and row plans (shrinking
+// cubic and linear), the fixed cubic table and row block, none of the
+// packed row plans in the scalar forms, and row buffers for further bands
+// with several threads.
 TEST(AllocationFailure, EveryFailingAllocationFailsCreationCleanly) {
-  struct Case { int32_t filter, dw, dh, sw, sh; };
-  const Case cases[] = {{4, 64, 48, 200, 150}, {4, 64, 48, 32, 24}, {3, 64, 48, 200, 150},
-                        {2, 64, 48, 32, 24},   {0, 64, 48, 32, 24}};
+  struct Case {
+    const char* what;
+    int32_t filter, arithmetic, threads, dw, dh, sw, sh;
+  };
+  const Case cases[] = {
+      {"cubic shrinking", ZELMAR_FILTER_CUBIC, ZELMAR_ARITHMETIC_PACKED, 1, 64, 48, 200, 150},
+      {"cubic enlarging", ZELMAR_FILTER_CUBIC, ZELMAR_ARITHMETIC_PACKED, 1, 64, 48, 32, 24},
+      {"cubic shrinking, scalar", ZELMAR_FILTER_CUBIC, ZELMAR_ARITHMETIC_SCALAR, 1, 64, 48, 200,
+       150},
+      {"cubic shrinking, 3 threads", ZELMAR_FILTER_CUBIC, ZELMAR_ARITHMETIC_PACKED, 3, 64, 48, 200,
+       150},
+      {"linear shrinking", ZELMAR_FILTER_LINEAR, ZELMAR_ARITHMETIC_PACKED, 1, 64, 48, 200, 150},
+      {"linear enlarging, scalar integer", ZELMAR_FILTER_LINEAR, ZELMAR_ARITHMETIC_SCALAR_INTEGER,
+       1, 64, 48, 32, 24},
+      {"fixed cubic", ZELMAR_FILTER_FIXED_CUBIC, ZELMAR_ARITHMETIC_PACKED, 1, 64, 48, 32, 24},
+      {"fixed cubic, 2 threads", ZELMAR_FILTER_FIXED_CUBIC, ZELMAR_ARITHMETIC_SCALAR, 2, 64, 48, 32,
+       24},
+      {"nearest", ZELMAR_FILTER_NEAREST, ZELMAR_ARITHMETIC_PACKED, 1, 64, 48, 32, 24},
+  };
   for (const Case& c : cases) {
     ZelmarOptions o;
     zelmarInitOptions(&o);
     o.filter = c.filter;
+    o.arithmetic = c.arithmetic;
+    o.threads = c.threads;
     const int total = allocationsOfCreate(c.dw, c.dh, c.sw, c.sh, &o);
     ASSERT_GE(total, 1);
     for (int failing = 0; failing < total; ++failing) {
       allocationsBeforeFailure = failing;
       ZelmarScaler* scaler = reinterpret_cast<ZelmarScaler*>(&o);
       EXPECT_EQ(zelmarCreate(c.dw, c.dh, c.sw, c.sh, &o, &scaler), ZELMAR_ERROR_OUT_OF_MEMORY)
-          << "filter " << c.filter << " allocation " << failing << " of " << total;
+          << c.what << ", allocation " << failing << " of " << total;
       EXPECT_EQ(scaler, nullptr);  // and LeakSanitizer sees nothing left behind
     }
     allocationsBeforeFailure = -1;
   }
 }
 
-TEST(AllocationFailure, ExportsRefuseFramesAfterAFailedSetup) {
-  const std::vector<uint32_t> src(200 * 150, 0), untouched(64 * 48, 0x12345678u);
-  for (int failing = 0; failing < 6; ++failing) {
+// zelmarStart needs every allocation it makes, so whichever one fails, the
+// start is refused: every frame then returns ZELMAR_RESIZE_NOT_READY and
+// writes nothing, and the next start works again.
+TEST(AllocationFailure, ExportsRefuseFramesAfterAFailedStart) {
+  const std::vector<uint32_t> src(200 * 150, 0x00808080u), untouched(64 * 48, 0x12345678u);
+  nothrowAllocations = 0;
+  zelmarStart(64, 48, 200, 150);
+  const int total = nothrowAllocations;
+  zelmarStop();
+  ASSERT_GE(total, 1);
+  for (int failing = 0; failing < total; ++failing) {
     std::vector<uint32_t> dst = untouched;
     allocationsBeforeFailure = failing;
     zelmarStart(64, 48, 200, 150);
-    const bool setupFailed = !zelmar::context.engineReady;
-    const int32_t result = zelmarResize(src.data(), dst.data());
     allocationsBeforeFailure = -1;
-    if (setupFailed || result != ZELMAR_RESIZE_OK) {
-      EXPECT_EQ(result, ZELMAR_RESIZE_NOT_READY);
-      EXPECT_EQ(dst, untouched) << "allocation " << failing;
-    }
+    EXPECT_EQ(zelmarResize(src.data(), dst.data()), ZELMAR_RESIZE_NOT_READY)
+        << "allocation " << failing << " of " << total;
+    EXPECT_EQ(dst, untouched) << "allocation " << failing << " of " << total;
     zelmarStop();
-    // The next start works again.
     zelmarStart(64, 48, 200, 150);
     EXPECT_EQ(zelmarResize(src.data(), dst.data()), ZELMAR_RESIZE_OK);
     zelmarStop();

@@ -1,94 +1,72 @@
-// Whole frames through the engine and through the exported functions,
-// compared pixel for pixel, canary border included, with the independent
-// per-pixel model in tests/model.
+// Whole frames through the engine and through the reentrant API, compared
+// pixel for pixel, canary border and row padding included, with the
+// independent per-pixel model in tests/model.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "api/scaler.h"
 #include "engine/engine.h"
-#include "engine/switches.h"
-#include "image/image.h"
+#include "engine/frame.h"
 #include "kernels/kernels.h"
 #include "model/reference_model.h"
+#include "support/arithmetic_sweep.h"
+#include "support/model_frames.h"
 #include "zelmar/zelmar.h"
-
-// The test program compiles tests/*_test.cpp only; the model comes in here.
-#include "model/reference_model.cpp"
 
 namespace {
 
-// Written into every destination pixel before a frame: any pixel that a
-// frame must not touch still holds it afterwards.
-constexpr uint32_t kCanary = 0x5AC3E1F7u;
+using zelmar::test_support::Content;
+using zelmar::test_support::contentName;
+using zelmar::test_support::Frame;
+using zelmar::test_support::kFrameCanary;
+using zelmar::test_support::makeSource;
+using zelmar::test_support::RowLayout;
+using zelmar::test_support::sameFrame;
 
-enum class Content {
-  Noise,       // every byte random, the fourth included
-  FourthZero,  // random colour bytes, fourth byte 0
-  Blocks,      // blocks of 0 and 255 per byte: cubic overshoot and clamping
+// Each filter as the engine, the options and the model name it.
+struct FilterUnderTest {
+  const char* name;
+  zelmar::FilterMode mode;
+  int32_t option;  // a ZELMAR_FILTER_ value
+  reference::Filter model;
 };
 
-const char* contentName(Content c) {
-  switch (c) {
-    case Content::Noise: return "noise";
-    case Content::FourthZero: return "fourth0";
-    case Content::Blocks: return "blocks";
-  }
-  return "?";
+constexpr FilterUnderTest kFilters[] = {
+    {"Nearest", zelmar::kFilterNearest, ZELMAR_FILTER_NEAREST, reference::Filter::Nearest},
+    {"Bilinear", zelmar::kFilterBilinear, ZELMAR_FILTER_BILINEAR, reference::Filter::Bilinear},
+    {"FixedCubic", zelmar::kFilterFixedCubic, ZELMAR_FILTER_FIXED_CUBIC,
+     reference::Filter::FixedCubic},
+    {"Linear", zelmar::kFilterLinear, ZELMAR_FILTER_LINEAR, reference::Filter::Linear},
+    {"Cubic", zelmar::kFilterCubic, ZELMAR_FILTER_CUBIC, reference::Filter::Cubic},
+};
+const FilterUnderTest& filterOf(reference::Filter model) {
+  for (const FilterUnderTest& f : kFilters)
+    if (f.model == model) return f;
+  return kFilters[0];
 }
 
-// A frame buffer allocated to the exact last byte that its rows name, so
-// that a read past the last row's last pixel leaves the allocation.
-struct Frame {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::ptrdiff_t stride = 0;  // pixels
-  std::vector<uint32_t> data;
-
-  Frame(int32_t w, int32_t h, std::ptrdiff_t s, uint32_t fill)
-      : width(w), height(h), stride(s), data((h - 1) * s + w, fill) {}
-};
-
-Frame makeSource(int32_t w, int32_t h, std::ptrdiff_t stride, Content content, uint32_t seed) {
-  Frame f(w, h, stride, 0);
-  std::mt19937 rng(seed);
-  // Row padding gets random junk too: nothing may read it.
-  for (uint32_t& p : f.data) p = static_cast<uint32_t>(rng());
-  if (content == Content::FourthZero) {
-    for (uint32_t& p : f.data) p &= 0x00FFFFFFu;
-  } else if (content == Content::Blocks) {
-    const int bw = 1 + static_cast<int>(rng() % 3), bh = 1 + static_cast<int>(rng() % 3);
-    const uint32_t salt = static_cast<uint32_t>(rng());
-    for (int32_t y = 0; y < h; ++y) {
-      for (int32_t x = 0; x < w; ++x) {
-        uint32_t hash = (static_cast<uint32_t>(x / bw) * 0x9E3779B1u) ^
-                        (static_cast<uint32_t>(y / bh) * 0x85EBCA77u) ^ salt;
-        hash ^= hash >> 15;
-        hash *= 0x2C1B3C6Du;
-        hash ^= hash >> 12;
-        uint32_t p = 0;
-        for (int c = 0; c < 4; ++c)
-          if (hash >> (7 * c + 3) & 1) p |= 0xFFu << (8 * c);
-        f.data[y * stride + x] = p;
-      }
-    }
+// The engine's arithmetic forms in the model's terms.
+reference::Arithmetic modelArithmetic(const zelmar::Arithmetic& a) {
+  reference::Arithmetic m;
+  m.filters = a.filters == zelmar::FilterForm::Packed ? reference::FilterArithmetic::Packed
+                                                      : reference::FilterArithmetic::Scalar;
+  switch (a.blends) {
+    case zelmar::BlendForm::Packed: m.blends = reference::BlendArithmetic::Packed; break;
+    case zelmar::BlendForm::ScalarFloat: m.blends = reference::BlendArithmetic::ScalarFloat; break;
+    case zelmar::BlendForm::ScalarInteger:
+      m.blends = reference::BlendArithmetic::ScalarInteger;
+      break;
   }
-  return f;
+  return m;
 }
-
-struct Switches {
-  bool simd, blitSimd, blitFpu;
-};
-
-constexpr Switches kEverySwitchSetting[] = {
-    {true, true, true},   {true, true, false},  {true, false, true},  {true, false, false},
-    {false, true, true},  {false, true, false}, {false, false, true}, {false, false, false},
-};
 
 // The size of a frame through the engine.
 struct Geometry {
@@ -96,7 +74,7 @@ struct Geometry {
   int32_t width = 0, height = 0;  // given to setupEngine
   bool letterbox = false;
   double aspect = 0.0;
-  int32_t dstWidth = 0, dstHeight = 0;  // the destination Image, at least width x height
+  int32_t dstWidth = 0, dstHeight = 0;  // the destination, at least width x height
   int32_t srcPad = 0, dstPad = 0;       // pixels after each row
   uint32_t fillColour = 0;
 
@@ -105,103 +83,99 @@ struct Geometry {
   }
 };
 
-// Whether the engine serves this mode at these sizes: a 16 x 16 active area
-// at least, and sources wide and high enough for the taps that the mode's
-// edge ranges and ring fill read.
-bool modeServes(int mode, const Geometry& g) {
+// Whether the engine serves this filter at these sizes: a 16 x 16 active
+// area at least, and sources wide and high enough for the taps that the
+// filter's edge ranges and ring fill read.
+bool filterServes(reference::Filter filter, const Geometry& g) {
   const int32_t ah = g.activeHeight();
   if (g.width < 16 || ah < 16) return false;
   const bool shrinkW = g.srcWidth > g.width, shrinkH = g.srcHeight > ah;
-  switch (mode) {
-    case 2: return g.srcWidth >= 3;
-    case 3: return shrinkH || g.srcHeight >= 2;
-    case 4: return (shrinkW || g.srcWidth >= 3) && (shrinkH || g.srcHeight >= 3);
+  switch (filter) {
+    case reference::Filter::FixedCubic: return g.srcWidth >= 3;
+    case reference::Filter::Linear: return shrinkH || g.srcHeight >= 2;
+    case reference::Filter::Cubic:
+      return (shrinkW || g.srcWidth >= 3) && (shrinkH || g.srcHeight >= 3);
     default: return true;
   }
 }
 
-std::string describe(int mode, const Geometry& g, Switches sw, const char* kernels,
-                      Content content) {
-  char text[320];
+std::string describe(reference::Filter filter, const Geometry& g, const zelmar::Arithmetic& a,
+                     const char* kernels, Content content) {
+  char text[360];
   std::snprintf(text, sizeof text,
-                "mode %d, source %dx%d (pad %d) -> %dx%d%s (aspect %.4f, active height %d) in a "
-                "%dx%d Image (pad %d), fill 0x%08X, simd %d blitSimd %d blitFpu %d, kernels %s, %s",
-                mode, g.srcWidth, g.srcHeight, g.srcPad, g.width, g.height,
+                "%s filter, source %dx%d (pad %d) -> %dx%d%s (aspect %.4f, active height %d) in a "
+                "%dx%d destination (pad %d), fill 0x%08X, arithmetic %s, kernels %s, %s",
+                filterOf(filter).name, g.srcWidth, g.srcHeight, g.srcPad, g.width, g.height,
                 g.letterbox ? " letterboxed" : "", g.aspect, g.activeHeight(), g.dstWidth,
-                g.dstHeight, g.dstPad, g.fillColour, sw.simd, sw.blitSimd, sw.blitFpu, kernels,
-                contentName(content));
+                g.dstHeight, g.dstPad, g.fillColour, zelmar::test_support::nameOf(a).c_str(),
+                kernels, contentName(content));
   return text;
 }
 
 Frame makeDestination(const Geometry& g) {
-  return Frame(g.dstWidth, g.dstHeight, g.dstWidth + g.dstPad, kCanary);
+  return Frame(g.dstWidth, g.dstHeight, g.dstWidth + g.dstPad, kFrameCanary);
 }
 
-Frame modelFrame(int mode, const Geometry& g, Switches sw, const Frame& source) {
+reference::FrameSettings modelSettings(reference::Filter filter, const Geometry& g,
+                                       const zelmar::Arithmetic& a) {
   reference::FrameSettings settings;
-  settings.mode = mode;
+  settings.filter = filter;
   settings.activeWidth = g.width;
   settings.activeHeight = g.activeHeight();
   settings.letterbox = g.letterbox;
   settings.fillColour = g.fillColour;
-  settings.switches = {sw.simd, sw.blitSimd, sw.blitFpu};
-  Frame out = makeDestination(g);
-  reference::renderFrame(settings, {source.data.data(), source.width, source.height, source.stride},
-                         {out.data.data(), out.width, out.height, out.stride});
-  return out;
+  settings.arithmetic = modelArithmetic(a);
+  return settings;
 }
 
-// Compares whole buffers, row padding included, and names the first pixel
-// that differs.
-::testing::AssertionResult sameFrame(const Frame& expected, const Frame& actual) {
-  std::size_t differing = 0, first = 0;
-  for (std::size_t i = 0; i < expected.data.size(); ++i) {
-    if (expected.data[i] != actual.data[i]) {
-      if (differing == 0) first = i;
-      ++differing;
-    }
-  }
-  if (differing == 0) return ::testing::AssertionSuccess();
-  char text[200];
-  std::snprintf(text, sizeof text,
-                "%zu pixels differ; first at x %td, y %td: expected 0x%08X, got 0x%08X", differing,
-                static_cast<std::ptrdiff_t>(first) % expected.stride,
-                static_cast<std::ptrdiff_t>(first) / expected.stride, expected.data[first],
-                actual.data[first]);
-  return ::testing::AssertionFailure() << text;
+Frame modelFrame(reference::Filter filter, const Geometry& g, const zelmar::Arithmetic& a,
+                 const Frame& source) {
+  return zelmar::test_support::modelFrame(modelSettings(filter, g, a), source, makeDestination(g));
 }
 
-// One engine set up under a choice of switches. The switches are set before
-// setup because the TapTables take their layout from simdEnabled then.
+zelmar::SourceView viewOf(const Frame& f) {
+  return {reinterpret_cast<const uint8_t*>(f.origin()), f.strideBytes(), f.width(), f.height()};
+}
+zelmar::DestinationView viewOf(Frame& f) {
+  return {reinterpret_cast<uint8_t*>(f.origin()), f.strideBytes(), f.width(), f.height()};
+}
+
+// One engine set up for a filter, a choice of arithmetic forms and a kernel
+// set.
 class EngineUnderTest {
  public:
-  EngineUnderTest(int mode, const Geometry& g, Switches sw) : geometry_(g) {
-    zelmar::simdEnabled = sw.simd;
-    zelmar::blitSimdEnabled = sw.blitSimd;
-    zelmar::blitFpuEnabled = sw.blitFpu;
-    zelmar::Image source(nullptr, g.srcWidth, g.srcHeight, 32);
-    source.stride = 4 * (g.srcWidth + g.srcPad);
-    setupResult_ = zelmar::setupEngine(engine_, g.width, g.height, g.letterbox, g.aspect, mode, source);
-    engine_.fillColour = g.fillColour;
-    chosenKernels_ = engine_.packed;
-    sourceShape_ = source;
+  EngineUnderTest(reference::Filter filter, const Geometry& g, const zelmar::Arithmetic& a,
+                  const zelmar::PackedKernels* kernels)
+      : geometry_(g) {
+    zelmar::EngineConfig config;
+    config.width = g.width;
+    config.height = g.height;
+    config.letterbox = g.letterbox;
+    config.aspect = g.aspect;
+    config.mode = filterOf(filter).mode;
+    config.fillColour = g.fillColour;
+    config.sourceWidth = g.srcWidth;
+    config.sourceHeight = g.srcHeight;
+    config.kernels = kernels;
+    config.arithmetic = a;
+    ready_ = zelmar::setupEngine(engine_, config);
   }
-  ~EngineUnderTest() { zelmar::releaseEngine(engine_); }
-  EngineUnderTest(const EngineUnderTest&) = delete;
-  EngineUnderTest& operator=(const EngineUnderTest&) = delete;
 
-  int32_t setupResult() const { return setupResult_; }
+  bool ready() const { return ready_; }
+
+  // One frame into a canary-filled destination.
+  Frame frame(const Frame& source) {
+    Frame out = makeDestination(geometry_);
+    zelmar::resizeFrame(engine_, viewOf(source), viewOf(out));
+    return out;
+  }
 
   // The frame made band by band, from the last band up, each band in row
   // buffers of its own, as threads that share a frame make it. cuts are the
   // first rows of the bands after the first.
-  Frame bandedFrame(const Frame& sourcePixels, const std::vector<int32_t>& cuts) {
-    zelmar::Image source(const_cast<uint32_t*>(sourcePixels.data.data()), sourcePixels.width,
-                         sourcePixels.height, 32);
-    source.stride = static_cast<int32_t>(4 * sourcePixels.stride);
+  Frame bandedFrame(const Frame& source, const std::vector<int32_t>& cuts) {
     Frame out = makeDestination(geometry_);
-    zelmar::Image destination(out.data.data(), out.width, out.height, 32);
-    destination.stride = static_cast<int32_t>(4 * out.stride);
+    const zelmar::DestinationView destination = viewOf(out);
     const zelmar::FrameLayout layout = zelmar::prepareFrame(engine_, destination);
     std::vector<int32_t> bounds{0};
     bounds.insert(bounds.end(), cuts.begin(), cuts.end());
@@ -209,62 +183,38 @@ class EngineUnderTest {
     for (std::size_t band = bounds.size() - 1; band-- > 0;) {
       zelmar::RowBuffers buffers;
       EXPECT_TRUE(zelmar::allocateRowBuffers(engine_, buffers));
-      zelmar::runPictureRows(engine_, buffers, source, destination, layout, bounds[band],
+      zelmar::runPictureRows(engine_, buffers, viewOf(source), destination, layout, bounds[band],
                              bounds[band + 1]);
-      zelmar::freeRowBuffers(buffers);
     }
     return out;
   }
 
-  // One frame into a canary-filled destination; kernels null keeps the set
-  // that setup chose.
-  Frame frame(const Frame& sourcePixels, const zelmar::PackedKernels* kernels) {
-    use(kernels != nullptr ? kernels : chosenKernels_);
-    zelmar::Image source(const_cast<uint32_t*>(sourcePixels.data.data()), sourcePixels.width,
-                         sourcePixels.height, 32);
-    source.stride = static_cast<int32_t>(4 * sourcePixels.stride);
-    Frame out = makeDestination(geometry_);
-    zelmar::Image destination(out.data.data(), out.width, out.height, 32);
-    destination.stride = static_cast<int32_t>(4 * out.stride);
-    EXPECT_EQ(zelmar::resizeFrame(engine_, source, destination), 0);
-    return out;
-  }
-
  private:
-  // Setup lays out the row weights for the engine's kernel set, so another
-  // set means the plan made again (under the same switches).
-  void use(const zelmar::PackedKernels* kernels) {
-    if (engine_.packed == kernels || setupResult_ != 0) return;
-    ASSERT_EQ(zelmar::usePackedKernels(engine_, *kernels, sourceShape_), 0);
-  }
-
-  zelmar::SwitchGuard guard_;  // first member: restores the switches last
   Geometry geometry_;
-  zelmar::Image sourceShape_{nullptr, 0, 0, 32};
   zelmar::ResizeEngine engine_;
-  int32_t setupResult_ = 1;
-  const zelmar::PackedKernels* chosenKernels_ = nullptr;
+  bool ready_ = false;
 };
 
-// The frame under every switch setting and every packed kernel set this CPU
-// runs, then one more frame of other content through the same engine, which
-// must not depend on anything the first frames left in the engine.
-void expectEveryVariantMatches(int mode, const Geometry& g, Content content, uint32_t seed,
-                               const std::vector<Switches>& settings) {
+// The frame under every given choice of arithmetic with every packed kernel
+// set this CPU runs, then one more frame of other content through the same
+// engine, which must not depend on anything the first frame left in it.
+void expectEveryVariantMatches(reference::Filter filter, const Geometry& g, Content content,
+                               uint32_t seed, const std::vector<zelmar::Arithmetic>& arithmetics) {
   const Frame first = makeSource(g.srcWidth, g.srcHeight, g.srcWidth + g.srcPad, content, seed);
   const Content otherContent = content == Content::Blocks ? Content::Noise : Content::Blocks;
   const Frame second =
       makeSource(g.srcWidth, g.srcHeight, g.srcWidth + g.srcPad, otherContent, seed ^ 0x5EEDu);
-  for (Switches sw : settings) {
-    const Frame expectedFirst = modelFrame(mode, g, sw, first);
-    const Frame expectedSecond = modelFrame(mode, g, sw, second);
-    EngineUnderTest engine(mode, g, sw);
-    ASSERT_EQ(engine.setupResult(), 0) << describe(mode, g, sw, "-", content);
-    for (const zelmar::PackedKernels* kernels : zelmar::availablePackedKernels())
-      EXPECT_TRUE(sameFrame(expectedFirst, engine.frame(first, kernels)))
-          << describe(mode, g, sw, kernels->name, content);
-    EXPECT_TRUE(sameFrame(expectedSecond, engine.frame(second, nullptr)))
-        << describe(mode, g, sw, "as chosen at setup, second frame", otherContent);
+  for (const zelmar::Arithmetic& a : arithmetics) {
+    const Frame expectedFirst = modelFrame(filter, g, a, first);
+    const Frame expectedSecond = modelFrame(filter, g, a, second);
+    for (const zelmar::PackedKernels* kernels : zelmar::availablePackedKernels()) {
+      EngineUnderTest engine(filter, g, a, kernels);
+      ASSERT_TRUE(engine.ready()) << describe(filter, g, a, kernels->name, content);
+      EXPECT_TRUE(sameFrame(expectedFirst, engine.frame(first)))
+          << describe(filter, g, a, kernels->name, content);
+      EXPECT_TRUE(sameFrame(expectedSecond, engine.frame(second)))
+          << describe(filter, g, a, kernels->name, otherContent) << ", second frame";
+    }
   }
 }
 
@@ -272,21 +222,28 @@ void expectEveryVariantMatches(int mode, const Geometry& g, Content content, uin
 // The model against hand-worked values. These pin the model itself down, so
 // that agreement between it and the library means something.
 
-reference::FrameSettings settingsFor(int mode, int32_t w, int32_t h, bool simd) {
+reference::FrameSettings settingsFor(reference::Filter filter, int32_t w, int32_t h,
+                                     reference::FilterArithmetic filters) {
   reference::FrameSettings s;
-  s.mode = mode;
+  s.filter = filter;
   s.activeWidth = w;
   s.activeHeight = h;
-  s.switches = {simd, true, true};
+  s.arithmetic.filters = filters;
   return s;
 }
 
 std::vector<uint32_t> renderPlain(const reference::FrameSettings& s, const Frame& source) {
-  std::vector<uint32_t> out(static_cast<std::size_t>(s.activeWidth) * s.activeHeight, kCanary);
-  reference::renderFrame(s, {source.data.data(), source.width, source.height, source.stride},
+  std::vector<uint32_t> out(static_cast<std::size_t>(s.activeWidth) * s.activeHeight, kFrameCanary);
+  reference::renderFrame(s, source.modelSource(),
                          {out.data(), s.activeWidth, s.activeHeight, s.activeWidth});
   return out;
 }
+
+constexpr reference::FilterArithmetic kBothFilterForms[] = {reference::FilterArithmetic::Packed,
+                                                            reference::FilterArithmetic::Scalar};
+constexpr reference::BlendArithmetic kEveryBlendForm[] = {
+    reference::BlendArithmetic::Packed, reference::BlendArithmetic::ScalarFloat,
+    reference::BlendArithmetic::ScalarInteger};
 
 TEST(FullFrameModelTest, CubicWeightsMatchTheWorkedPhases) {
   const std::vector<int32_t> w = reference::cubicWeights();
@@ -310,6 +267,7 @@ TEST(FullFrameModelTest, CubicWeightsMatchTheWorkedPhases) {
 }
 
 TEST(FullFrameModelTest, WidenedWeightsMatchTheWorkedPhases) {
+  using reference::Filter;
   using reference::Widened;
   auto phase = [](const std::vector<int32_t>& t, int taps, int f) {
     return std::vector<int32_t>(t.begin() + taps * f, t.begin() + taps * f + taps);
@@ -332,13 +290,13 @@ TEST(FullFrameModelTest, WidenedWeightsMatchTheWorkedPhases) {
   EXPECT_GT(tent32[4 * 128], 0);
   EXPECT_GT(tent32[4 * 128 + 3], 0);
 
-  EXPECT_EQ(reference::widenedTapCount(3, 1280, 640), 4);
-  EXPECT_EQ(reference::widenedTapCount(3, 1920, 640), 6);
-  EXPECT_EQ(reference::widenedTapCount(4, 1280, 640), 8);
-  EXPECT_EQ(reference::widenedTapCount(4, 720, 480), 8);
-  EXPECT_EQ(reference::widenedTapCount(4, 641, 640), 8);
-  EXPECT_EQ(reference::widenedTapCount(4, 1920, 640), 12);
-  EXPECT_EQ(reference::widenedTapCount(4, 2560, 640), 16);
+  EXPECT_EQ(reference::widenedTapCount(Filter::Linear, 1280, 640), 4);
+  EXPECT_EQ(reference::widenedTapCount(Filter::Linear, 1920, 640), 6);
+  EXPECT_EQ(reference::widenedTapCount(Filter::Cubic, 1280, 640), 8);
+  EXPECT_EQ(reference::widenedTapCount(Filter::Cubic, 720, 480), 8);
+  EXPECT_EQ(reference::widenedTapCount(Filter::Cubic, 641, 640), 8);
+  EXPECT_EQ(reference::widenedTapCount(Filter::Cubic, 1920, 640), 12);
+  EXPECT_EQ(reference::widenedTapCount(Filter::Cubic, 2560, 640), 16);
 }
 
 TEST(FullFrameModelTest, StartFractionsAndLetterboxHeights) {
@@ -354,102 +312,116 @@ TEST(FullFrameModelTest, StartFractionsAndLetterboxHeights) {
   EXPECT_EQ(reference::letterboxHeight(640, 480, std::numeric_limits<double>::quiet_NaN()), 480);
 }
 
-// Mode 4 doubling both ways (240 rows to 480, in small): even
+// The cubic doubling both ways (240 rows to 480, in small): even
 // destination rows sit on source rows at phase 0 and even pixels on source
 // pixels at phase 0, so pixel (2i, 2j) is source pixel (i, j). Its fourth byte
 // survives only in the packed middle range: pixels 0 and 1 are the left range
 // and, for 24 source pixels, positions from 22.0 on (pixels 44..47) the right.
-TEST(FullFrameModelTest, DoublingCopiesSourcePixelsAtPhaseZero) {
+TEST(FullFrameModelTest, CubicDoublingCopiesSourcePixelsAtPhaseZero) {
   const Frame source = makeSource(24, 12, 24, Content::Noise, 7);
-  for (bool simd : {true, false}) {
-    const auto out = renderPlain(settingsFor(4, 48, 24, simd), source);
+  for (reference::FilterArithmetic filters : kBothFilterForms) {
+    const bool packed = filters == reference::FilterArithmetic::Packed;
+    const auto out = renderPlain(settingsFor(reference::Filter::Cubic, 48, 24, filters), source);
     for (int j = 0; j < 12; ++j) {
       for (int i = 0; i < 24; ++i) {
-        const uint32_t s = source.data[j * 24 + i];
+        const uint32_t s = source.row(j)[i];
         const uint32_t d = out[(2 * j) * 48 + 2 * i];
         EXPECT_EQ(d & 0xFFFFFFu, s & 0xFFFFFFu) << i << "," << j;
         const bool middle = 2 * i >= 2 && 2 * i < 44;
-        EXPECT_EQ(d >> 24, simd && middle ? s >> 24 : 0u) << i << "," << j << " simd " << simd;
+        EXPECT_EQ(d >> 24, packed && middle ? s >> 24 : 0u)
+            << i << "," << j << " packed " << packed;
       }
     }
   }
 }
 
-// Mode 2 from 16 to 31 has steps of exactly one half (15 x 65536 / 30) and
-// start 0, so the last destination pixel and row land on the last source ones.
+// The fixed cubic from 16 to 31 has steps of exactly one half
+// (15 x 65536 / 30) and start 0, so the last destination pixel and row land
+// on the last source ones.
 TEST(FullFrameModelTest, FixedCubicEndsOnTheLastSourcePixel) {
   const Frame source = makeSource(16, 16, 16, Content::Noise, 11);
-  const auto out = renderPlain(settingsFor(2, 31, 31, true), source);
+  const auto out = renderPlain(
+      settingsFor(reference::Filter::FixedCubic, 31, 31, reference::FilterArithmetic::Packed),
+      source);
   for (int j = 0; j < 16; ++j)
     for (int i = 0; i < 16; ++i)
-      EXPECT_EQ(out[(2 * j) * 31 + 2 * i] & 0xFFFFFFu, source.data[j * 16 + i] & 0xFFFFFFu)
+      EXPECT_EQ(out[(2 * j) * 31 + 2 * i] & 0xFFFFFFu, source.row(j)[i] & 0xFFFFFFu)
           << i << "," << j;
 }
 
-// Exact 2:1 in mode 4: one bright pixel at source (2a, 2b) lands on
-// destination (a, b) alone. Packed: halfRow5 gives (8 x 255 + 4) >> 4 = 127
-// and halfColumn5 (8 x 127 + 4) >> 4 = 63. Scalar: the phase-0 tables weigh
-// the centre 8192, giving 128 and then 64.
-TEST(FullFrameModelTest, HalvingCentresDestinationPixelOnEvenSourcePixel) {
+// The cubic at exactly 2:1: one bright pixel at source (2a, 2b) lands on
+// destination (a, b) alone. Packed: the five-tap row kernel gives
+// (8 x 255 + 4) >> 4 = 127 and the column kernel (8 x 127 + 4) >> 4 = 63.
+// Scalar: the phase-0 tables weigh the centre 8192, giving 128 and then 64.
+TEST(FullFrameModelTest, CubicHalvingCentresDestinationPixelOnEvenSourcePixel) {
   Frame source(64, 64, 64, 0);
   const int a = 10, b = 7;
-  source.data[(2 * b) * 64 + 2 * a] = 0x00FFFFFFu;
-  for (bool simd : {true, false}) {
-    const auto out = renderPlain(settingsFor(4, 32, 32, simd), source);
+  source.row(2 * b)[2 * a] = 0x00FFFFFFu;
+  for (reference::FilterArithmetic filters : kBothFilterForms) {
+    const bool packed = filters == reference::FilterArithmetic::Packed;
+    const auto out = renderPlain(settingsFor(reference::Filter::Cubic, 32, 32, filters), source);
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 32; ++x)
-        EXPECT_EQ(out[y * 32 + x], x == a && y == b ? (simd ? 0x003F3F3Fu : 0x00404040u) : 0u)
-            << x << "," << y << " simd " << simd;
+        EXPECT_EQ(out[y * 32 + x], x == a && y == b ? (packed ? 0x003F3F3Fu : 0x00404040u) : 0u)
+            << x << "," << y << " packed " << packed;
   }
 }
 
-// Mode 3 at equal sizes: every pixel but the last is the 50/50 blend of
-// source pixels x and x + 1 (rounded down), the last copies the last pixel
-// whole; the rows sit on whole source rows, and the scalar vertical blend
-// then writes 0 into every fourth byte, that of the copied pixel included.
+// The linear filter at equal sizes: every pixel but the last is the 50/50
+// blend of source pixels x and x + 1 (rounded down), the last copies the
+// last pixel whole; the rows sit on whole source rows, and the scalar
+// vertical blend (the same for both scalar blend forms) then writes 0 into
+// every fourth byte, that of the copied pixel included.
 TEST(FullFrameModelTest, LinearEqualSizeBlendsNeighbours) {
   const Frame source = makeSource(20, 16, 20, Content::Noise, 3);
-  for (bool blitSimd : {true, false}) {
-    reference::FrameSettings s = settingsFor(3, 20, 16, true);
-    s.switches.blitSimd = blitSimd;
+  for (reference::BlendArithmetic blends : kEveryBlendForm) {
+    const bool packed = blends == reference::BlendArithmetic::Packed;
+    reference::FrameSettings s =
+        settingsFor(reference::Filter::Linear, 20, 16, reference::FilterArithmetic::Packed);
+    s.arithmetic.blends = blends;
     const auto out = renderPlain(s, source);
     for (int y = 0; y < 16; ++y) {
       for (int x = 0; x < 20; ++x) {
-        const uint32_t* row = &source.data[y * 20];
-        uint32_t expected = blitSimd ? row[19] : row[19] & 0xFFFFFFu;
+        const uint32_t* row = source.row(y);
+        uint32_t expected = packed ? row[19] : row[19] & 0xFFFFFFu;
         if (x < 19) {
           expected = 0;
-          for (int c = 0; c < (blitSimd ? 4 : 3); ++c)
-            expected |= (((row[x] >> (8 * c) & 255) + (row[x + 1] >> (8 * c) & 255)) / 2) << (8 * c);
+          for (int c = 0; c < (packed ? 4 : 3); ++c)
+            expected |= (((row[x] >> (8 * c) & 255) + (row[x + 1] >> (8 * c) & 255)) / 2)
+                        << (8 * c);
         }
-        EXPECT_EQ(out[y * 20 + x], expected) << x << "," << y << " blitSimd " << blitSimd;
+        EXPECT_EQ(out[y * 20 + x], expected)
+            << x << "," << y << " blends " << static_cast<int>(blends);
       }
     }
   }
 }
 
-// Mode 0 doubling repeats each pixel twice; mode 1 at equal sizes copies
-// (fourth byte only in the packed form); mode 1 from 2 columns to 16 puts
+// Nearest doubling repeats each pixel twice; bilinear at equal sizes copies
+// (fourth byte only in the packed form); bilinear from 2 columns to 16 puts
 // pixel 8 at 8/15 of a column, fx 8: a 0 | 255 pair gives 127.
 TEST(FullFrameModelTest, StretchCopiesMatchTheWorkedCases) {
   const Frame source = makeSource(16, 16, 16, Content::Noise, 5);
-  const auto doubled = renderPlain(settingsFor(0, 32, 32, true), source);
+  const auto doubled = renderPlain(
+      settingsFor(reference::Filter::Nearest, 32, 32, reference::FilterArithmetic::Packed), source);
   for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) EXPECT_EQ(doubled[y * 32 + x], source.data[(y / 2) * 16 + x / 2]);
+    for (int x = 0; x < 32; ++x) EXPECT_EQ(doubled[y * 32 + x], source.row(y / 2)[x / 2]);
 
-  for (bool blitSimd : {true, false}) {
-    for (bool blitFpu : {true, false}) {
-      reference::FrameSettings s = settingsFor(1, 16, 16, true);
-      s.switches = {true, blitSimd, blitFpu};
-      const auto same = renderPlain(s, source);
-      for (int i = 0; i < 256; ++i)
-        EXPECT_EQ(same[i], blitSimd ? source.data[i] : source.data[i] & 0xFFFFFFu) << i;
-    }
+  for (reference::BlendArithmetic blends : kEveryBlendForm) {
+    const bool packed = blends == reference::BlendArithmetic::Packed;
+    reference::FrameSettings s =
+        settingsFor(reference::Filter::Bilinear, 16, 16, reference::FilterArithmetic::Packed);
+    s.arithmetic.blends = blends;
+    const auto same = renderPlain(s, source);
+    for (int i = 0; i < 256; ++i)
+      EXPECT_EQ(same[i], packed ? source.storage()[i] : source.storage()[i] & 0xFFFFFFu)
+          << i << " blends " << static_cast<int>(blends);
   }
 
   Frame pair(2, 2, 2, 0);
-  pair.data = {0, 0x00FFFFFFu, 0, 0x00FFFFFFu};
-  const auto blended = renderPlain(settingsFor(1, 16, 16, true), pair);
+  pair.storage() = {0, 0x00FFFFFFu, 0, 0x00FFFFFFu};
+  const auto blended = renderPlain(
+      settingsFor(reference::Filter::Bilinear, 16, 16, reference::FilterArithmetic::Packed), pair);
   EXPECT_EQ(blended[8], 0x007F7F7Fu);
   EXPECT_EQ(blended[15], 0x00EFEFEFu);  // fx 15, still the middle range
 }
@@ -458,10 +430,11 @@ TEST(FullFrameModelTest, StretchCopiesMatchTheWorkedCases) {
 // most 3 of blue to the rounding of its partial sums.
 TEST(FullFrameModelTest, FloatingPointBilinearLosesOnlyBlue) {
   const Frame source = makeSource(23, 19, 23, Content::Noise, 9);
-  reference::FrameSettings s = settingsFor(1, 61, 47, true);
-  s.switches = {true, false, false};
+  reference::FrameSettings s =
+      settingsFor(reference::Filter::Bilinear, 61, 47, reference::FilterArithmetic::Packed);
+  s.arithmetic.blends = reference::BlendArithmetic::ScalarInteger;
   const auto integer = renderPlain(s, source);
-  s.switches = {true, false, true};
+  s.arithmetic.blends = reference::BlendArithmetic::ScalarFloat;
   const auto fpu = renderPlain(s, source);
   int lower = 0;
   for (std::size_t i = 0; i < integer.size(); ++i) {
@@ -482,6 +455,7 @@ struct FrameCase {
   Geometry geometry;
   Content content;
 };
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
 Geometry plain(int32_t sw, int32_t sh, int32_t w, int32_t h) {
   Geometry g;
@@ -492,7 +466,7 @@ Geometry padded(Geometry g, int32_t srcPad, int32_t dstPad) {
   g.srcPad = srcPad, g.dstPad = dstPad;
   return g;
 }
-// A destination Image larger than the area given to setup.
+// A destination larger than the area given to setup.
 Geometry within(Geometry g, int32_t extraWidth, int32_t extraHeight) {
   g.dstWidth += extraWidth, g.dstHeight += extraHeight;
   return g;
@@ -543,14 +517,14 @@ const FrameCase kFrameCases[] = {
 
 class FullFrameTest : public ::testing::TestWithParam<FrameCase> {};
 
-TEST_P(FullFrameTest, EveryModeMatchesModel) {
+TEST_P(FullFrameTest, EveryFilterArithmeticAndKernelSetMatchesModel) {
   const FrameCase& c = GetParam();
-  const std::vector<Switches> every(std::begin(kEverySwitchSetting), std::end(kEverySwitchSetting));
   int served = 0;
-  for (int mode = 0; mode <= 4; ++mode) {
-    if (!modeServes(mode, c.geometry)) continue;
+  for (std::size_t i = 0; i < std::size(kFilters); ++i) {
+    if (!filterServes(kFilters[i].model, c.geometry)) continue;
     ++served;
-    expectEveryVariantMatches(mode, c.geometry, c.content, 1000u + mode, every);
+    expectEveryVariantMatches(kFilters[i].model, c.geometry, c.content, uint32_t(1000 + i),
+                              zelmar::test_support::everyArithmetic());
   }
   EXPECT_GT(served, 0);
 }
@@ -560,9 +534,12 @@ INSTANTIATE_TEST_SUITE_P(FullFrameSizes, FullFrameTest, ::testing::ValuesIn(kFra
                            return std::string(info.param.name);
                          });
 
-TEST(FullFrameHdTest, ThreeToTwoBothWays) {
-  expectEveryVariantMatches(4, plain(1920, 1080, 1280, 720), Content::Noise, 77,
-                            {{true, true, true}, {false, true, true}});
+TEST(FullFrameHdTest, CubicThreeToTwoBothWaysMatchesModel) {
+  const std::vector<zelmar::Arithmetic> forms = {
+      {zelmar::FilterForm::Packed, zelmar::BlendForm::Packed},
+      {zelmar::FilterForm::Scalar, zelmar::BlendForm::Packed}};
+  expectEveryVariantMatches(reference::Filter::Cubic, plain(1920, 1080, 1280, 720), Content::Noise,
+                            77, forms);
 }
 
 // A frame made in bands must not depend on where the bands begin: each band
@@ -583,38 +560,46 @@ TEST(FullFrameBandTest, BandsMatchModel) {
       {within(letterboxed(plain(40, 30, 64, 48), 0.5625, 0x00123456u), 3, 2), {10, 11, 30}},
   };
   for (const BandCase& c : cases) {
-    for (int mode = 0; mode <= 4; ++mode) {
-      if (!modeServes(mode, c.geometry)) continue;
-      for (Switches sw : {Switches{true, true, true}, Switches{false, false, true}}) {
-        const Frame source = makeSource(c.geometry.srcWidth, c.geometry.srcHeight,
-                                        c.geometry.srcWidth, Content::Noise, 31u + mode);
-        EngineUnderTest engine(mode, c.geometry, sw);
-        ASSERT_EQ(engine.setupResult(), 0);
-        EXPECT_TRUE(sameFrame(modelFrame(mode, c.geometry, sw, source),
+    for (std::size_t i = 0; i < std::size(kFilters); ++i) {
+      const reference::Filter filter = kFilters[i].model;
+      if (!filterServes(filter, c.geometry)) continue;
+      const Frame source = makeSource(c.geometry.srcWidth, c.geometry.srcHeight,
+                                      c.geometry.srcWidth, Content::Noise, uint32_t(31 + i));
+      for (const zelmar::Arithmetic& a : zelmar::test_support::everyArithmetic()) {
+        EngineUnderTest engine(filter, c.geometry, a, nullptr);
+        ASSERT_TRUE(engine.ready());
+        EXPECT_TRUE(sameFrame(modelFrame(filter, c.geometry, a, source),
                               engine.bandedFrame(source, c.cuts)))
-            << describe(mode, c.geometry, sw, "as chosen at setup", Content::Noise);
+            << describe(filter, c.geometry, a, "best", Content::Noise);
       }
     }
   }
 }
 
-// Every source size from the smallest the mode serves to 40 against
-// destinations of 16 to 40, half of the source sizes per mode (the other
-// half in the next mode), each with one pseudo-random destination,
-// switch setting, kernel set, content and layout.
-class FullFrameSweepTest : public ::testing::TestWithParam<int> {};
+// Every source size from the smallest the filter serves to 40 against
+// destinations of 16 to 40, half of the source sizes per filter (the other
+// half in the next filter), each with one pseudo-random destination,
+// arithmetic, kernel set, content and layout.
+class FullFrameSweepTest : public ::testing::TestWithParam<reference::Filter> {};
+
+int32_t smallestWidth(reference::Filter filter) {
+  return filter == reference::Filter::FixedCubic || filter == reference::Filter::Cubic ? 3 : 1;
+}
+int32_t smallestHeight(reference::Filter filter) {
+  return filter == reference::Filter::Cubic ? 3 : filter == reference::Filter::Linear ? 2 : 1;
+}
 
 TEST_P(FullFrameSweepTest, SmallSizesMatchModel) {
-  const int mode = GetParam();
+  const reference::Filter filter = GetParam();
+  const int parity = static_cast<int>(filter) % 2;
   const std::vector<const zelmar::PackedKernels*> kernelSets = zelmar::availablePackedKernels();
-  std::mt19937 rng(4242u + mode);
+  const std::vector<zelmar::Arithmetic> forms = zelmar::test_support::everyArithmetic();
+  std::mt19937 rng(4242u + static_cast<uint32_t>(filter));
   auto pick = [&rng](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
-  const int minWidth = (mode == 2 || mode == 4) ? 3 : 1;
-  const int minHeight = mode == 4 ? 3 : mode == 3 ? 2 : 1;
   int failures = 0, frames = 0;
-  for (int sw = minWidth; sw <= 40 && failures < 5; ++sw) {
-    for (int sh = minHeight; sh <= 40 && failures < 5; ++sh) {
-      if ((sw + sh) % 2 != mode % 2) continue;
+  for (int sw = smallestWidth(filter); sw <= 40 && failures < 5; ++sw) {
+    for (int sh = smallestHeight(filter); sh <= 40 && failures < 5; ++sh) {
+      if ((sw + sh) % 2 != parity) continue;
       Geometry g = plain(sw, sh, pick(16, 40), pick(16, 40));
       // Now and then the exact ratios that have kernels of their own.
       if (rng() % 5 == 0 && sw >= 32) g.width = g.dstWidth = sw / 2;
@@ -627,22 +612,22 @@ TEST_P(FullFrameSweepTest, SmallSizesMatchModel) {
         g = within(g, pick(1, 3), pick(1, 3));
       }
       g = padded(g, pick(0, 2), pick(0, 2));
-      if (!modeServes(mode, g)) continue;
-      const Switches sws = kEverySwitchSetting[rng() % 8];
+      if (!filterServes(filter, g)) continue;
+      const zelmar::Arithmetic a = forms[rng() % forms.size()];
       const zelmar::PackedKernels* kernels = kernelSets[rng() % kernelSets.size()];
       const Content content = static_cast<Content>(rng() % 3);
       const Frame source = makeSource(sw, sh, sw + g.srcPad, content, static_cast<uint32_t>(rng()));
-      const Frame expected = modelFrame(mode, g, sws, source);
-      EngineUnderTest engine(mode, g, sws);
+      const Frame expected = modelFrame(filter, g, a, source);
+      EngineUnderTest engine(filter, g, a, kernels);
       ++frames;
-      if (engine.setupResult() != 0) {
-        ADD_FAILURE() << "setup refused " << describe(mode, g, sws, kernels->name, content);
+      if (!engine.ready()) {
+        ADD_FAILURE() << "setup refused " << describe(filter, g, a, kernels->name, content);
         ++failures;
         continue;
       }
-      const ::testing::AssertionResult same = sameFrame(expected, engine.frame(source, kernels));
+      const ::testing::AssertionResult same = sameFrame(expected, engine.frame(source));
       if (!same) {
-        ADD_FAILURE() << same.message() << "\n  " << describe(mode, g, sws, kernels->name, content);
+        ADD_FAILURE() << same.message() << "\n  " << describe(filter, g, a, kernels->name, content);
         ++failures;
       }
     }
@@ -651,98 +636,174 @@ TEST_P(FullFrameSweepTest, SmallSizesMatchModel) {
 }
 
 // The two directions are filtered independently, so every pair of widths
-// (and, separately, every pair of heights) from the smallest the mode takes
+// (and, separately, every pair of heights) from the smallest the filter takes
 // to 40, against every destination size from 16 to 40, reaches every range
-// split and ring walk the small sizes have. Buffers are exactly sized.
+// split and ring walk the small sizes have; in the all-packed and the
+// all-scalar forms. Buffers are exactly sized.
 TEST_P(FullFrameSweepTest, EveryWidthPairAndEveryHeightPair) {
-  const int mode = GetParam();
-  const int minWidth = (mode == 2 || mode == 4) ? 3 : 1;
-  const int minHeight = mode == 4 ? 3 : mode == 3 ? 2 : 1;
-  const Switches sws = kEverySwitchSetting[mode % 2 == 0 ? 0 : 7];
+  const reference::Filter filter = GetParam();
+  const int32_t minWidth = smallestWidth(filter), minHeight = smallestHeight(filter);
+  const zelmar::Arithmetic forms[] = {
+      {zelmar::FilterForm::Packed, zelmar::BlendForm::Packed},
+      {zelmar::FilterForm::Scalar, zelmar::BlendForm::ScalarInteger}};
   int failures = 0;
-  auto check = [&](const Geometry& g, uint32_t seed) {
-    if (failures >= 5 || !modeServes(mode, g)) return;
+  auto check = [&](const Geometry& g, const zelmar::Arithmetic& a, uint32_t seed) {
+    if (failures >= 5 || !filterServes(filter, g)) return;
     const Frame source = makeSource(g.srcWidth, g.srcHeight, g.srcWidth, Content::Noise, seed);
-    EngineUnderTest engine(mode, g, sws);
-    ASSERT_EQ(engine.setupResult(), 0);
+    EngineUnderTest engine(filter, g, a, nullptr);
+    ASSERT_TRUE(engine.ready());
     const ::testing::AssertionResult same =
-        sameFrame(modelFrame(mode, g, sws, source), engine.frame(source, nullptr));
+        sameFrame(modelFrame(filter, g, a, source), engine.frame(source));
     if (!same) {
-      ADD_FAILURE() << same.message() << "\n  " << describe(mode, g, sws, "chosen", Content::Noise);
+      ADD_FAILURE() << same.message() << "\n  " << describe(filter, g, a, "best", Content::Noise);
       ++failures;
     }
   };
-  for (int src = 1; src <= 40; ++src) {
-    for (int dst = 16; dst <= 40; ++dst) {
-      if (src >= minWidth) check(plain(src, minHeight + 2, dst, 16), uint32_t(src * 64 + dst));
-      if (src >= minHeight) check(plain(minWidth + 2, src, 16, dst), uint32_t(src * 64 + dst + 7));
+  for (const zelmar::Arithmetic& a : forms) {
+    for (int src = 1; src <= 40; ++src) {
+      for (int dst = 16; dst <= 40; ++dst) {
+        if (src >= minWidth) check(plain(src, minHeight + 2, dst, 16), a, uint32_t(src * 64 + dst));
+        if (src >= minHeight)
+          check(plain(minWidth + 2, src, 16, dst), a, uint32_t(src * 64 + dst + 7));
+      }
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FullFrameModes, FullFrameSweepTest, ::testing::Range(0, 5),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return "mode" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(FullFrameFilters, FullFrameSweepTest,
+                         ::testing::Values(reference::Filter::Nearest, reference::Filter::Bilinear,
+                                           reference::Filter::FixedCubic, reference::Filter::Linear,
+                                           reference::Filter::Cubic),
+                         [](const ::testing::TestParamInfo<reference::Filter>& info) {
+                           return std::string(filterOf(info.param).name);
                          });
 
 // ---------------------------------------------------------------------------
-// The exported functions: mode 4, no letterbox, the destination width rounded
-// down to even, rows exactly 4 x width bytes apart.
+// The reentrant API against the model: the options' sizes, filter,
+// letterbox, picture width and arithmetic, strides of every layout, frames
+// split into bands on worker threads, and every kernel set.
 
-Frame modelOfExport(int32_t dstW, int32_t dstH, const Frame& source, bool simd) {
-  Geometry g = plain(source.width, source.height, dstW & ~1, dstH);
-  g.dstWidth = dstW;
-  return modelFrame(4, g, {simd, true, true}, source);
+struct ApiCase {
+  const char* name;
+  int32_t dstWidth, dstHeight, srcWidth, srcHeight;
+  bool letterbox;
+  double aspect;
+  uint32_t fillColour;
+  int32_t pictureWidth;  // 0: the destination width rounded down to even
+  Content content;
+};
+void PrintTo(const ApiCase& c, std::ostream* os) { *os << c.name; }
+
+const ApiCase kApiCases[] = {
+    {"enlarge", 200, 150, 64, 48, false, 0.0, 0, 0, Content::Noise},
+    {"shrink", 90, 70, 200, 150, false, 0.0, 0, 0, Content::Blocks},
+    {"oddDestinationWidth", 641, 480, 320, 241, false, 0.0, 0, 0, Content::Noise},
+    {"smallestOddWidth", 17, 16, 3, 3, false, 0.0, 0, 0, Content::Noise},
+    {"oddShrink", 33, 21, 70, 41, false, 0.0, 0, 0, Content::FourthZero},
+    {"oddSourceWidth", 64, 48, 33, 24, false, 0.0, 0, 0, Content::Noise},
+    {"half", 100, 60, 200, 120, false, 0.0, 0, 0, Content::Blocks},
+    {"narrowPicture", 160, 120, 80, 60, false, 0.0, 0, 101, Content::Noise},
+    {"letterboxEnlarge", 160, 120, 50, 40, true, 0.5625, 0x00336699u, 0, Content::Noise},
+    {"letterboxNarrowPicture", 160, 120, 333, 200, true, 0.5625, 0x00336699u, 140, Content::Blocks},
+    {"letterboxOddHeight", 160, 121, 50, 40, true, 0.5625, 0xFF102030u, 150, Content::FourthZero},
+    {"letterboxFullHeight", 64, 48, 40, 30, true, 0.0, 0x000000FFu, 0, Content::Noise},
+};
+
+Geometry geometryOf(const ApiCase& c) {
+  Geometry g;
+  g.srcWidth = c.srcWidth, g.srcHeight = c.srcHeight;
+  g.width = c.pictureWidth ? c.pictureWidth : c.dstWidth & ~1;
+  g.height = c.dstHeight;
+  g.letterbox = c.letterbox, g.aspect = c.aspect, g.fillColour = c.fillColour;
+  g.dstWidth = c.dstWidth, g.dstHeight = c.dstHeight;
+  return g;
 }
 
-Frame runExport(int32_t dstW, int32_t dstH, const Frame& source) {
-  Frame out(dstW, dstH, dstW, kCanary);
-  zelmarStart(dstW, dstH, source.width, source.height);
-  EXPECT_EQ(zelmarResize(source.data.data(), out.data.data()), 0);
-  zelmarStop();
-  return out;
+ZelmarOptions optionsOf(const ApiCase& c, const FilterUnderTest& filter, int32_t arithmetic,
+                        int32_t threads) {
+  ZelmarOptions o;
+  zelmarInitOptions(&o);
+  o.filter = filter.option;
+  o.letterbox = c.letterbox;
+  o.aspect = c.aspect;
+  o.fillColour = c.fillColour;
+  o.pictureWidth = c.pictureWidth;
+  o.threads = threads;
+  o.arithmetic = arithmetic;
+  return o;
 }
 
-TEST(FullFrameExportTest, DoublingMatchesModelOfModeFour) {
-  const Frame source = makeSource(320, 240, 320, Content::Noise, 21);
-  for (bool simd : {true, false}) {
-    zelmar::SwitchGuard guard;
-    zelmar::simdEnabled = simd;
-    EXPECT_TRUE(sameFrame(modelOfExport(640, 480, source, simd), runExport(640, 480, source)))
-        << "simd " << simd;
+constexpr RowLayout kLayouts[] = {RowLayout::Tight, RowLayout::Padded, RowLayout::BottomUp};
+// What the padding of a source holds: nothing may read it.
+constexpr uint32_t kSourcePadding = 0x9E3779B9u;
+
+// One frame through a scaler from source rows in one layout into a
+// canary-filled destination in another; OK or the error.
+ZelmarError scaleFrame(ZelmarScaler* scaler, const Frame& tightSource, RowLayout from, RowLayout to,
+                       Frame& out) {
+  const Frame in = zelmar::test_support::copyRows(tightSource, from, kSourcePadding);
+  out = Frame::withLayout(out.width(), out.height(), to, kFrameCanary);
+  return zelmarScale(scaler, in.origin(), in.strideBytes(), out.origin(), out.strideBytes());
+}
+
+class FullFrameApiTest : public ::testing::TestWithParam<ApiCase> {};
+
+TEST_P(FullFrameApiTest, EveryFilterArithmeticLayoutAndThreadCountMatchesModel) {
+  const ApiCase& c = GetParam();
+  const Geometry g = geometryOf(c);
+  int served = 0;
+  for (std::size_t i = 0; i < std::size(kFilters); ++i) {
+    const FilterUnderTest& filter = kFilters[i];
+    if (!filterServes(filter.model, g)) continue;
+    ++served;
+    const Frame source =
+        makeSource(c.srcWidth, c.srcHeight, c.srcWidth, c.content, uint32_t(2000 + i));
+    for (const zelmar::test_support::ArithmeticOption& option :
+         zelmar::test_support::everyArithmeticOption()) {
+      const std::string what = describe(filter.model, g, option.forms, "best", c.content);
+      const Frame expected = modelFrame(filter.model, g, option.forms, source);
+      for (int32_t threads : {1, 2, 3}) {
+        const ZelmarOptions o = optionsOf(c, filter, option.value, threads);
+        ZelmarScaler* scaler = nullptr;
+        ASSERT_EQ(zelmarCreate(c.dstWidth, c.dstHeight, c.srcWidth, c.srcHeight, &o, &scaler),
+                  ZELMAR_OK)
+            << what;
+        for (RowLayout from : kLayouts) {
+          for (RowLayout to : kLayouts) {
+            Frame out(c.dstWidth, c.dstHeight, c.dstWidth, 0);
+            ASSERT_EQ(scaleFrame(scaler, source, from, to, out), ZELMAR_OK) << what;
+            EXPECT_TRUE(sameFrame(zelmar::test_support::copyRows(expected, to, kFrameCanary), out))
+                << what << ", " << threads << " threads, source "
+                << zelmar::test_support::layoutName(from) << ", destination "
+                << zelmar::test_support::layoutName(to);
+          }
+        }
+        zelmarDestroy(scaler);
+      }
+      for (const zelmar::PackedKernels* kernels : zelmar::availablePackedKernels()) {
+        const ZelmarOptions o = optionsOf(c, filter, option.value, 2);
+        ZelmarScaler* scaler = nullptr;
+        ASSERT_EQ(zelmar::createScaler(c.dstWidth, c.dstHeight, c.srcWidth, c.srcHeight, &o,
+                                       kernels, &scaler),
+                  ZELMAR_OK)
+            << what;
+        Frame out(c.dstWidth, c.dstHeight, c.dstWidth, 0);
+        ASSERT_EQ(scaleFrame(scaler, source, RowLayout::Padded, RowLayout::BottomUp, out),
+                  ZELMAR_OK);
+        EXPECT_TRUE(sameFrame(
+            zelmar::test_support::copyRows(expected, RowLayout::BottomUp, kFrameCanary), out))
+            << describe(filter.model, g, option.forms, kernels->name, c.content)
+            << ", 2 threads, source padded, destination bottom-up";
+        zelmarDestroy(scaler);
+      }
+    }
   }
+  EXPECT_GT(served, 0);
 }
 
-// The engine writes the even part of an odd destination width; the last
-// pixel of every row keeps its value. 17 x 16 from 3 x 3 is the smallest
-// frame the exported functions serve.
-TEST(FullFrameExportTest, OddDestinationWidthLeavesLastPixelOfEveryRow) {
-  const int32_t sizes[][4] = {{641, 480, 320, 240}, {17, 16, 3, 3}, {33, 21, 70, 41}};
-  for (const auto& s : sizes) {
-    const Frame source = makeSource(s[2], s[3], s[2], Content::Noise, 22);
-    const Frame out = runExport(s[0], s[1], source);
-    EXPECT_TRUE(sameFrame(modelOfExport(s[0], s[1], source, true), out)) << s[0] << "x" << s[1];
-    for (int y = 0; y < s[1]; ++y)
-      ASSERT_EQ(out.data[y * s[0] + s[0] - 1], kCanary) << s[0] << "x" << s[1] << ", row " << y;
-  }
-}
-
-TEST(FullFrameExportTest, OddSourceWidthReadsRowsOf1284Bytes) {
-  const Frame source = makeSource(321, 240, 321, Content::Noise, 23);
-  ASSERT_EQ(source.data.size() * 4, 321u * 4 * 240);
-  EXPECT_TRUE(sameFrame(modelOfExport(640, 480, source, true), runExport(640, 480, source)));
-}
-
-TEST(FullFrameExportTest, LaterFramesUseTheirOwnBuffers) {
-  const Frame first = makeSource(96, 54, 96, Content::Noise, 24);
-  const Frame second = makeSource(96, 54, 96, Content::Blocks, 25);
-  Frame outFirst(50, 36, 50, kCanary), outSecond(50, 36, 50, kCanary);
-  zelmarStart(50, 36, 96, 54);
-  EXPECT_EQ(zelmarResize(first.data.data(), outFirst.data.data()), 0);
-  EXPECT_EQ(zelmarResize(second.data.data(), outSecond.data.data()), 0);
-  zelmarStop();
-  EXPECT_TRUE(sameFrame(modelOfExport(50, 36, first, true), outFirst));
-  EXPECT_TRUE(sameFrame(modelOfExport(50, 36, second, true), outSecond));
-}
+INSTANTIATE_TEST_SUITE_P(FullFrameApiSizes, FullFrameApiTest, ::testing::ValuesIn(kApiCases),
+                         [](const ::testing::TestParamInfo<ApiCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/engine.h"
+#include "model/reference_model.h"
+#include "support/model_frames.h"
 #include "zelmar/zelmar.h"
 #include "zelmar/zelmar.hpp"
 
@@ -21,29 +22,6 @@ std::vector<uint32_t> randomPixels(std::size_t count, uint32_t seed) {
   return v;
 }
 
-// A frame buffer with a chosen row layout: tight, padded, or bottom-up.
-struct Frame {
-  enum Layout { Tight, Padded, BottomUp };
-  Frame(int32_t w, int32_t h, Layout layout, uint32_t fill) : width(w), height(h) {
-    const int32_t rowPixels = layout == Padded ? w + 7 : w;
-    storage.assign(std::size_t(rowPixels) * h, fill);
-    stridePixels = layout == BottomUp ? -rowPixels : rowPixels;
-    origin = layout == BottomUp ? storage.data() + std::size_t(rowPixels) * (h - 1) : storage.data();
-  }
-  uint32_t* row(int32_t y) { return origin + std::ptrdiff_t(y) * stridePixels; }
-  ptrdiff_t strideBytes() const { return stridePixels * 4; }
-  // Rows in top-to-bottom order, padding left out.
-  std::vector<uint32_t> rows() {
-    std::vector<uint32_t> out;
-    for (int32_t y = 0; y < height; ++y) out.insert(out.end(), row(y), row(y) + width);
-    return out;
-  }
-  int32_t width, height;
-  std::vector<uint32_t> storage;
-  ptrdiff_t stridePixels;
-  uint32_t* origin;
-};
-
 struct Sizes {
   int32_t dw, dh, sw, sh;
 };
@@ -53,77 +31,15 @@ std::string name(const Sizes& s) {
          std::to_string(s.dh);
 }
 
-const Sizes kSizes[] = {{640, 480, 320, 240}, {641, 480, 320, 241}, {320, 240, 640, 480},
-                        {100, 60, 333, 77},  {64, 64, 64, 64},     {17, 16, 3, 3}};
-
-TEST(ScalerApi, DefaultsEqualTheExports) {
-  for (const Sizes& s : kSizes) {
-    const auto src = randomPixels(std::size_t(s.sw) * s.sh, 7);
-    std::vector<uint32_t> viaExports(std::size_t(s.dw) * s.dh, kCanary), viaScaler = viaExports;
-    zelmarStart(s.dw, s.dh, s.sw, s.sh);
-    ASSERT_EQ(zelmarResize(src.data(), viaExports.data()), 0) << name(s);
-    zelmarStop();
-    ZelmarScaler* scaler = nullptr;
-    ASSERT_EQ(zelmarCreate(s.dw, s.dh, s.sw, s.sh, nullptr, &scaler), ZELMAR_OK) << name(s);
-    ASSERT_EQ(zelmarScale(scaler, src.data(), s.sw * 4, viaScaler.data(), s.dw * 4), ZELMAR_OK);
-    zelmarDestroy(scaler);
-    EXPECT_EQ(viaScaler, viaExports) << name(s);
+const char* filterName(int32_t filter) {
+  switch (filter) {
+    case ZELMAR_FILTER_NEAREST: return "nearest";
+    case ZELMAR_FILTER_BILINEAR: return "bilinear";
+    case ZELMAR_FILTER_FIXED_CUBIC: return "fixed cubic";
+    case ZELMAR_FILTER_LINEAR: return "linear";
+    case ZELMAR_FILTER_CUBIC: return "cubic";
   }
-}
-
-// Every mode and the letterbox through the API equal the engine driven
-// directly on tight buffers, whatever the strides.
-TEST(ScalerApi, ModesAndStridesMatchTheEngine) {
-  struct Case { int32_t filter; bool letterbox; int32_t pictureWidth; Sizes s; };
-  const Case cases[] = {
-      {0, false, 0, {200, 150, 64, 48}},  {1, false, 0, {200, 150, 64, 48}},
-      {2, false, 0, {90, 70, 200, 150}},  {3, false, 0, {90, 70, 200, 150}},
-      {3, true, 0, {160, 120, 50, 40}},   {4, true, 140, {160, 120, 333, 200}},
-      {1, true, 150, {160, 121, 50, 40}}, {4, false, 101, {160, 120, 80, 60}},
-  };
-  for (const Case& c : cases) {
-    const Sizes& s = c.s;
-    const auto pixels = randomPixels(std::size_t(s.sw) * s.sh, 11);
-    const uint32_t fill = 0x00336699u;
-
-    // The engine, directly.
-    std::vector<uint32_t> src = pixels, expected(std::size_t(s.dw) * s.dh, kCanary);
-    zelmar::Image source(src.data(), s.sw, s.sh, 32), destination(expected.data(), s.dw, s.dh, 32);
-    source.stride = s.sw * 4;
-    destination.stride = s.dw * 4;
-    zelmar::ResizeEngine engine;
-    engine.fillColour = fill;
-    const int32_t width = c.pictureWidth ? c.pictureWidth : s.dw & ~1;
-    ASSERT_EQ(zelmar::setupEngine(engine, width, s.dh, c.letterbox, 0.5625, c.filter, source), 0);
-    zelmar::resizeFrame(engine, source, destination);
-    zelmar::releaseEngine(engine);
-
-    ZelmarOptions o;
-    zelmarInitOptions(&o);
-    o.filter = c.filter;
-    o.letterbox = c.letterbox;
-    o.aspect = 0.5625;
-    o.fillColour = fill;
-    o.pictureWidth = c.pictureWidth;
-    ZelmarScaler* scaler = nullptr;
-    ASSERT_EQ(zelmarCreate(s.dw, s.dh, s.sw, s.sh, &o, &scaler), ZELMAR_OK);
-    for (auto srcLayout : {Frame::Tight, Frame::Padded, Frame::BottomUp}) {
-      for (auto dstLayout : {Frame::Tight, Frame::Padded, Frame::BottomUp}) {
-        Frame in(s.sw, s.sh, srcLayout, 0), out(s.dw, s.dh, dstLayout, kCanary);
-        for (int32_t y = 0; y < s.sh; ++y)
-          std::memcpy(in.row(y), pixels.data() + std::size_t(y) * s.sw, std::size_t(s.sw) * 4);
-        ASSERT_EQ(zelmarScale(scaler, in.origin, in.strideBytes(), out.origin, out.strideBytes()),
-                  ZELMAR_OK);
-        EXPECT_EQ(out.rows(), expected) << "filter " << c.filter << " " << name(s) << " layouts "
-                                        << srcLayout << "/" << dstLayout;
-        if (dstLayout == Frame::Padded) {  // padding is never written
-          for (int32_t y = 0; y < s.dh; ++y)
-            for (int32_t x = s.dw; x < s.dw + 7; ++x) ASSERT_EQ(out.row(y)[x], kCanary);
-        }
-      }
-    }
-    zelmarDestroy(scaler);
-  }
+  return "?";
 }
 
 TEST(ScalerApi, CreationRefusals) {
@@ -170,6 +86,20 @@ TEST(ScalerApi, CreationRefusals) {
   bad = o;
   bad.threads = -1;
   EXPECT_EQ(create(64, 64, 32, 32, &bad), ZELMAR_ERROR_THREADS);
+  bad.threads = ZELMAR_MAX_THREADS + 1;
+  EXPECT_EQ(create(64, 64, 32, 32, &bad), ZELMAR_ERROR_THREADS);
+  bad.threads = ZELMAR_MAX_THREADS;
+  EXPECT_EQ(create(64, 64, 32, 32, &bad), ZELMAR_OK);
+  bad = o;
+  bad.arithmetic = ZELMAR_ARITHMETIC_SCALAR_INTEGER + 1;
+  EXPECT_EQ(create(64, 64, 32, 32, &bad), ZELMAR_ERROR_ARITHMETIC);
+  bad.arithmetic = -1;
+  EXPECT_EQ(create(64, 64, 32, 32, &bad), ZELMAR_ERROR_ARITHMETIC);
+  for (int32_t arithmetic :
+       {ZELMAR_ARITHMETIC_PACKED, ZELMAR_ARITHMETIC_SCALAR, ZELMAR_ARITHMETIC_SCALAR_INTEGER}) {
+    bad.arithmetic = arithmetic;
+    EXPECT_EQ(create(64, 64, 32, 32, &bad), ZELMAR_OK) << arithmetic;
+  }
   EXPECT_EQ(create(16, 16, 3, 3, nullptr), ZELMAR_OK);
   EXPECT_EQ(create(32767, 16, 32767, 16, nullptr), ZELMAR_OK);
 }
@@ -217,11 +147,12 @@ TEST(ScalerApi, FrameRefusalsWriteNothingAndKeepTheScaler) {
 }
 
 TEST(ScalerApi, ErrorTexts) {
-  for (int code = ZELMAR_OK; code <= ZELMAR_ERROR_ALIGNMENT; ++code) {
+  for (int code = ZELMAR_OK; code <= ZELMAR_ERROR_ARITHMETIC; ++code) {
     const std::string text = zelmarDescribeError(ZelmarError(code));
     EXPECT_FALSE(text.empty());
     EXPECT_NE(text, "unknown error code") << code;
   }
+  EXPECT_STREQ(zelmarDescribeError(ZelmarError(ZELMAR_ERROR_ARITHMETIC + 1)), "unknown error code");
   EXPECT_STREQ(zelmarDescribeError(ZelmarError(999)), "unknown error code");
 }
 
@@ -255,6 +186,58 @@ TEST(ScalerApi, ConcurrentScalersMatchSequentialRuns) {
   for (std::size_t i = 0; i < std::size(jobs); ++i) EXPECT_EQ(concurrent[i], sequential[i]) << i;
 }
 
+// Two scalers of different arithmetic, each many frames long on a thread of
+// its own at the same time: each keeps giving its own form's bytes, as the
+// model makes them, whatever the other computes in between.
+TEST(ScalerApi, ConcurrentScalersOfDifferentArithmeticKeepTheirOwnForms) {
+  using zelmar::test_support::Content;
+  using zelmar::test_support::Frame;
+  const int32_t sw = 120, sh = 90, dw = 250, dh = 190;
+  struct Job {
+    zelmar::Arithmetic option;
+    reference::Arithmetic model;
+    std::vector<Frame> expected;  // for each source
+    int framesDiffering = 0;
+  };
+  Job jobs[] = {
+      {zelmar::Arithmetic::Packed,
+       {reference::FilterArithmetic::Packed, reference::BlendArithmetic::Packed}, {}, 0},
+      {zelmar::Arithmetic::Scalar,
+       {reference::FilterArithmetic::Scalar, reference::BlendArithmetic::ScalarFloat}, {}, 0},
+  };
+  const Frame sources[] = {zelmar::test_support::makeSource(sw, sh, sw, Content::Noise, 41),
+                           zelmar::test_support::makeSource(sw, sh, sw, Content::Blocks, 42)};
+  for (Job& job : jobs) {
+    reference::FrameSettings settings;
+    settings.filter = reference::Filter::Cubic;
+    settings.activeWidth = dw;
+    settings.activeHeight = dh;
+    settings.arithmetic = job.model;
+    for (const Frame& source : sources)
+      job.expected.push_back(zelmar::test_support::modelFrame(
+          settings, source, Frame(dw, dh, dw, zelmar::test_support::kFrameCanary)));
+  }
+  // Otherwise a scaler that took the other's form would go unnoticed.
+  ASSERT_FALSE(zelmar::test_support::sameFrame(jobs[0].expected[0], jobs[1].expected[0]));
+
+  constexpr int kFrames = 40;
+  auto run = [&](Job& job) {
+    zelmar::Scaler scaler({dw, dh}, {sw, sh},
+                          zelmar::Options().filter(zelmar::Filter::Cubic).arithmetic(job.option));
+    for (int f = 0; f < kFrames; ++f) {
+      Frame out(dw, dh, dw, zelmar::test_support::kFrameCanary);
+      const Frame& source = sources[f % 2];
+      scaler.scale(source.origin(), source.strideBytes(), out.origin(), out.strideBytes());
+      if (out.storage() != job.expected[f % 2].storage()) ++job.framesDiffering;
+    }
+  };
+  std::thread packed(run, std::ref(jobs[0])), scalar(run, std::ref(jobs[1]));
+  packed.join();
+  scalar.join();
+  EXPECT_EQ(jobs[0].framesDiffering, 0) << "packed";
+  EXPECT_EQ(jobs[1].framesDiffering, 0) << "scalar";
+}
+
 TEST(ScalerApi, CppWrapper) {
   EXPECT_THROW(zelmar::Scaler({8, 8}, {32, 32}), zelmar::Error);
   try {
@@ -284,14 +267,17 @@ namespace {
 // on one thread, byte for byte, in every mode and layout.
 TEST(ScalerApi, ThreadedBandsMatchOneThread) {
   struct Case { int32_t filter; Sizes s; bool letterbox; };
+  constexpr int32_t kCubic = ZELMAR_FILTER_CUBIC, kLinear = ZELMAR_FILTER_LINEAR,
+                    kFixedCubic = ZELMAR_FILTER_FIXED_CUBIC;
   const Case cases[] = {
-      {4, {640, 480, 320, 240}, false}, {4, {320, 240, 640, 480}, false},
-      {4, {300, 200, 640, 480}, false}, {4, {100, 563, 1280, 720}, false},
-      {4, {64, 16, 64, 1000}, false},   {4, {33, 17, 3, 3}, false},
-      {3, {640, 480, 320, 240}, false}, {3, {200, 150, 640, 480}, true},
-      {2, {640, 480, 320, 240}, false}, {2, {40, 16, 600, 900}, false},
-      {1, {300, 200, 97, 61}, false},   {0, {300, 200, 97, 61}, true},
-      {4, {160, 120, 333, 200}, true},
+      {kCubic, {640, 480, 320, 240}, false},      {kCubic, {320, 240, 640, 480}, false},
+      {kCubic, {300, 200, 640, 480}, false},      {kCubic, {100, 563, 1280, 720}, false},
+      {kCubic, {64, 16, 64, 1000}, false},        {kCubic, {33, 17, 3, 3}, false},
+      {kLinear, {640, 480, 320, 240}, false},     {kLinear, {200, 150, 640, 480}, true},
+      {kFixedCubic, {640, 480, 320, 240}, false}, {kFixedCubic, {40, 16, 600, 900}, false},
+      {ZELMAR_FILTER_BILINEAR, {300, 200, 97, 61}, false},
+      {ZELMAR_FILTER_NEAREST, {300, 200, 97, 61}, true},
+      {kCubic, {160, 120, 333, 200}, true},
   };
   for (const Case& c : cases) {
     const Sizes& s = c.s;
@@ -314,7 +300,8 @@ TEST(ScalerApi, ThreadedBandsMatchOneThread) {
       if (threads == 1)
         reference = dst;
       else
-        EXPECT_EQ(dst, reference) << "filter " << c.filter << " " << name(s) << " threads " << threads;
+        EXPECT_EQ(dst, reference) << filterName(c.filter) << " filter, " << name(s) << ", "
+                                  << threads << " threads";
     }
   }
 }

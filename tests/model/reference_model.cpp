@@ -23,37 +23,37 @@
 
 namespace reference {
 
-namespace detail {
+namespace {
 
 constexpr int64_t kOne = 65536;  // 1.0 in 16.16
 constexpr int32_t kWeightOne = 16384;
 
-inline int channel(uint32_t pixel, int c) { return static_cast<int>((pixel >> (8 * c)) & 0xFFu); }
+int channel(uint32_t pixel, int c) { return static_cast<int>((pixel >> (8 * c)) & 0xFFu); }
 
-inline uint32_t makePixel(int b0, int b1, int b2, int b3) {
+uint32_t makePixel(int b0, int b1, int b2, int b3) {
   return static_cast<uint32_t>(b0) | static_cast<uint32_t>(b1) << 8 |
          static_cast<uint32_t>(b2) << 16 | static_cast<uint32_t>(b3) << 24;
 }
 
-inline int clampByte(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v); }
+int clampByte(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v); }
 
 // Division rounded toward minus infinity (an arithmetic shift for powers of 2).
-inline int64_t floorDiv(int64_t a, int64_t b) {
+int64_t floorDiv(int64_t a, int64_t b) {
   int64_t q = a / b;
   if (a % b != 0 && ((a < 0) != (b < 0))) --q;
   return q;
 }
 
-inline int64_t clampIndex(int64_t i, int64_t size) { return i < 0 ? 0 : i >= size ? size - 1 : i; }
+int64_t clampIndex(int64_t i, int64_t size) { return i < 0 ? 0 : i >= size ? size - 1 : i; }
 
-inline const uint32_t* sourceRow(const SourceView& s, int64_t row) {
+const uint32_t* sourceRow(const SourceView& s, int64_t row) {
   return s.pixels + clampIndex(row, s.height) * s.stride;
 }
 
-inline int64_t ceilDiv(int64_t a, int64_t b) { return floorDiv(a + b - 1, b); }
+int64_t ceilDiv(int64_t a, int64_t b) { return floorDiv(a + b - 1, b); }
 
 // Weighted sum of one byte over taps pixels.
-inline int64_t weightedSum(const uint32_t* taps, const int32_t* weights, int count, int c) {
+int64_t weightedSum(const uint32_t* taps, const int32_t* weights, int count, int c) {
   int64_t sum = 0;
   for (int j = 0; j < count; ++j) sum += static_cast<int64_t>(channel(taps[j], c)) * weights[j];
   return sum;
@@ -61,8 +61,8 @@ inline int64_t weightedSum(const uint32_t* taps, const int32_t* weights, int cou
 
 // clamp(floor((S + 8192) / 16384), 0, 255): the packed arithmetic (all four
 // bytes) and the TapTable scalar arithmetic (bytes 0..2, fourth byte 0).
-inline uint32_t roundedCombination(const uint32_t* taps, const int32_t* weights, int count,
-                                   bool keepFourth) {
+uint32_t roundedCombination(const uint32_t* taps, const int32_t* weights, int count,
+                            bool keepFourth) {
   int b[4] = {0, 0, 0, 0};
   for (int c = 0; c < (keepFourth ? 4 : 3); ++c)
     b[c] = clampByte(floorDiv(weightedSum(taps, weights, count, c) + 8192, kWeightOne));
@@ -71,7 +71,7 @@ inline uint32_t roundedCombination(const uint32_t* taps, const int32_t* weights,
 
 // The scalar fixed-cubic arithmetic: S clamped to 0..0x3FFFFF, then bits 14..21
 // (truncation); bytes 0..2 only, fourth byte 0.
-inline uint32_t truncatedCombination(const uint32_t* taps, const int32_t* weights) {
+uint32_t truncatedCombination(const uint32_t* taps, const int32_t* weights) {
   int b[3];
   for (int c = 0; c < 3; ++c) {
     int64_t s = weightedSum(taps, weights, 4, c);
@@ -83,14 +83,14 @@ inline uint32_t truncatedCombination(const uint32_t* taps, const int32_t* weight
 }
 
 // (p0 + 2 p1 + p2 + 2) / 4, all four bytes.
-inline uint32_t halfThree(uint32_t p0, uint32_t p1, uint32_t p2) {
+uint32_t halfThree(uint32_t p0, uint32_t p1, uint32_t p2) {
   int b[4];
   for (int c = 0; c < 4; ++c) b[c] = (channel(p0, c) + 2 * channel(p1, c) + channel(p2, c) + 2) >> 2;
   return makePixel(b[0], b[1], b[2], b[3]);
 }
 
 // (8 p3 + 5 (p2 + p4) - (p0 + p6) + 4) / 16 rounded down, saturated; all four bytes.
-inline uint32_t halfFive(uint32_t p0, uint32_t p2, uint32_t p3, uint32_t p4, uint32_t p6) {
+uint32_t halfFive(uint32_t p0, uint32_t p2, uint32_t p3, uint32_t p4, uint32_t p6) {
   int b[4];
   for (int c = 0; c < 4; ++c) {
     int64_t v = 8 * channel(p3, c) + 5 * (channel(p2, c) + channel(p4, c)) -
@@ -101,7 +101,7 @@ inline uint32_t halfFive(uint32_t p0, uint32_t p2, uint32_t p3, uint32_t p4, uin
 }
 
 // floor((a (256 - F) + b F) / 256) per byte; the scalar form writes 0 in byte 3.
-inline uint32_t linearBlend(uint32_t a, uint32_t b, int f, bool keepFourth) {
+uint32_t linearBlend(uint32_t a, uint32_t b, int f, bool keepFourth) {
   int out[4] = {0, 0, 0, 0};
   for (int c = 0; c < (keepFourth ? 4 : 3); ++c)
     out[c] = (channel(a, c) * (256 - f) + channel(b, c) * f) / 256;
@@ -110,9 +110,9 @@ inline uint32_t linearBlend(uint32_t a, uint32_t b, int f, bool keepFourth) {
 
 // ---- Weight tables, straight from their formulas ----
 
-inline int32_t roundWeight(double x) { return static_cast<int32_t>(std::floor(16384 * x + 0.5)); }
+int32_t roundWeight(double x) { return static_cast<int32_t>(std::floor(16384 * x + 0.5)); }
 
-inline std::vector<int32_t> cubicTable(double a) {
+std::vector<int32_t> cubicTable(double a) {
   std::vector<int32_t> table(256 * 4);
   for (int f = 0; f < 256; ++f) {
     double t = f / 256.0;
@@ -129,7 +129,7 @@ inline std::vector<int32_t> cubicTable(double a) {
 }
 
 // Kernel value at i/256 source pixels from the sampling point.
-inline int32_t widenedKernel(Widened kind, int64_t i, double r, double scale) {
+int32_t widenedKernel(Widened kind, int64_t i, double r, double scale) {
   if (kind == Widened::Tent) {
     double v = i * (1.0 / r);
     return v < 1 ? static_cast<int32_t>((1 - v) * scale + 0.5) : 0;
@@ -157,11 +157,14 @@ inline int32_t widenedKernel(Widened kind, int64_t i, double r, double scale) {
 // Everything one frame needs, worked out from the sizes.
 struct Plan {
   FrameSettings settings;
+  bool packedFilters = true;  // settings.arithmetic, spelt out
+  bool packedBlends = true;
+  bool floatBlends = false;
   SourceView source;
   int32_t width = 0;   // active
   int32_t height = 0;  // active
   std::vector<int32_t> cubic;
-  // Modes 3 and 4 in a direction that shrinks: a widened kernel.
+  // The linear and cubic filters in a direction that shrinks: a widened kernel.
   bool hWidened = false, vWidened = false;
   int32_t hTaps = 0, vTaps = 0;
   std::vector<int32_t> hWeights, vWeights;
@@ -169,11 +172,11 @@ struct Plan {
 
 // ---- Horizontal filters: one source row to one row of width pixels ----
 
-// Fixed 4-tap cubic (modes 2 and 4). Taps n-1..n+2; the edge ranges (whole
-// part 0 on the left, fourth tap past the end on the right) replicate the end
+// Fixed 4-tap cubic (the fixed cubic, and the cubic where it does not shrink). Taps n-1..n+2; the
+// edge ranges (whole part 0 on the left, fourth tap past the end on the right) replicate the end
 // pixels and always use the scalar arithmetic.
-inline std::vector<uint32_t> cubicRowAt(const Plan& plan, const uint32_t* row, int64_t start,
-                                        int64_t step) {
+std::vector<uint32_t> cubicRowAt(const Plan& plan, const uint32_t* row, int64_t start,
+                                 int64_t step) {
   const int64_t srcW = plan.source.width;
   std::vector<uint32_t> out(plan.width);
   for (int32_t k = 0; k < plan.width; ++k) {
@@ -184,19 +187,19 @@ inline std::vector<uint32_t> cubicRowAt(const Plan& plan, const uint32_t* row, i
     for (int j = 0; j < 4; ++j) taps[j] = row[clampIndex(n - 1 + j, srcW)];
     const int32_t* w = &plan.cubic[4 * phase];
     bool edge = x < kOne || x >= (srcW - 2) * kOne;
-    out[k] = (!edge && plan.settings.switches.simd) ? roundedCombination(taps, w, 4, true)
-                                                    : truncatedCombination(taps, w);
+    out[k] = (!edge && plan.packedFilters) ? roundedCombination(taps, w, 4, true)
+                                           : truncatedCombination(taps, w);
   }
   return out;
 }
 
-// Widened kernel along a row (modes 3 and 4 shrinking), start 0. As many
+// Widened kernel along a row (the linear and cubic filters shrinking), start 0. As many
 // pixels at each end as have a first tap before pixel 0 form the edge ranges.
-inline std::vector<uint32_t> widenedRow(const Plan& plan, const uint32_t* row, int64_t step) {
+std::vector<uint32_t> widenedRow(const Plan& plan, const uint32_t* row, int64_t step) {
   const int64_t srcW = plan.source.width;
   const int taps = plan.hTaps;
   const int64_t edgeCount = ceilDiv((taps / 2 - 1) * kOne, step);
-  const bool halfSize = plan.settings.switches.simd && step == 2 * kOne;
+  const bool halfSize = plan.packedFilters && step == 2 * kOne;
   std::vector<uint32_t> out(plan.width);
   std::vector<uint32_t> window(taps);
   for (int32_t k = 0; k < plan.width; ++k) {
@@ -206,9 +209,9 @@ inline std::vector<uint32_t> widenedRow(const Plan& plan, const uint32_t* row, i
     for (int j = 0; j < taps; ++j) window[j] = row[clampIndex(n + 1 - taps / 2 + j, srcW)];
     const int32_t* w = &plan.hWeights[static_cast<size_t>(taps) * phase];
     bool edge = k < edgeCount || k >= plan.width - edgeCount;
-    if (edge || !plan.settings.switches.simd)
+    if (edge || !plan.packedFilters)
       out[k] = roundedCombination(window.data(), w, taps, false);
-    else if (halfSize && plan.settings.mode == 4)
+    else if (halfSize && plan.settings.filter == Filter::Cubic)
       out[k] = halfFive(window[0], window[2], window[3], window[4], window[6]);
     else if (halfSize)
       out[k] = halfThree(window[0], window[1], window[2]);
@@ -218,9 +221,9 @@ inline std::vector<uint32_t> widenedRow(const Plan& plan, const uint32_t* row, i
   return out;
 }
 
-// Linear interpolation along a row (mode 3 not shrinking). Positions at or
+// Linear interpolation along a row (the linear filter not shrinking). Positions at or
 // past the last source pixel copy it whole.
-inline std::vector<uint32_t> linearRowAt(const Plan& plan, const uint32_t* row, int64_t step) {
+std::vector<uint32_t> linearRowAt(const Plan& plan, const uint32_t* row, int64_t step) {
   const int64_t srcW = plan.source.width;
   const int64_t start = startFraction(static_cast<int32_t>(step));
   std::vector<uint32_t> out(plan.width);
@@ -231,7 +234,7 @@ inline std::vector<uint32_t> linearRowAt(const Plan& plan, const uint32_t* row, 
     if (x >= (srcW - 1) * kOne)
       out[k] = row[srcW - 1];
     else
-      out[k] = linearBlend(row[n], row[n + 1], f, plan.settings.switches.blitSimd);
+      out[k] = linearBlend(row[n], row[n + 1], f, plan.packedBlends);
   }
   return out;
 }
@@ -260,23 +263,22 @@ class FilteredRows {
   std::function<std::vector<uint32_t>(const uint32_t*)> filter_;
 };
 
-// ---- The picture area by mode ----
+// ---- The picture area by filter ----
 
-// Modes 3 and 4: row y sits at y * vstep, pixel k at start + k * hstep.
-inline void separableFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) {
+// The linear and cubic filters: row y sits at y * vstep, pixel k at start + k * hstep.
+void separableFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) {
   const SourceView& src = plan.source;
-  const Switches& sw = plan.settings.switches;
-  const int mode = plan.settings.mode;
+  const bool cubic = plan.settings.filter == Filter::Cubic;
   const int64_t hstep = static_cast<int64_t>(src.width) * kOne / plan.width;
   const int64_t vstep = static_cast<int64_t>(src.height) * kOne / plan.height;
 
-  FilteredRows rows(src, [&plan, hstep, mode](const uint32_t* row) {
+  FilteredRows rows(src, [&plan, hstep, cubic](const uint32_t* row) {
     if (plan.hWidened) return widenedRow(plan, row, hstep);
-    if (mode == 4) return cubicRowAt(plan, row, startFraction(static_cast<int32_t>(hstep)), hstep);
+    if (cubic) return cubicRowAt(plan, row, startFraction(static_cast<int32_t>(hstep)), hstep);
     return linearRowAt(plan, row, hstep);
   });
 
-  const bool halfSize = sw.simd && vstep == 2 * kOne;
+  const bool halfSize = plan.packedFilters && vstep == 2 * kOne;
   for (int32_t y = 0; y < plan.height; ++y) {
     int64_t pos = y * vstep;
     int64_t n = pos >> 16;
@@ -291,38 +293,39 @@ inline void separableFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t s
       std::vector<uint32_t> column(taps);
       for (int32_t x = 0; x < plan.width; ++x) {
         for (int j = 0; j < taps; ++j) column[j] = (*window[j])[x];
-        if (halfSize && mode == 4)
+        if (halfSize && cubic)
           out[x] = halfFive(column[0], column[2], column[3], column[4], column[6]);
         else if (halfSize)
           out[x] = halfThree(column[0], column[1], column[2]);
         else
-          out[x] = roundedCombination(column.data(), w, taps, sw.simd);
+          out[x] = roundedCombination(column.data(), w, taps, plan.packedFilters);
       }
-    } else if (mode == 4) {
+    } else if (cubic) {
       const std::vector<uint32_t>* window[4] = {&rows[n - 1], &rows[n], &rows[n + 1], &rows[n + 2]};
       const int32_t* w = &plan.cubic[4 * phase];
       for (int32_t x = 0; x < plan.width; ++x) {
         uint32_t column[4];
         for (int j = 0; j < 4; ++j) column[j] = (*window[j])[x];
-        out[x] = sw.simd ? roundedCombination(column, w, 4, true) : truncatedCombination(column, w);
+        out[x] = plan.packedFilters ? roundedCombination(column, w, 4, true)
+                                    : truncatedCombination(column, w);
       }
     } else {
       const std::vector<uint32_t>& upper = rows[n];
       const std::vector<uint32_t>& lower = rows[n + 1];
       for (int32_t x = 0; x < plan.width; ++x)
-        out[x] = linearBlend(upper[x], lower[x], phase, sw.blitSimd);
+        out[x] = linearBlend(upper[x], lower[x], phase, plan.packedBlends);
     }
   }
 }
 
-// Mode 2 step: the plain ratio when shrinking, else the intervals spread so
+// The fixed cubic's step: the plain ratio when shrinking, else the intervals spread so
 // that the last destination pixel lands on (or just before) the last source one.
-inline int64_t fixedCubicStep(int64_t src, int64_t act) {
+int64_t fixedCubicStep(int64_t src, int64_t act) {
   return act < src ? src * kOne / act : (src - 1) * kOne / (act - 1);
 }
 
-// Mode 2: the fixed cubic in both directions, rows n-1..n+2 at each position.
-inline void fixedCubicFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) {
+// The fixed cubic in both directions, rows n-1..n+2 at each position.
+void fixedCubicFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) {
   const SourceView& src = plan.source;
   const int64_t hstep = fixedCubicStep(src.width, plan.width);
   const int64_t vstep = fixedCubicStep(src.height, plan.height);
@@ -341,16 +344,16 @@ inline void fixedCubicFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t 
     for (int32_t x = 0; x < plan.width; ++x) {
       uint32_t column[4];
       for (int j = 0; j < 4; ++j) column[j] = (*window[j])[x];
-      out[x] = plan.settings.switches.simd ? roundedCombination(column, w, 4, true)
-                                           : truncatedCombination(column, w);
+      out[x] = plan.packedFilters ? roundedCombination(column, w, 4, true)
+                                  : truncatedCombination(column, w);
     }
   }
 }
 
 constexpr double kTwo32 = 4294967296.0;
 
-// Mode 0: each pixel copies the source pixel under the centre of its footprint.
-inline void nearestFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) {
+// Nearest: each pixel copies the source pixel under the centre of its footprint.
+void nearestFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) {
   const SourceView& src = plan.source;
   const int64_t colStep = static_cast<int64_t>(src.width * kTwo32 / plan.width);
   const int64_t rowStep = static_cast<int64_t>(src.height * kTwo32 / plan.height);
@@ -364,21 +367,20 @@ inline void nearestFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t str
 // (blue and red in the low word, green in the high word), products added onto
 // 2^71 one at a time with a 64-bit significand rounding down, so every partial
 // sum loses its part below 256. Emulated in integers.
-inline uint64_t spreadColour(uint32_t p) {
+uint64_t spreadColour(uint32_t p) {
   return (p & 0x00FF00FFu) | (static_cast<uint64_t>(p & 0x0000FF00u) << 32);
 }
-inline uint32_t fpuBilinear(const uint32_t* pixels, const uint32_t* weights, int count) {
+uint32_t fpuBilinear(const uint32_t* pixels, const uint32_t* weights, int count) {
   uint64_t sum = 0;  // above 2^71
   for (int j = 0; j < count; ++j) sum = (sum + weights[j] * spreadColour(pixels[j])) & ~uint64_t{255};
   uint64_t scaled = sum >> 8;
   return static_cast<uint32_t>((scaled & 0x00FF00FFu) | ((scaled >> 32) & 0x0000FF00u));
 }
 
-// Mode 1: 16-level bilinear, end pixels on the end samples; the last column
+// Bilinear: 16 levels, end pixels on the end samples; the last column
 // blends only vertically and the last row with itself.
-inline void bilinearFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) {
+void bilinearFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) {
   const SourceView& src = plan.source;
-  const Switches& sw = plan.settings.switches;
   const int64_t colStep = static_cast<int64_t>((src.width - 1.0) * kTwo32 / (plan.width - 1));
   const int64_t rowStep = static_cast<int64_t>((src.height - 1.0) * kTwo32 / (plan.height - 1));
   const int64_t lastColumn = static_cast<int64_t>(src.width - 1) << 32;
@@ -406,11 +408,11 @@ inline void bilinearFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t st
         count = 4;
       }
       uint32_t result;
-      if (!sw.blitSimd && sw.blitFpu) {
+      if (plan.floatBlends) {
         result = fpuBilinear(p, w, count);
       } else {
         int b[4] = {0, 0, 0, 0};
-        for (int ch = 0; ch < (sw.blitSimd ? 4 : 3); ++ch) {
+        for (int ch = 0; ch < (plan.packedBlends ? 4 : 3); ++ch) {
           int64_t s = 0;
           for (int t = 0; t < count; ++t) s += static_cast<int64_t>(w[t]) * channel(p[t], ch);
           b[ch] = static_cast<int>(s / 256);
@@ -422,19 +424,19 @@ inline void bilinearFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t st
   }
 }
 
-}  // namespace detail
+}  // namespace
 
-inline int32_t startFraction(int32_t step) {
+int32_t startFraction(int32_t step) {
   if (step < 65536) return 0;
   int32_t f = step & 0xFFFF;
   if (f == 0) f = 65536;
   return f / 2;
 }
 
-inline std::vector<int32_t> cubicWeights() { return detail::cubicTable(-0.75); }
+std::vector<int32_t> cubicWeights() { return cubicTable(-0.75); }
 
-inline int32_t widenedTapCount(int32_t mode, int32_t src, int32_t act) {
-  if (mode == 3) {
+int32_t widenedTapCount(Filter filter, int32_t src, int32_t act) {
+  if (filter == Filter::Linear) {
     int32_t quarter = static_cast<int32_t>(std::ceil(256.0 * src / act));
     return ((quarter + 255) >> 7) & ~1;
   }
@@ -442,7 +444,7 @@ inline int32_t widenedTapCount(int32_t mode, int32_t src, int32_t act) {
   return ((quarter + 255) >> 6) & ~3;
 }
 
-inline std::vector<int32_t> widenedWeights(Widened kind, int32_t src, int32_t act, int32_t taps) {
+std::vector<int32_t> widenedWeights(Widened kind, int32_t src, int32_t act, int32_t taps) {
   const double scale = act * 16384.0 / src;
   const double r = 256.0 * src / act;
   std::vector<int32_t> table(static_cast<size_t>(taps) * 256);
@@ -453,7 +455,7 @@ inline std::vector<int32_t> widenedWeights(Widened kind, int32_t src, int32_t ac
       // in 1/256 source pixel, measured from the far end of the support.
       int64_t pos = 256 * static_cast<int64_t>(taps - 1 - j) + f;
       int64_t i = std::llabs(pos - 128 * static_cast<int64_t>(taps));
-      int32_t w = pos == 0 ? 0 : detail::widenedKernel(kind, i, r, scale);
+      int32_t w = pos == 0 ? 0 : widenedKernel(kind, i, r, scale);
       table[static_cast<size_t>(taps) * f + j] = w;
       sum += w;
     }
@@ -463,34 +465,38 @@ inline std::vector<int32_t> widenedWeights(Widened kind, int32_t src, int32_t ac
   return table;
 }
 
-inline int32_t letterboxHeight(int32_t width, int32_t height, double aspect) {
+int32_t letterboxHeight(int32_t width, int32_t height, double aspect) {
   double e = (aspect > 0 && aspect <= 1) ? aspect : 1.0;  // NaN fails both tests
   double h = (width * e) / ((static_cast<double>(width) / height) * 0.75);
   int32_t rows = static_cast<int32_t>(h);
   return rows > height ? height : rows;
 }
 
-inline void renderFrame(const FrameSettings& settings, const SourceView& source,
-                        const DestinationView& destination) {
-  detail::Plan plan;
+void renderFrame(const FrameSettings& settings, const SourceView& source,
+                 const DestinationView& destination) {
+  Plan plan;
   plan.settings = settings;
+  plan.packedFilters = settings.arithmetic.filters == FilterArithmetic::Packed;
+  plan.packedBlends = settings.arithmetic.blends == BlendArithmetic::Packed;
+  plan.floatBlends = settings.arithmetic.blends == BlendArithmetic::ScalarFloat;
   plan.source = source;
   plan.width = settings.activeWidth;
   plan.height = settings.activeHeight;
-  const int mode = settings.mode;
-  if (mode == 2 || mode == 4) plan.cubic = cubicWeights();
-  if (mode == 3 || mode == 4) {
+  const Filter filter = settings.filter;
+  if (filter == Filter::FixedCubic || filter == Filter::Cubic) plan.cubic = cubicWeights();
+  if (filter == Filter::Linear || filter == Filter::Cubic) {
+    const bool linear = filter == Filter::Linear;
     plan.hWidened = source.width > plan.width;
     plan.vWidened = source.height > plan.height;
     if (plan.hWidened) {
-      plan.hTaps = widenedTapCount(mode, source.width, plan.width);
-      plan.hWeights = widenedWeights(mode == 3 ? Widened::Tent : Widened::CubicHorizontal,
+      plan.hTaps = widenedTapCount(filter, source.width, plan.width);
+      plan.hWeights = widenedWeights(linear ? Widened::Tent : Widened::CubicHorizontal,
                                      source.width, plan.width, plan.hTaps);
     }
     if (plan.vWidened) {
-      plan.vTaps = widenedTapCount(mode, source.height, plan.height);
-      plan.vWeights = widenedWeights(mode == 3 ? Widened::Tent : Widened::CubicVertical,
-                                     source.height, plan.height, plan.vTaps);
+      plan.vTaps = widenedTapCount(filter, source.height, plan.height);
+      plan.vWeights = widenedWeights(linear ? Widened::Tent : Widened::CubicVertical, source.height,
+                                     plan.height, plan.vTaps);
     }
   }
 
@@ -521,18 +527,19 @@ inline void renderFrame(const FrameSettings& settings, const SourceView& source,
   }
 
   uint32_t* picture = destination.pixels + top * destination.stride + left;
-  switch (mode) {
-    case 0:
-      detail::nearestFrame(plan, picture, destination.stride);
+  switch (filter) {
+    case Filter::Nearest:
+      nearestFrame(plan, picture, destination.stride);
       break;
-    case 1:
-      detail::bilinearFrame(plan, picture, destination.stride);
+    case Filter::Bilinear:
+      bilinearFrame(plan, picture, destination.stride);
       break;
-    case 2:
-      detail::fixedCubicFrame(plan, picture, destination.stride);
+    case Filter::FixedCubic:
+      fixedCubicFrame(plan, picture, destination.stride);
       break;
-    default:
-      detail::separableFrame(plan, picture, destination.stride);
+    case Filter::Linear:
+    case Filter::Cubic:
+      separableFrame(plan, picture, destination.stride);
       break;
   }
 }

@@ -7,9 +7,9 @@
 // way as the drivers. A frame that matches it therefore checks the drivers'
 // row bookkeeping, the range split and every kernel at once.
 //
-// The implementation is in reference_model.cpp. The test program is built
-// from tests/*_test.cpp only, so a test file includes that .cpp itself; all
-// of its definitions are inline, so any number of test files may do so.
+// Its types are its own, not the library's: a test states what it expects
+// in these terms and maps them onto whatever it drives. The definitions are
+// in reference_model.cpp, part of the test-support library.
 #pragma once
 
 #include <cstddef>
@@ -18,62 +18,81 @@
 
 namespace reference {
 
-// The three process-wide switches, as the frame should see them.
-struct Switches {
-  bool simd = true;      // packed cubic, tap and half-size kernels
-  bool blitSimd = true;  // packed linear kernels and bilinear stretch
-  bool blitFpu = true;   // floating-point bilinear stretch when blitSimd is off
+enum class Filter {
+  Nearest,     // point-sampled stretch
+  Bilinear,    // 16-level bilinear stretch
+  FixedCubic,  // 4-tap cubic both ways, never widened
+  Linear,      // linear; a widened tent in a direction that shrinks
+  Cubic,       // cubic; a widened cubic in a direction that shrinks
+};
+
+// How the cubic, widened and half-size filters compute.
+enum class FilterArithmetic {
+  Packed,  // sums rounded, the fourth byte filtered (but at the cubic and widened rows' edges)
+  Scalar,  // the fixed cubic truncates, the fourth byte is 0
+};
+
+// How the linear filter and the bilinear stretch compute.
+enum class BlendArithmetic {
+  Packed,         // the fourth byte blended too
+  ScalarFloat,    // bilinear: the floating-point form, which loses up to 3 of blue
+  ScalarInteger,  // bilinear: exact quotients; the linear filter as ScalarFloat
+};
+
+struct Arithmetic {
+  FilterArithmetic filters = FilterArithmetic::Packed;
+  BlendArithmetic blends = BlendArithmetic::Packed;
 };
 
 struct SourceView {
-  const uint32_t* pixels = nullptr;
+  const uint32_t* pixels = nullptr;  // row 0
   int32_t width = 0;
   int32_t height = 0;
-  std::ptrdiff_t stride = 0;  // in pixels, row to row
+  std::ptrdiff_t stride = 0;  // in pixels, row to row; negative for rows upward in memory
 };
 
 struct DestinationView {
-  uint32_t* pixels = nullptr;
-  int32_t width = 0;  // of the whole destination Image
+  uint32_t* pixels = nullptr;  // row 0
+  int32_t width = 0;           // of the whole destination, borders included
   int32_t height = 0;
-  std::ptrdiff_t stride = 0;  // in pixels, row to row
+  std::ptrdiff_t stride = 0;  // in pixels, row to row; negative for rows upward in memory
 };
 
-// What the engine was set up with.
+// What the frame is made with.
 struct FrameSettings {
-  int32_t mode = 4;  // filter mode 0..4
-  int32_t activeWidth = 0;
+  Filter filter = Filter::Cubic;
+  int32_t activeWidth = 0;  // the picture
   int32_t activeHeight = 0;
-  bool letterbox = false;
+  bool letterbox = false;   // the picture centred, the rest filled
   uint32_t fillColour = 0;  // red in byte 0, blue in byte 2
-  Switches switches;
+  Arithmetic arithmetic;
 };
 
 // Writes into destination exactly what one frame should write: the
 // letterbox border (when on) and the picture area. Every other pixel of the
 // destination keeps its value, so a destination prefilled with a canary
 // gives the complete expected buffer.
-inline void renderFrame(const FrameSettings& settings, const SourceView& source,
+void renderFrame(const FrameSettings& settings, const SourceView& source,
                  const DestinationView& destination);
 
 // The active height that a letterbox setup of width x height with this
 // aspect gives.
-inline int32_t letterboxHeight(int32_t width, int32_t height, double aspect);
+int32_t letterboxHeight(int32_t width, int32_t height, double aspect);
 
 // Pieces of the model exposed so that tests can check the model itself
 // against hand-worked values.
 
 // Start fraction of a 16.16 step.
-inline int32_t startFraction(int32_t step);
+int32_t startFraction(int32_t step);
 
 // The fixed cubic weights, a = -0.75: phase f at [4f .. 4f + 3].
-inline std::vector<int32_t> cubicWeights();
+std::vector<int32_t> cubicWeights();
 
 enum class Widened { Tent, CubicHorizontal, CubicVertical };
-// Taps per phase of a shrink from src to act in filter mode 3 or 4.
-inline int32_t widenedTapCount(int32_t mode, int32_t src, int32_t act);
+// Taps per phase of a shrink from src to act with the linear or the cubic filter.
+int32_t widenedTapCount(Filter filter, int32_t src, int32_t act);
 // The normalised weights of a widened kernel: phase f at [taps f .. taps f + taps - 1],
 // tap j weighting source sample n + 1 - taps/2 + j.
-inline std::vector<int32_t> widenedWeights(Widened kind, int32_t src, int32_t act, int32_t taps);
+std::vector<int32_t> widenedWeights(Widened kind, int32_t src, int32_t act, int32_t taps);
 
 }  // namespace reference
