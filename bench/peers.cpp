@@ -182,9 +182,9 @@ int main() {
   cv::setNumThreads(1);
   std::printf("zelmar kernels: %s; one thread everywhere%s; median ms per frame\n",
               zelmar::bestPackedKernels().name, oneCore.pinned() ? ", on one core" : "");
-  std::printf("x: the peer's time over zelmar mode 4 (above 1: zelmar is faster)\n\n");
+  std::printf("x: the peer's time over zelmar's cubic (above 1: zelmar is faster)\n\n");
   std::printf("%-24s %9s %9s | %9s %6s %9s %6s | %9s %6s | %9s %6s %9s %6s\n", "pair",
-              "zelmar m4", "zelmar m3", "cv cubic", "x", "cv area", "x", "sws bicub", "x",
+              "zel cubic", "zel lin", "cv cubic", "x", "cv area", "x", "sws bicub", "x",
               "yuv bilin", "x", "yuv box", "x");
   std::mt19937 rng(7);
   for (const Pair& p : kPairs) {
@@ -237,7 +237,7 @@ int main() {
   cv::setNumThreads(-1);  // OpenCV's default
   std::printf("\nthreads: zelmar %d, OpenCV its default (%d); %d cores\n", threads,
               cv::getNumThreads(), cores);
-  std::printf("%-24s %9s %9s %6s\n", "pair", "zelmar m4", "cv cubic", "x");
+  std::printf("%-24s %9s %9s %6s\n", "pair", "zel cubic", "cv cubic", "x");
   for (const Pair& p : kPairs) {
     const bool threaded = (p.src.w == 1920 && p.dst.w == 3840) || (p.src.w == 3840 && p.dst.w == 1920);
     if (!threaded) continue;

@@ -27,11 +27,22 @@ using bench::Size;
 using bench::kPairs;
 using bench::pairName;
 
-// Pairs that also run modes 0 to 3: an enlargement, a general shrink and the
-// exact 2:1 shrink.
-bool runsEveryMode(const Pair& p) {
+// Pairs that run every filter, not only the cubic: an enlargement, a
+// general shrink and the exact 2:1 shrink.
+bool runsEveryFilter(const Pair& p) {
   return (p.src.w == 1280 && p.dst.w == 1920) || (p.src.w == 1920 && p.dst.w == 1280) ||
          (p.src.w == 3840 && p.dst.w == 1920);
+}
+
+const char* filterName(int32_t filter) {
+  switch (filter) {
+    case ZELMAR_FILTER_NEAREST: return "nearest";
+    case ZELMAR_FILTER_BILINEAR: return "bilinear";
+    case ZELMAR_FILTER_FIXED_CUBIC: return "fixed cubic";
+    case ZELMAR_FILTER_LINEAR: return "linear";
+    case ZELMAR_FILTER_CUBIC: return "cubic";
+  }
+  return "?";
 }
 
 std::vector<uint32_t> randomFrame(Size s, uint32_t seed) {
@@ -115,9 +126,12 @@ void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel
   std::vector<int32_t> table(size_t(256) * kTaps, int32_t(0x08000800));
   // The row weights laid out for the set and where each destination pixel
   // reads, as the engine makes them at setup.
-  std::vector<int32_t> upWeights, downWeights;
-  zelmar::layoutRowWeights(upWeights, table.data(), 4, *set);
-  zelmar::layoutRowWeights(downWeights, table.data(), kTaps, *set);
+  const auto laidOut = [&](int32_t taps) {
+    std::vector<int32_t> words(std::size_t(zelmar::rowWeightTableWords(*set, taps)));
+    zelmar::layoutRowWeights(words.data(), table.data(), taps, *set);
+    return words;
+  };
+  const std::vector<int32_t> upWeights = laidOut(4), downWeights = laidOut(kTaps);
   std::vector<zelmar::RowSample> upSamples(kWidth), downSamples(kWidth);
   zelmar::planRowSamples(upSamples.data(), kWidth, 1 << 16, 0x8000, -1, set->rowWeightWords(4));
   zelmar::planRowSamples(downSamples.data(), kWidth, 4 << 16, 0x30000 / 2, 1 - kTaps / 2,
@@ -197,7 +211,7 @@ std::string cpuFeatures() {
 // Benchmark names to what the closing table needs.
 struct Entry {
   std::string pair;
-  int32_t mode;  // -1 for the floor
+  int32_t filter;  // a ZELMAR_FILTER_ value; -1 for the floor
   int32_t threads;
 };
 std::map<std::string, Entry>& entries() {
@@ -223,10 +237,10 @@ class TableReporter : public benchmark::ConsoleReporter {
                          : run.time_unit == benchmark::kMicrosecond ? 1e-3
                          : run.time_unit == benchmark::kSecond ? 1e3
                                                                 : 1e-6);
-      if (it->second.mode < 0)
+      if (it->second.filter < 0)
         floors_[it->second.pair] = ms;
       else
-        scales_.push_back({it->second.pair, it->second.mode, it->second.threads, ms});
+        scales_.push_back({it->second.pair, it->second.filter, it->second.threads, ms});
     }
   }
 
@@ -234,7 +248,7 @@ class TableReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     if (scales_.empty()) return;
     std::printf("\nzelmar kernels: %s\n", zelmar::bestPackedKernels().name);
-    std::printf("%-24s %5s %7s %10s %10s %10s %8s %9s\n", "pair", "mode", "threads",
+    std::printf("%-24s %-11s %7s %10s %10s %10s %8s %9s\n", "pair", "filter", "threads",
                 "ms/frame", "dstMP/s", "floor ms", "x floor", "speed-up");
     for (const Scale& s : scales_) {
       const auto f = floors_.find(s.pair);
@@ -244,19 +258,20 @@ class TableReporter : public benchmark::ConsoleReporter {
         std::snprintf(floorMs, sizeof floorMs, "%.3f", f->second);
         std::snprintf(overFloor, sizeof overFloor, "%.1f", s.ms / f->second);
       }
-      // A threaded figure beside the single-threaded one of the same pair and mode.
+      // A threaded figure beside the single-threaded one of the same pair and filter.
       for (const Scale& one : scales_)
-        if (s.threads > 1 && one.threads == 1 && one.pair == s.pair && one.mode == s.mode)
+        if (s.threads > 1 && one.threads == 1 && one.pair == s.pair && one.filter == s.filter)
           std::snprintf(speedUp, sizeof speedUp, "%.2f", one.ms / s.ms);
-      std::printf("%-24s %5d %7d %10.3f %10.1f %10s %8s %9s\n", s.pair.c_str(), s.mode,
-                  s.threads, s.ms, dstMp / (s.ms * 1e-3), floorMs, overFloor, speedUp);
+      std::printf("%-24s %-11s %7d %10.3f %10.1f %10s %8s %9s\n", s.pair.c_str(),
+                  filterName(s.filter), s.threads, s.ms, dstMp / (s.ms * 1e-3), floorMs,
+                  overFloor, speedUp);
     }
   }
 
  private:
   struct Scale {
     std::string pair;
-    int32_t mode, threads;
+    int32_t filter, threads;
     double ms;
   };
   static double dstMegapixels(const std::string& pair) {
@@ -276,11 +291,13 @@ void registerAll() {
     benchmark::RegisterBenchmark(floorName.c_str(), memoryFloor, p)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    for (int32_t mode = 0; mode <= 4; ++mode) {
-      if (mode != ZELMAR_FILTER_CUBIC && !runsEveryMode(p)) continue;
-      const std::string scaleName = "scale/" + name + "/mode" + std::to_string(mode);
-      entries()[scaleName] = {name, mode, 1};
-      benchmark::RegisterBenchmark(scaleName.c_str(), scaleFrames, p, mode, 1)
+    // A frame benchmark is named by its filter's number ("mode4" is the
+    // cubic): runs are compared with those of earlier builds by name.
+    for (int32_t filter = ZELMAR_FILTER_NEAREST; filter <= ZELMAR_FILTER_CUBIC; ++filter) {
+      if (filter != ZELMAR_FILTER_CUBIC && !runsEveryFilter(p)) continue;
+      const std::string scaleName = "scale/" + name + "/mode" + std::to_string(filter);
+      entries()[scaleName] = {name, filter, 1};
+      benchmark::RegisterBenchmark(scaleName.c_str(), scaleFrames, p, filter, 1)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }

@@ -12,9 +12,13 @@
 //   - bytes outside the written rectangle survive (row padding, and the
 //     columns right of a narrower picture when the letterbox is off), and a
 //     letterbox border holds the fill colour;
-//   - the output does not depend on what the destination held before, nor on
-//     the packed kernel set (every available set gives the portable bytes),
-//     nor on the number of threads;
+//   - every arithmetic form (the public option) is reached; the output does
+//     not depend on what the destination held before, nor on the packed
+//     kernel set (every available set, forced through createScaler, gives
+//     the bytes of the fastest), nor on the number of threads;
+//   - forms that differ only in the bilinear copy give the same bytes for
+//     every other filter, and the nearest filter gives the same bytes in
+//     every form;
 //   - the original functions make the reentrant API's default frame, keep
 //     the odd last column, and refuse (writing nothing) when stopped or when
 //     their sizes were refused.
@@ -23,13 +27,14 @@
 // ZELMAR_FUZZ_VERBOSE prints what each input decodes to.
 //
 // Input layout (FuzzedDataProvider, so any byte string is a valid input):
-// a control byte, the switches, the sizes, the options, the two buffer
-// layouts, an optional defect, and the remaining bytes as pixel data.
+// a control byte, the arithmetic form, the sizes, the options, the two
+// buffer layouts, an optional defect, and the remaining bytes as pixel data.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +45,6 @@
 #include <vector>
 
 #include "api/scaler.h"
-#include "engine/switches.h"
 #include "kernels/kernels.h"
 #include "zelmar/zelmar.h"
 
@@ -237,6 +241,7 @@ enum OptionDefect {
   kThreadsNegative,
   kThreadsTooMany,
   kNullScalerOut,
+  kArithmeticValue,
   kOptionDefectCount
 };
 
@@ -252,6 +257,40 @@ ptrdiff_t hugeStride(FuzzedDataProvider& in) {
 
 bool sizeInRange(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
 
+// The arithmetic byte: with the top bit clear the default form stays; else
+// bit 0 picks the packed form and, without it, bit 2 picks the scalar form
+// whose bilinear copy computes in floating point over the integer one.
+int32_t arithmeticOfByte(uint8_t b) {
+  if (!(b & 0x80) || (b & 1)) return ZELMAR_ARITHMETIC_PACKED;
+  return (b & 4) ? ZELMAR_ARITHMETIC_SCALAR : ZELMAR_ARITHMETIC_SCALAR_INTEGER;
+}
+
+// The forms a scaler must compute in for a valid arithmetic option.
+bool formsMatch(const zelmar::Arithmetic& a, int32_t option) {
+  using zelmar::BlendForm;
+  using zelmar::FilterForm;
+  switch (option) {
+    case ZELMAR_ARITHMETIC_PACKED:
+      return a.filters == FilterForm::Packed && a.blends == BlendForm::Packed;
+    case ZELMAR_ARITHMETIC_SCALAR:
+      return a.filters == FilterForm::Scalar && a.blends == BlendForm::ScalarFloat;
+    case ZELMAR_ARITHMETIC_SCALAR_INTEGER:
+      return a.filters == FilterForm::Scalar && a.blends == BlendForm::ScalarInteger;
+  }
+  return false;
+}
+
+// The forms that must give the same bytes as option for filter (-1 for
+// none): the two scalar forms differ only in the bilinear copy, and the
+// nearest filter copies pixels in every form (the forms are 0 to 2).
+std::array<int32_t, 2> formsAgreeingWith(int32_t option, int32_t filter) {
+  if (filter == ZELMAR_FILTER_NEAREST) return {(option + 1) % 3, (option + 2) % 3};
+  if (filter == ZELMAR_FILTER_BILINEAR) return {-1, -1};
+  if (option == ZELMAR_ARITHMETIC_SCALAR) return {ZELMAR_ARITHMETIC_SCALAR_INTEGER, -1};
+  if (option == ZELMAR_ARITHMETIC_SCALAR_INTEGER) return {ZELMAR_ARITHMETIC_SCALAR, -1};
+  return {-1, -1};
+}
+
 void runOriginal(FuzzedDataProvider& in);
 
 void runOne(FuzzedDataProvider& in) {
@@ -265,15 +304,7 @@ void runOne(FuzzedDataProvider& in) {
   const bool guardBefore = pinnedGuard ? std::strcmp(pinnedGuard, "before") == 0 : (control & 1);
   const bool large = (control >> 1 & 15) == 5;  // one in sixteen inputs
 
-  // The switches are read when a scaler is built (table layout) and when
-  // its frames run, so they are set before zelmarCreate and restored after.
-  zelmar::SwitchGuard restoreSwitches;
-  const uint8_t switches = in.ConsumeIntegral<uint8_t>();
-  if (switches & 0x80) {
-    zelmar::simdEnabled = switches & 1;
-    zelmar::blitSimdEnabled = switches & 2;
-    zelmar::blitFpuEnabled = switches & 4;
-  }
+  const int32_t arithmetic = arithmeticOfByte(in.ConsumeIntegral<uint8_t>());
 
   int32_t dw, dh, sw, sh;
   if (large) {
@@ -289,6 +320,7 @@ void runOne(FuzzedDataProvider& in) {
   ZelmarOptions options;
   zelmarInitOptions(&options);
   options.filter = in.ConsumeIntegralInRange<int32_t>(0, 4);
+  options.arithmetic = arithmetic;
   options.letterbox = in.ConsumeBool();
   options.aspect = pickAspect(in);
   options.fillColour = in.ConsumeIntegral<uint32_t>();
@@ -337,6 +369,11 @@ void runOne(FuzzedDataProvider& in) {
     case kNullScalerOut:
       expectedOptionCode = ZELMAR_ERROR_NULL_ARGUMENT;
       break;
+    case kArithmeticValue:
+      options.arithmetic = in.PickValueInArray({-1, 3, 4, 255, std::numeric_limits<int32_t>::min(),
+                                                std::numeric_limits<int32_t>::max()});
+      expectedOptionCode = ZELMAR_ERROR_ARITHMETIC;
+      break;
     default:
       break;
   }
@@ -348,11 +385,11 @@ void runOne(FuzzedDataProvider& in) {
   if (std::getenv("ZELMAR_FUZZ_VERBOSE"))
     std::fprintf(stderr,
                  "create %dx%d <- %dx%d filter %d letterbox %d aspect %g fill %08x picture %d "
-                 "threads %d structSize %u nullOptions %d optionDefect %d switches %d%d%d guard %s\n",
+                 "threads %d arithmetic %d structSize %u nullOptions %d optionDefect %d guard %s\n",
                  dw, dh, sw, sh, options.filter, options.letterbox, options.aspect,
-                 options.fillColour, options.pictureWidth, options.threads, options.structSize,
-                 passNullOptions, optionDefect, zelmar::simdEnabled, zelmar::blitSimdEnabled,
-                 zelmar::blitFpuEnabled, guardBefore ? "before" : "after");
+                 options.fillColour, options.pictureWidth, options.threads, options.arithmetic,
+                 options.structSize, passNullOptions, optionDefect,
+                 guardBefore ? "before" : "after");
   ZelmarScaler* scaler = reinterpret_cast<ZelmarScaler*>(uintptr_t(0x40));  // must be overwritten
   const ZelmarError created =
       zelmarCreate(dw, dh, sw, sh, passNullOptions ? nullptr : &options,
@@ -388,6 +425,7 @@ void runOne(FuzzedDataProvider& in) {
     CHECK(e.activeWidth == pictureWidth, e.activeWidth, pictureWidth);
     CHECK(sizeInRange(e.activeHeight, 16, dh), e.activeHeight, dh);
     if (!options.letterbox) CHECK(e.activeHeight == dh, e.activeHeight, dh);
+    CHECK(formsMatch(e.kernels.arithmetic, options.arithmetic), options.arithmetic);
   } else if (!options.letterbox && destinationInRange && sourceComfortable) {
     fail("a create inside the limits was refused", created);
   } else if (!options.letterbox && destinationInRange && !sourceInRange) {
@@ -506,21 +544,48 @@ void runOne(FuzzedDataProvider& in) {
     if (bad >= 0) fail("letterbox border pixel", bad % dw, bad / dw);
   }
 
-  // Whatever the destination held, and whichever packed set runs, the bytes
-  // must be those of the first run (made with the set chosen at setup).
-  const zelmar::PackedKernels* chosen = engine.packed;
-  std::vector<const zelmar::PackedKernels*> sets = zelmar::availablePackedKernels();
-  CHECK(!sets.empty() && sets.front() == &zelmar::portablePackedKernels());
+  // Another frame of the same sizes on these buffers, the destination filled
+  // afresh: whether it wrote the first run's bytes.
+  auto sameAsReference = [&](ZelmarScaler* other, uint32_t fillSeed) {
+    fillPattern(dstBuf.first(), dstBuf.bytes(), fillSeed);
+    const ZelmarError got = zelmarScale(other, srcRow0, src.stride, dstRow0, dst.stride);
+    CHECK(got == ZELMAR_OK, got);
+    return writtenBytes(dst, w, dstBuf.first()) == reference;
+  };
+
+  // Whatever the destination held, the next frame of the same scaler is the
+  // same; and whichever packed set runs, the bytes are those the fastest set
+  // made. Each available set, portable first, runs in a scaler of its own
+  // with the same options.
   uint32_t fillSeed = ~seed;
+  if (!sameAsReference(scaler, fillSeed++)) fail("a second frame differs from the first");
+  CHECK(engine.kernels.packed == &zelmar::bestPackedKernels());
+  const std::vector<const zelmar::PackedKernels*> sets = zelmar::availablePackedKernels();
+  CHECK(!sets.empty() && sets.front() == &zelmar::portablePackedKernels());
   for (const zelmar::PackedKernels* set : sets) {
-    CHECK(zelmar::usePackedKernels(scaler->engine, *set, scaler->source) == 0);
-    CHECK(scaleInto(fillSeed++) == ZELMAR_OK);
-    if (writtenBytes(dst, w, dstBuf.first()) != reference) {
-      fail(set == sets.front() ? "portable set differs from the chosen one"
+    ZelmarScaler* forced = nullptr;
+    CHECK(zelmar::createScaler(dw, dh, sw, sh, &options, set, &forced) == ZELMAR_OK);
+    CHECK(forced->engine.kernels.packed == set);
+    const bool same = sameAsReference(forced, fillSeed++);
+    zelmarDestroy(forced);
+    if (!same) {
+      fail(set == sets.front() ? "the portable set differs from the fastest"
                                : "a packed set differs from the portable one");
     }
   }
-  CHECK(zelmar::usePackedKernels(scaler->engine, *chosen, scaler->source) == 0);
+
+  // Forms that must agree with this one, each in a scaler of its own.
+  for (const int32_t form : formsAgreeingWith(options.arithmetic, options.filter)) {
+    if (form < 0) continue;
+    ZelmarOptions twin = options;
+    twin.arithmetic = form;
+    twin.threads = 0;
+    ZelmarScaler* other = nullptr;
+    CHECK(zelmarCreate(dw, dh, sw, sh, &twin, &other) == ZELMAR_OK);
+    const bool same = sameAsReference(other, fillSeed++);
+    zelmarDestroy(other);
+    if (!same) fail("arithmetic forms that must agree differ", options.arithmetic, form);
+  }
 
   // Bands on worker threads give the bytes of one thread.
   if (options.threads > 1) {
