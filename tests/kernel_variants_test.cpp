@@ -5,21 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "engine/switches.h"
+#include "engine/row_geometry.h"
 #include "engine/weight_tables.h"
 #include "kernels/kernels.h"
+#include "kernels/row_plan.h"
 #include "support/guarded_pixels.h"
+#include "support/weight_formulas.h"
 
 namespace zelmar {
 namespace {
+
+using test_support::packWord;
 
 constexpr int32_t kMaxCount = 300;
 
@@ -48,25 +52,10 @@ void fillPixels(uint32_t* p, size_t n, PixelKind kind, std::mt19937& rng) {
   }
 }
 
-int32_t packWord(int32_t even, int32_t odd) {
-  return int32_t((uint32_t(odd) << 16) | (uint32_t(even) & 0xFFFFu));
-}
-
 // The packed half of the a = -0.75 cubic table, by its closed form.
 std::vector<int32_t> realisticCubicHalf() {
-  std::vector<int32_t> half(1024);
-  const double a = -0.75;
-  for (int f = 0; f < 256; ++f) {
-    const double t = f / 256.0;
-    const double x[4] = {a * t - 2 * a * t * t + a * t * t * t,
-                         1 - (a + 3) * t * t + (a + 2) * t * t * t,
-                         (2 * a + 3) * t * t - a * t - (a + 2) * t * t * t, a * t * t - a * t * t * t};
-    int32_t w[4];
-    for (int j = 0; j < 4; ++j) w[j] = int32_t(std::floor(16384 * x[j] + 0.5));
-    half[4 * f] = half[4 * f + 1] = packWord(w[0], w[1]);
-    half[4 * f + 2] = half[4 * f + 3] = packWord(w[2], w[3]);
-  }
-  return half;
+  const CubicTable table = test_support::cubicTableFromFormula();
+  return {std::begin(table.packed), std::end(table.packed)};
 }
 
 // Random 16-bit weights over the whole signed range, in the packed layout.
@@ -91,13 +80,26 @@ std::vector<int32_t> adversarialPacked(int32_t taps, std::mt19937& rng) {
 
 // A widened table from the engine's builder, packed as the kernels use it.
 std::vector<int32_t> realisticTapTable(TapKernel kind, int32_t src, int32_t act, int32_t taps) {
-  SwitchGuard guard;
-  simdEnabled = true;
   std::vector<int32_t> table(size_t(256) * taps);
   fillTapTable(table.data(), kind, src, act, taps);
-  normaliseTapTable(table.data(), taps);
+  normaliseTapTable(table.data(), taps, FilterForm::Packed);
   return table;
 }
+
+// A packed table laid out for a set's row filters, as setup lays it out.
+class LaidOutWeights {
+ public:
+  LaidOutWeights(const PackedKernels& set, const std::vector<int32_t>& packedTable, int32_t taps)
+      : words_(size_t(rowWeightTableWords(set, taps))) {
+    layoutRowWeights(words_.data(), packedTable.data(), taps, set);
+    view_ = {words_.data(), set.rowWeightWords(taps)};
+  }
+  const RowWeights& view() const { return view_; }
+
+ private:
+  std::vector<int32_t> words_;
+  RowWeights view_;
+};
 
 struct NamedTable {
   std::string name;
@@ -114,8 +116,7 @@ std::vector<NamedTable> tapTables(std::mt19937& rng) {
   for (int32_t weight : {32767, -32768}) {
     const int32_t taps = 128;
     tables.push_back({"saturating " + std::to_string(weight),
-                      std::vector<int32_t>(size_t(256) * taps, int32_t((uint32_t(weight) << 16) |
-                                                                       (uint32_t(weight) & 0xFFFFu))),
+                      std::vector<int32_t>(size_t(256) * taps, packWord(weight, weight)),
                       taps});
   }
   struct Shrink {
@@ -157,7 +158,7 @@ std::vector<const PackedKernels*> variants() {
 
 // The sets on offer: portable first, each once, the fastest last; on a CPU
 // and system that run AVX2, the AVX2 set is there and is the one chosen.
-TEST(KernelVariants, OffersEverySetTheCpuRuns) {
+TEST(PackedKernelSets, OfferEverySetTheCpuRuns) {
   const std::vector<const PackedKernels*> sets = availablePackedKernels();
   ASSERT_FALSE(sets.empty());
   EXPECT_EQ(sets.front(), &portablePackedKernels());
@@ -205,7 +206,7 @@ std::vector<RowCase> rowCases(int32_t minWhole, std::mt19937& rng) {
 // Highest whole position that a case reaches.
 int32_t lastWhole(const RowCase& c) { return (c.position + (c.count - 1) * c.step) >> 16; }
 
-TEST(KernelVariants, CubicRowMatchesPortable) {
+TEST(CubicRowSets, MatchPortable) {
   std::mt19937 rng(1);
   GuardedPixels srcBuf(size_t(kMaxCount) * 3 + 16), dstBuf(kMaxCount + 16);
   const std::vector<NamedTable> tables = {{"realistic", realisticCubicHalf(), 4},
@@ -213,8 +214,8 @@ TEST(KernelVariants, CubicRowMatchesPortable) {
   const std::vector<RowCase> cases = rowCases(1, rng);
   for (const PackedKernels* set : variants()) {
     for (const NamedTable& table : tables) {
-      std::vector<int32_t> storage;  // the table laid out for the set, as setup lays it out
-      const RowWeights weights = layoutRowWeights(storage, table.words.data(), 4, *set);
+      const LaidOutWeights laidOut(*set, table.words, 4);  // as setup lays it out
+      const RowWeights& weights = laidOut.view();
       for (PixelKind kind : kPixelKinds) {
         for (const RowCase& c : cases) {
           const int32_t needed = lastWhole(c) + 3;  // taps n-1 .. n+2
@@ -246,7 +247,7 @@ TEST(KernelVariants, CubicRowMatchesPortable) {
 // The grouped 4-tap row, for the sets that have one: whole groups of eight
 // pixels, weights laid out per pixel from the set's phases, against the
 // portable rounding row.
-TEST(KernelVariants, CubicRowGroupsMatchPortable) {
+TEST(CubicRowGroupSets, MatchPortable) {
   std::mt19937 rng(11);
   GuardedPixels srcBuf(size_t(kMaxCount) * 3 + 16), dstBuf(kMaxCount + 16);
   const std::vector<NamedTable> tables = {{"realistic", realisticCubicHalf(), 4},
@@ -255,8 +256,8 @@ TEST(KernelVariants, CubicRowGroupsMatchPortable) {
   for (const PackedKernels* set : variants()) {
     if (!set->cubicRowGroups) continue;
     for (const NamedTable& table : tables) {
-      std::vector<int32_t> storage;
-      const RowWeights weights = layoutRowWeights(storage, table.words.data(), 4, *set);
+      const LaidOutWeights laidOut(*set, table.words, 4);  // as setup lays it out
+      const RowWeights& weights = laidOut.view();
       for (PixelKind kind : kPixelKinds) {
         for (const RowCase& c : cases) {
           const int32_t groups = c.count / 8;
@@ -286,15 +287,110 @@ TEST(KernelVariants, CubicRowGroupsMatchPortable) {
   }
 }
 
-TEST(KernelVariants, TapRowMatchesPortable) {
+// Whole rows through the entry point, as a frame runs them: the ranges a
+// driver makes and the plan setup makes for each set (the group layout, the
+// packed edge ranges and the doubled middle included), at every width a
+// frame can have, against the same row with the portable set.
+TEST(CubicRowSets, PlannedRowsMatchPortable) {
+  std::mt19937 rng(14);
+  const CubicTable table = test_support::cubicTableFromFormula();
+  const KernelChoice portable{&portablePackedKernels(), {}};
+  GuardedPixels srcBuf(size_t(2) * kMaxCount + 16), dstBuf(kMaxCount + 16);
+  std::vector<uint32_t> want(kMaxCount);
+  for (int32_t width = 1; width <= kMaxCount; ++width) {
+    for (int32_t srcW :
+         {3, width / 3 + 3, width / 2, width / 2 + 3, width, width + width / 3, 2 * width}) {
+      if (srcW < 3) continue;
+      struct Geometry {
+        const char* name;
+        int32_t step;
+      };
+      // The fixed cubic lines up the end pixels when it enlarges; the ring
+      // driver's cubic steps by the plain ratio (2x exactly: the doubled row).
+      std::vector<Geometry> geometries = {{"fixed cubic", fixedCubicStep(srcW, width)}};
+      if (srcW <= width) geometries.push_back({"ring cubic", ringStep(srcW, width)});
+      for (const Geometry& g : geometries) {
+        const int32_t start = startPhase(g.step);
+        const RowRanges ranges = cubicRowRanges(width, srcW, start, g.step);
+        const RowGeometry plan{width, start, g.step, -1, 4};
+        uint32_t* src = srcBuf.tail(size_t(srcW));
+        fillPixels(src, size_t(srcW), PixelKind::Random, rng);
+        OwnedRowPlan reference;
+        ASSERT_TRUE(reference.build(RowFilter::Cubic, portablePackedKernels(), table.packed, plan));
+        cubicRow(want.data(), src, ranges, start, g.step, table, srcW, portable, reference.view());
+        for (const PackedKernels* set : variants()) {
+          OwnedRowPlan planned;
+          ASSERT_TRUE(planned.build(RowFilter::Cubic, *set, table.packed, plan));
+          dstBuf.reset();
+          cubicRow(dstBuf.tail(size_t(width)), src, ranges, start, g.step, table, srcW,
+                   KernelChoice{set, {}}, planned.view());
+          const std::string what = std::string(set->name) + " cubicRow " + g.name + " " +
+                                   std::to_string(srcW) + "->" + std::to_string(width);
+          if (!sameBytes(dstBuf.tail(size_t(width)), {want.begin(), want.begin() + width}, what))
+            return;
+          ASSERT_TRUE(dstBuf.intactBelow(size_t(width))) << what;
+        }
+      }
+    }
+  }
+}
+
+// The same for the N-tap rows of every shrink a frame makes: the ring
+// driver's ranges, the plan setup makes (the periodic form where the phases
+// repeat) and the half-size middle of an exact 2:1 shrink, with and without it.
+TEST(TapRowSets, PlannedRowsMatchPortable) {
+  std::mt19937 rng(15);
+  const KernelChoice portable{&portablePackedKernels(), {}};
+  GuardedPixels dstBuf(kMaxCount + 16);
+  std::vector<uint32_t> want(kMaxCount);
+  for (int32_t width = kMinActiveSize; width <= kMaxCount; ++width) {
+    GuardedPixels srcBuf(size_t(3) * width + 1);
+    for (int32_t srcW : {2 * width, 3 * width / 2, 3 * width, 3 * width + 1}) {
+      if (srcW <= width) continue;
+      for (TapKernel kind : {TapKernel::CubicHorizontal, TapKernel::Tent}) {
+        const FilterMode mode = kind == TapKernel::Tent ? kFilterLinear : kFilterCubic;
+        const int32_t taps =
+            kind == TapKernel::Tent ? tentTapCount(srcW, width) : cubicTapCount(srcW, width);
+        const std::vector<int32_t> table = realisticTapTable(kind, srcW, width, taps);
+        const int32_t step = ringStep(srcW, width);
+        const RowRanges ranges = tapRowRanges(width, taps, step);
+        const RowGeometry plan{width, 0, step, 1 - taps / 2, taps};
+        uint32_t* src = srcBuf.tail(size_t(srcW));
+        fillPixels(src, size_t(srcW), PixelKind::Random, rng);
+        for (HalfSize half : {halfSizeOf(mode, step), HalfSize::None}) {
+          OwnedRowPlan reference;
+          ASSERT_TRUE(reference.build(RowFilter::Tap, portablePackedKernels(), table.data(), plan));
+          tapRow(want.data(), src, table.data(), taps, ranges, srcW, 0, step, half, portable,
+                 reference.view());
+          for (const PackedKernels* set : variants()) {
+            OwnedRowPlan planned;
+            ASSERT_TRUE(planned.build(RowFilter::Tap, *set, table.data(), plan));
+            dstBuf.reset();
+            tapRow(dstBuf.tail(size_t(width)), src, table.data(), taps, ranges, srcW, 0, step,
+                   half, KernelChoice{set, {}}, planned.view());
+            const std::string what = std::string(set->name) + " tapRow " +
+                                     (mode == kFilterLinear ? "tent " : "cubic ") +
+                                     std::to_string(srcW) + "->" + std::to_string(width) +
+                                     (half == HalfSize::None ? "" : " half-size");
+            if (!sameBytes(dstBuf.tail(size_t(width)), {want.begin(), want.begin() + width}, what))
+              return;
+            ASSERT_TRUE(dstBuf.intactBelow(size_t(width))) << what;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(TapRowSets, MatchPortable) {
   std::mt19937 rng(2);
   const std::vector<NamedTable> tables = tapTables(rng);
   GuardedPixels dstBuf(kMaxCount + 16);
   for (const PackedKernels* set : variants()) {
     for (const NamedTable& table : tables) {
       const int32_t back = table.taps / 2 - 1;
-      std::vector<int32_t> storage;  // the table laid out for the set, as setup lays it out
-      const RowWeights weights = layoutRowWeights(storage, table.words.data(), table.taps, *set);
+      const LaidOutWeights laidOut(*set, table.words, table.taps);  // as setup lays it out
+      const RowWeights& weights = laidOut.view();
       GuardedPixels srcBuf(size_t(kMaxCount) * 3 + table.taps + 16);
       std::vector<RowCase> cases = rowCases(back, rng);
       for (PixelKind kind : kPixelKinds) {
@@ -347,11 +443,10 @@ class GuardedWindow {
   std::vector<GuardedPixels*> buffers_;
 };
 
-// Column kernels: every count, with the phase moving through all 256.
 // Rows whose phases repeat every one or two pixels (whole and half-odd
 // steps), for the sets with a periodic form: the same bytes as the portable
 // row where the form runs, nothing written where it declines.
-TEST(KernelVariants, TapRowPeriodicMatchesPortable) {
+TEST(TapRowPeriodicSets, MatchPortable) {
   std::mt19937 rng(12);
   const std::vector<NamedTable> tables = tapTables(rng);
   GuardedPixels dstBuf(kMaxCount + 16);
@@ -363,8 +458,8 @@ TEST(KernelVariants, TapRowPeriodicMatchesPortable) {
     if (!set->tapRowPeriodic) continue;
     for (const NamedTable& table : tables) {
       const int32_t back = table.taps / 2 - 1;
-      std::vector<int32_t> storage;
-      const RowWeights weights = layoutRowWeights(storage, table.words.data(), table.taps, *set);
+      const LaidOutWeights laidOut(*set, table.words, table.taps);  // as setup lays it out
+      const RowWeights& weights = laidOut.view();
       GuardedPixels srcBuf(size_t(kMaxCount) * 4 + table.taps + 16);
       for (PixelKind kind : kPixelKinds) {
         for (const auto& st : steps) {
@@ -396,7 +491,8 @@ TEST(KernelVariants, TapRowPeriodicMatchesPortable) {
   }
 }
 
-TEST(KernelVariants, CubicColumnMatchesPortable) {
+// Column kernels: every count, with the phase moving through all 256.
+TEST(CubicColumnSets, MatchPortable) {
   std::mt19937 rng(3);
   const std::vector<NamedTable> tables = {{"realistic", realisticCubicHalf(), 4},
                                           {"adversarial", adversarialPacked(4, rng), 4}};
@@ -429,7 +525,7 @@ TEST(KernelVariants, CubicColumnMatchesPortable) {
 
 // Several destination rows from one window: each row equals the portable
 // single-row combination at its own phase, whatever the number of rows.
-TEST(KernelVariants, CubicColumnsMatchPortable) {
+TEST(CubicColumnsSets, MatchPortable) {
   std::mt19937 rng(13);
   const std::vector<NamedTable> tables = {{"realistic", realisticCubicHalf(), 4},
                                           {"adversarial", adversarialPacked(4, rng), 4}};
@@ -467,7 +563,7 @@ TEST(KernelVariants, CubicColumnsMatchPortable) {
   }
 }
 
-TEST(KernelVariants, TapColumnMatchesPortable) {
+TEST(TapColumnSets, MatchPortable) {
   std::mt19937 rng(4);
   const std::vector<NamedTable> tables = tapTables(rng);
   GuardedPixels dstBuf(kMaxCount + 16);
@@ -494,7 +590,7 @@ TEST(KernelVariants, TapColumnMatchesPortable) {
   }
 }
 
-TEST(KernelVariants, HalfRowsMatchPortable) {
+TEST(HalfRowSets, MatchPortable) {
   std::mt19937 rng(5);
   GuardedPixels srcBuf(size_t(kMaxCount) * 2 + 16), dstBuf(kMaxCount + 16);
   struct Kernel {
@@ -525,7 +621,7 @@ TEST(KernelVariants, HalfRowsMatchPortable) {
   }
 }
 
-TEST(KernelVariants, HalfColumnsMatchPortable) {
+TEST(HalfColumnSets, MatchPortable) {
   std::mt19937 rng(6);
   GuardedPixels dstBuf(kMaxCount + 16);
   struct Kernel {

@@ -1,6 +1,7 @@
-// Linear interpolation rows: the worked values, the ring driver's counts, a
-// per-pixel model over many row layouts in both forms, and every packed set
-// against the portable one with rows ending at an inaccessible page.
+// Linear interpolation rows: the worked values, the ring driver's ranges, a
+// per-pixel model over many row layouts in every blend form, and every
+// packed set against the portable one with rows ending at an inaccessible
+// page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,12 +10,16 @@
 #include <random>
 #include <vector>
 
-#include "engine/switches.h"
+#include "engine/row_geometry.h"
 #include "kernels/kernels.h"
+#include "support/arithmetic_sweep.h"
 #include "support/guarded_pixels.h"
 
 namespace zelmar {
 namespace {
+
+using test_support::everyArithmetic;
+using test_support::nameOf;
 
 std::vector<uint32_t> randomPixels(size_t n, std::mt19937& rng) {
   std::vector<uint32_t> v(n);
@@ -33,27 +38,25 @@ uint32_t modelBlend(uint32_t a, uint32_t b, int f, bool packed) {
   return out;
 }
 
-std::vector<uint32_t> modelRow(const std::vector<uint32_t>& src, int32_t middle, int32_t left,
-                               int32_t right, int32_t start, int32_t step, bool packed) {
+std::vector<uint32_t> modelRow(const std::vector<uint32_t>& src, RowRanges ranges, int32_t start,
+                               int32_t step, bool packed) {
   std::vector<uint32_t> out;
-  for (int32_t k = 0; k < left; ++k) out.push_back(src[0]);
-  for (int32_t i = 0; i < middle; ++i) {
+  for (int32_t k = 0; k < ranges.left; ++k) out.push_back(src[0]);
+  for (int32_t i = 0; i < ranges.middle; ++i) {
     const int64_t pos = int64_t(start) + int64_t(i) * step;
     const int64_t x = pos >> 16;
     out.push_back(modelBlend(src[size_t(x)], src[size_t(x + 1)], int(pos >> 8 & 0xFF), packed));
   }
-  const int64_t after = int64_t(start) + int64_t(middle) * step;
-  for (int32_t k = 0; k < right; ++k) out.push_back(src[size_t(after >> 16)]);
+  const int64_t after = int64_t(start) + int64_t(ranges.middle) * step;
+  for (int32_t k = 0; k < ranges.right; ++k) out.push_back(src[size_t(after >> 16)]);
   return out;
 }
 
-struct Form {
-  const char* name;
-  bool packed;
-};
-const Form kForms[] = {{"packed", true}, {"scalar", false}};
+// The linear kernels read only the blend form; every filter form goes with
+// each, and both scalar blend forms share the one scalar blend.
+bool packedBlends(const Arithmetic& a) { return a.blends == BlendForm::Packed; }
 
-TEST(Linear, BlendWorkedValues) {
+TEST(LinearBlend, WorkedValues) {
   struct Case {
     uint32_t upper, lower;
     int32_t fraction;
@@ -72,96 +75,97 @@ TEST(Linear, BlendWorkedValues) {
       // Channels stay apart: a full byte next to an empty one.
       {0xFF00FF00u, 0x00FF00FFu, 0x4000, 0xBF3FBF3Fu, 0x003FBF3Fu},
   };
-  SwitchGuard guard;
   for (const auto* set : availablePackedKernels()) {
-    for (const Form& form : kForms) {
-      blitSimdEnabled = form.packed;
+    for (const Arithmetic& a : everyArithmetic()) {
+      const KernelChoice choice{set, a};
       for (const Case& c : cases) {
         uint32_t out = 0x12345678u;
-        linearColumn(&out, &c.upper, &c.lower, 1, c.fraction, *set);
-        EXPECT_EQ(out, form.packed ? c.packed : c.scalar)
-            << set->name << " " << form.name << " fraction " << std::hex << c.fraction;
+        linearColumn(&out, &c.upper, &c.lower, 1, c.fraction, choice);
+        EXPECT_EQ(out, packedBlends(a) ? c.packed : c.scalar)
+            << set->name << " " << nameOf(a) << " fraction " << std::hex << c.fraction;
         // The same blend along a row: source pixels upper, lower at the
         // fraction's position.
         const uint32_t src[2] = {c.upper, c.lower};
         out = 0x12345678u;
-        linearRow(&out, src, 1, 0, 0, c.fraction, 0, *set);
-        EXPECT_EQ(out, form.packed ? c.packed : c.scalar)
-            << set->name << " " << form.name << " row fraction " << std::hex << c.fraction;
+        linearRow(&out, src, RowRanges{0, 1, 0}, c.fraction, 0, choice);
+        EXPECT_EQ(out, packedBlends(a) ? c.packed : c.scalar)
+            << set->name << " " << nameOf(a) << " row fraction " << std::hex << c.fraction;
       }
     }
   }
 }
 
-TEST(Linear, DoublingWidthWithRingDriverCounts) {
+TEST(LinearRow, DoublesWidthWithDriverRanges) {
   std::mt19937 rng(1);
   const std::vector<uint32_t> src = randomPixels(320, rng);
-  SwitchGuard guard;
-  for (const Form& form : kForms) {
-    blitSimdEnabled = form.packed;
+  const RowRanges ranges = linearRowRanges(640, 320, 0, 0x8000);
+  ASSERT_EQ(ranges.left, 0);
+  ASSERT_EQ(ranges.middle, 638);
+  ASSERT_EQ(ranges.right, 2);
+  for (const Arithmetic& a : everyArithmetic()) {
+    const bool packed = packedBlends(a);
     std::vector<uint32_t> dst(640, 0xDEADBEEFu);
-    linearRow(dst.data(), src.data(), 638, 0, 2, 0, 0x8000, bestPackedKernels());
+    linearRow(dst.data(), src.data(), ranges, 0, 0x8000, KernelChoice{&bestPackedKernels(), a});
     for (int32_t i = 0; i < 638; ++i) {
-      const uint32_t expected = i % 2 == 0 ? modelBlend(src[i / 2], src[i / 2 + 1], 0, form.packed)
-                                           : modelBlend(src[i / 2], src[i / 2 + 1], 128, form.packed);
-      ASSERT_EQ(dst[i], expected) << form.name << " pixel " << i;
+      const uint32_t expected = i % 2 == 0 ? modelBlend(src[i / 2], src[i / 2 + 1], 0, packed)
+                                           : modelBlend(src[i / 2], src[i / 2 + 1], 128, packed);
+      ASSERT_EQ(dst[i], expected) << nameOf(a) << " pixel " << i;
     }
-    if (form.packed) {
+    if (packed) {
       EXPECT_EQ(dst[100], src[50]);  // F = 0 is an exact copy
     }
-    // The right range copies the whole last pixel in both forms.
-    EXPECT_EQ(dst[638], src[319]) << form.name;
-    EXPECT_EQ(dst[639], src[319]) << form.name;
+    // The right range copies the whole last pixel in every form.
+    EXPECT_EQ(dst[638], src[319]) << nameOf(a);
+    EXPECT_EQ(dst[639], src[319]) << nameOf(a);
   }
 }
 
-TEST(Linear, EqualWidthsBlendHalfway) {
+TEST(LinearRow, EqualWidthsBlendHalfway) {
   std::mt19937 rng(2);
   const int32_t width = 77;
   const std::vector<uint32_t> src = randomPixels(width, rng);
-  SwitchGuard guard;
-  for (const Form& form : kForms) {
-    blitSimdEnabled = form.packed;
+  for (const Arithmetic& a : everyArithmetic()) {
     std::vector<uint32_t> dst(width, 0);
-    linearRow(dst.data(), src.data(), width - 1, 0, 1, 0x8000, 0x10000, bestPackedKernels());
+    linearRow(dst.data(), src.data(), RowRanges{0, width - 1, 1}, 0x8000, 0x10000,
+              KernelChoice{&bestPackedKernels(), a});
     for (int32_t i = 0; i + 1 < width; ++i)
-      ASSERT_EQ(dst[i], modelBlend(src[i], src[i + 1], 128, form.packed)) << form.name << " " << i;
-    EXPECT_EQ(dst[width - 1], src[width - 1]) << form.name;
+      ASSERT_EQ(dst[i], modelBlend(src[i], src[i + 1], 128, packedBlends(a))) << nameOf(a) << " " << i;
+    EXPECT_EQ(dst[width - 1], src[width - 1]) << nameOf(a);
   }
 }
 
 // Row layouts beyond the ring driver's: left ranges with any start, empty
 // middles, steps down to 0, starts away from pixel 0.
-TEST(Linear, RowMatchesModel) {
+TEST(LinearRow, MatchesModel) {
   struct Case {
-    int32_t srcWidth, middle, left, right, start, step;
+    int32_t srcWidth;
+    RowRanges ranges;
+    int32_t start, step;
   };
   const Case cases[] = {
-      {320, 638, 0, 2, 0, 0x8000},
-      {10, 9, 0, 1, 0x8000, 0x10000},
-      {10, 5, 3, 2, 0x20000, 0x10000},     // left copies pixel 0 whatever the start
-      {10, 0, 4, 3, 0x5C000, 0x4000},      // no middle: right copies pixel 5 from pixel 4
-      {10, 0, 0, 6, 0x9FFFF, 0x10000},     // right copies the whole part of start
-      {16, 40, 2, 0, 0x1234, 0x5555},      // odd step: every weight wanders
-      {16, 33, 0, 0, 0x3FFFF, 0},          // step 0: one blend repeated
-      {5, 1, 0, 0, 0x3FF00, 0x10000},      // F = 255 at the last pair
-      {1000, 999, 0, 7, 0x00FF, 0xFFFF},   // just under one pixel per step
-      {64, 100, 0, 20, 0x0180, 0x0101},    // phases cycle through all of 0..255
+      {320, {0, 638, 2}, 0, 0x8000},
+      {10, {0, 9, 1}, 0x8000, 0x10000},
+      {10, {3, 5, 2}, 0x20000, 0x10000},     // left copies pixel 0 whatever the start
+      {10, {4, 0, 3}, 0x5C000, 0x4000},      // no middle: right copies pixel 5 from pixel 4
+      {10, {0, 0, 6}, 0x9FFFF, 0x10000},     // right copies the whole part of start
+      {16, {2, 40, 0}, 0x1234, 0x5555},      // odd step: every weight wanders
+      {16, {0, 33, 0}, 0x3FFFF, 0},          // step 0: one blend repeated
+      {5, {0, 1, 0}, 0x3FF00, 0x10000},      // F = 255 at the last pair
+      {1000, {0, 999, 7}, 0x00FF, 0xFFFF},   // just under one pixel per step
+      {64, {0, 100, 20}, 0x0180, 0x0101},    // phases cycle through all of 0..255
   };
   std::mt19937 rng(3);
-  SwitchGuard guard;
   for (const Case& c : cases) {
     const std::vector<uint32_t> src = randomPixels(size_t(c.srcWidth), rng);
     for (const auto* set : availablePackedKernels()) {
-      for (const Form& form : kForms) {
-        blitSimdEnabled = form.packed;
-        const size_t total = size_t(c.left + c.middle + c.right);
+      for (const Arithmetic& a : everyArithmetic()) {
+        const size_t total = size_t(c.ranges.total());
         std::vector<uint32_t> dst(total + 1, 0xC0FFEE00u);
-        linearRow(dst.data(), src.data(), c.middle, c.left, c.right, c.start, c.step, *set);
+        linearRow(dst.data(), src.data(), c.ranges, c.start, c.step, KernelChoice{set, a});
         const std::vector<uint32_t> expected =
-            modelRow(src, c.middle, c.left, c.right, c.start, c.step, form.packed);
+            modelRow(src, c.ranges, c.start, c.step, packedBlends(a));
         for (size_t k = 0; k < total; ++k)
-          ASSERT_EQ(dst[k], expected[k]) << set->name << " " << form.name << " width "
+          ASSERT_EQ(dst[k], expected[k]) << set->name << " " << nameOf(a) << " width "
                                          << c.srcWidth << " pixel " << k;
         EXPECT_EQ(dst[total], 0xC0FFEE00u) << "wrote past the row";
       }
@@ -169,20 +173,19 @@ TEST(Linear, RowMatchesModel) {
   }
 }
 
-TEST(Linear, ColumnMatchesModelForEveryWeight) {
+TEST(LinearColumn, MatchesModelForEveryWeight) {
   std::mt19937 rng(4);
   const int32_t count = 37;
   const std::vector<uint32_t> upper = randomPixels(count, rng), lower = randomPixels(count, rng);
-  SwitchGuard guard;
-  for (const Form& form : kForms) {
-    blitSimdEnabled = form.packed;
+  for (const Arithmetic& a : everyArithmetic()) {
     for (int32_t f = 0; f < 256; ++f) {
       const int32_t fraction = f << 8 | int32_t(rng() & 0xFF);  // the low byte plays no part
       std::vector<uint32_t> dst(count + 1, 0xC0FFEE00u);
-      linearColumn(dst.data(), upper.data(), lower.data(), count, fraction, bestPackedKernels());
+      linearColumn(dst.data(), upper.data(), lower.data(), count, fraction,
+                   KernelChoice{&bestPackedKernels(), a});
       for (int32_t x = 0; x < count; ++x)
-        ASSERT_EQ(dst[x], modelBlend(upper[x], lower[x], f, form.packed))
-            << form.name << " F " << f << " pixel " << x;
+        ASSERT_EQ(dst[x], modelBlend(upper[x], lower[x], f, packedBlends(a)))
+            << nameOf(a) << " F " << f << " pixel " << x;
       EXPECT_EQ(dst[count], 0xC0FFEE00u);
     }
   }
@@ -191,7 +194,7 @@ TEST(Linear, ColumnMatchesModelForEveryWeight) {
 // Every packed set against the portable one. The source, the destination and
 // both column rows end at an inaccessible page right after the last pixel
 // the portable form touches.
-TEST(Linear, PackedRowVariantsMatchPortable) {
+TEST(LinearRowSets, MatchPortable) {
   const PackedKernels& portable = portablePackedKernels();
   constexpr int32_t kMaxCount = 300;
   const int32_t steps[] = {0x10000, 0x8000, 0xFFFF, 0x0101, 0x5555, 0x1, 0};
@@ -232,7 +235,7 @@ TEST(Linear, PackedRowVariantsMatchPortable) {
   }
 }
 
-TEST(Linear, PackedColumnVariantsMatchPortable) {
+TEST(LinearColumnSets, MatchPortable) {
   const PackedKernels& portable = portablePackedKernels();
   constexpr int32_t kMaxCount = 300;
   GuardedPixels upperPage(kMaxCount), lowerPage(kMaxCount), dstPage(kMaxCount);
