@@ -266,7 +266,7 @@ int32_t arithmeticOfByte(uint8_t b) {
 }
 
 // The forms a scaler must compute in for a valid arithmetic option.
-bool formsMatch(const zelmar::Arithmetic& a, int32_t option) {
+bool formsMatch(const zelmar::ArithmeticForms& a, int32_t option) {
   using zelmar::BlendForm;
   using zelmar::FilterForm;
   switch (option) {

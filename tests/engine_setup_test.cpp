@@ -30,7 +30,7 @@ namespace zelmar {
 namespace {
 
 EngineConfig configFor(int32_t dw, int32_t dh, int32_t sw, int32_t sh, FilterMode mode,
-                       Arithmetic arithmetic = {}) {
+                       ArithmeticForms arithmetic = {}) {
   EngineConfig config;
   config.width = dw;
   config.height = dh;
@@ -96,7 +96,7 @@ class AllocationTest : public ::testing::TestWithParam<AllocationCase> {};
 TEST_P(AllocationTest, MatchesTheFilterAndRatio) {
   const AllocationCase& c = GetParam();
   for (FilterForm filters : {FilterForm::Packed, FilterForm::Scalar}) {
-    const Arithmetic arithmetic{filters, BlendForm::Packed};
+    const ArithmeticForms arithmetic{filters, BlendForm::Packed};
     const std::string form = filters == FilterForm::Packed ? "packed filters" : "scalar filters";
     ResizeEngine e;
     ASSERT_TRUE(setupEngine(e, configFor(c.dw, c.dh, c.sw, c.sh, c.mode, arithmetic))) << form;
@@ -206,7 +206,7 @@ TEST(EngineSetup, FurtherRowBuffersMatchTheEngines) {
 // set this CPU runs. The forms are the ones asked for.
 TEST(EngineSetup, KernelChoiceIsTheConfigured) {
   for (const PackedKernels* set : availablePackedKernels()) {
-    for (const Arithmetic& a : test_support::everyArithmetic()) {
+    for (const ArithmeticForms& a : test_support::everyArithmetic()) {
       EngineConfig config = configFor(640, 480, 1280, 960, kFilterCubic, a);
       config.kernels = set;
       ResizeEngine e;

@@ -54,7 +54,7 @@ const FilterUnderTest& filterOf(reference::Filter model) {
 }
 
 // The engine's arithmetic forms in the model's terms.
-reference::Arithmetic modelArithmetic(const zelmar::Arithmetic& a) {
+reference::Arithmetic modelArithmetic(const zelmar::ArithmeticForms& a) {
   reference::Arithmetic m;
   m.filters = a.filters == zelmar::FilterForm::Packed ? reference::FilterArithmetic::Packed
                                                       : reference::FilterArithmetic::Scalar;
@@ -99,7 +99,7 @@ bool filterServes(reference::Filter filter, const Geometry& g) {
   }
 }
 
-std::string describe(reference::Filter filter, const Geometry& g, const zelmar::Arithmetic& a,
+std::string describe(reference::Filter filter, const Geometry& g, const zelmar::ArithmeticForms& a,
                      const char* kernels, Content content) {
   char text[360];
   std::snprintf(text, sizeof text,
@@ -117,7 +117,7 @@ Frame makeDestination(const Geometry& g) {
 }
 
 reference::FrameSettings modelSettings(reference::Filter filter, const Geometry& g,
-                                       const zelmar::Arithmetic& a) {
+                                       const zelmar::ArithmeticForms& a) {
   reference::FrameSettings settings;
   settings.filter = filter;
   settings.activeWidth = g.width;
@@ -128,7 +128,7 @@ reference::FrameSettings modelSettings(reference::Filter filter, const Geometry&
   return settings;
 }
 
-Frame modelFrame(reference::Filter filter, const Geometry& g, const zelmar::Arithmetic& a,
+Frame modelFrame(reference::Filter filter, const Geometry& g, const zelmar::ArithmeticForms& a,
                  const Frame& source) {
   return zelmar::test_support::modelFrame(modelSettings(filter, g, a), source, makeDestination(g));
 }
@@ -144,7 +144,7 @@ zelmar::DestinationView viewOf(Frame& f) {
 // set.
 class EngineUnderTest {
  public:
-  EngineUnderTest(reference::Filter filter, const Geometry& g, const zelmar::Arithmetic& a,
+  EngineUnderTest(reference::Filter filter, const Geometry& g, const zelmar::ArithmeticForms& a,
                   const zelmar::PackedKernels* kernels)
       : geometry_(g) {
     zelmar::EngineConfig config;
@@ -199,12 +199,12 @@ class EngineUnderTest {
 // set this CPU runs, then one more frame of other content through the same
 // engine, which must not depend on anything the first frame left in it.
 void expectEveryVariantMatches(reference::Filter filter, const Geometry& g, Content content,
-                               uint32_t seed, const std::vector<zelmar::Arithmetic>& arithmetics) {
+                               uint32_t seed, const std::vector<zelmar::ArithmeticForms>& arithmetics) {
   const Frame first = makeSource(g.srcWidth, g.srcHeight, g.srcWidth + g.srcPad, content, seed);
   const Content otherContent = content == Content::Blocks ? Content::Noise : Content::Blocks;
   const Frame second =
       makeSource(g.srcWidth, g.srcHeight, g.srcWidth + g.srcPad, otherContent, seed ^ 0x5EEDu);
-  for (const zelmar::Arithmetic& a : arithmetics) {
+  for (const zelmar::ArithmeticForms& a : arithmetics) {
     const Frame expectedFirst = modelFrame(filter, g, a, first);
     const Frame expectedSecond = modelFrame(filter, g, a, second);
     for (const zelmar::PackedKernels* kernels : zelmar::availablePackedKernels()) {
@@ -535,7 +535,7 @@ INSTANTIATE_TEST_SUITE_P(FullFrameSizes, FullFrameTest, ::testing::ValuesIn(kFra
                          });
 
 TEST(FullFrameHdTest, CubicThreeToTwoBothWaysMatchesModel) {
-  const std::vector<zelmar::Arithmetic> forms = {
+  const std::vector<zelmar::ArithmeticForms> forms = {
       {zelmar::FilterForm::Packed, zelmar::BlendForm::Packed},
       {zelmar::FilterForm::Scalar, zelmar::BlendForm::Packed}};
   expectEveryVariantMatches(reference::Filter::Cubic, plain(1920, 1080, 1280, 720), Content::Noise,
@@ -565,7 +565,7 @@ TEST(FullFrameBandTest, BandsMatchModel) {
       if (!filterServes(filter, c.geometry)) continue;
       const Frame source = makeSource(c.geometry.srcWidth, c.geometry.srcHeight,
                                       c.geometry.srcWidth, Content::Noise, uint32_t(31 + i));
-      for (const zelmar::Arithmetic& a : zelmar::test_support::everyArithmetic()) {
+      for (const zelmar::ArithmeticForms& a : zelmar::test_support::everyArithmetic()) {
         EngineUnderTest engine(filter, c.geometry, a, nullptr);
         ASSERT_TRUE(engine.ready());
         EXPECT_TRUE(sameFrame(modelFrame(filter, c.geometry, a, source),
@@ -593,7 +593,7 @@ TEST_P(FullFrameSweepTest, SmallSizesMatchModel) {
   const reference::Filter filter = GetParam();
   const int parity = static_cast<int>(filter) % 2;
   const std::vector<const zelmar::PackedKernels*> kernelSets = zelmar::availablePackedKernels();
-  const std::vector<zelmar::Arithmetic> forms = zelmar::test_support::everyArithmetic();
+  const std::vector<zelmar::ArithmeticForms> forms = zelmar::test_support::everyArithmetic();
   std::mt19937 rng(4242u + static_cast<uint32_t>(filter));
   auto pick = [&rng](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
   int failures = 0, frames = 0;
@@ -613,7 +613,7 @@ TEST_P(FullFrameSweepTest, SmallSizesMatchModel) {
       }
       g = padded(g, pick(0, 2), pick(0, 2));
       if (!filterServes(filter, g)) continue;
-      const zelmar::Arithmetic a = forms[rng() % forms.size()];
+      const zelmar::ArithmeticForms a = forms[rng() % forms.size()];
       const zelmar::PackedKernels* kernels = kernelSets[rng() % kernelSets.size()];
       const Content content = static_cast<Content>(rng() % 3);
       const Frame source = makeSource(sw, sh, sw + g.srcPad, content, static_cast<uint32_t>(rng()));
@@ -643,11 +643,11 @@ TEST_P(FullFrameSweepTest, SmallSizesMatchModel) {
 TEST_P(FullFrameSweepTest, EveryWidthPairAndEveryHeightPair) {
   const reference::Filter filter = GetParam();
   const int32_t minWidth = smallestWidth(filter), minHeight = smallestHeight(filter);
-  const zelmar::Arithmetic forms[] = {
+  const zelmar::ArithmeticForms forms[] = {
       {zelmar::FilterForm::Packed, zelmar::BlendForm::Packed},
       {zelmar::FilterForm::Scalar, zelmar::BlendForm::ScalarInteger}};
   int failures = 0;
-  auto check = [&](const Geometry& g, const zelmar::Arithmetic& a, uint32_t seed) {
+  auto check = [&](const Geometry& g, const zelmar::ArithmeticForms& a, uint32_t seed) {
     if (failures >= 5 || !filterServes(filter, g)) return;
     const Frame source = makeSource(g.srcWidth, g.srcHeight, g.srcWidth, Content::Noise, seed);
     EngineUnderTest engine(filter, g, a, nullptr);
@@ -659,7 +659,7 @@ TEST_P(FullFrameSweepTest, EveryWidthPairAndEveryHeightPair) {
       ++failures;
     }
   };
-  for (const zelmar::Arithmetic& a : forms) {
+  for (const zelmar::ArithmeticForms& a : forms) {
     for (int src = 1; src <= 40; ++src) {
       for (int dst = 16; dst <= 40; ++dst) {
         if (src >= minWidth) check(plain(src, minHeight + 2, dst, 16), a, uint32_t(src * 64 + dst));

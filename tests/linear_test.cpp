@@ -54,7 +54,7 @@ std::vector<uint32_t> modelRow(const std::vector<uint32_t>& src, RowRanges range
 
 // The linear kernels read only the blend form; every filter form goes with
 // each, and both scalar blend forms share the one scalar blend.
-bool packedBlends(const Arithmetic& a) { return a.blends == BlendForm::Packed; }
+bool packedBlends(const ArithmeticForms& a) { return a.blends == BlendForm::Packed; }
 
 TEST(LinearBlend, WorkedValues) {
   struct Case {
@@ -76,7 +76,7 @@ TEST(LinearBlend, WorkedValues) {
       {0xFF00FF00u, 0x00FF00FFu, 0x4000, 0xBF3FBF3Fu, 0x003FBF3Fu},
   };
   for (const auto* set : availablePackedKernels()) {
-    for (const Arithmetic& a : everyArithmetic()) {
+    for (const ArithmeticForms& a : everyArithmetic()) {
       const KernelChoice choice{set, a};
       for (const Case& c : cases) {
         uint32_t out = 0x12345678u;
@@ -102,7 +102,7 @@ TEST(LinearRow, DoublesWidthWithDriverRanges) {
   ASSERT_EQ(ranges.left, 0);
   ASSERT_EQ(ranges.middle, 638);
   ASSERT_EQ(ranges.right, 2);
-  for (const Arithmetic& a : everyArithmetic()) {
+  for (const ArithmeticForms& a : everyArithmetic()) {
     const bool packed = packedBlends(a);
     std::vector<uint32_t> dst(640, 0xDEADBEEFu);
     linearRow(dst.data(), src.data(), ranges, 0, 0x8000, KernelChoice{&bestPackedKernels(), a});
@@ -124,7 +124,7 @@ TEST(LinearRow, EqualWidthsBlendHalfway) {
   std::mt19937 rng(2);
   const int32_t width = 77;
   const std::vector<uint32_t> src = randomPixels(width, rng);
-  for (const Arithmetic& a : everyArithmetic()) {
+  for (const ArithmeticForms& a : everyArithmetic()) {
     std::vector<uint32_t> dst(width, 0);
     linearRow(dst.data(), src.data(), RowRanges{0, width - 1, 1}, 0x8000, 0x10000,
               KernelChoice{&bestPackedKernels(), a});
@@ -158,7 +158,7 @@ TEST(LinearRow, MatchesModel) {
   for (const Case& c : cases) {
     const std::vector<uint32_t> src = randomPixels(size_t(c.srcWidth), rng);
     for (const auto* set : availablePackedKernels()) {
-      for (const Arithmetic& a : everyArithmetic()) {
+      for (const ArithmeticForms& a : everyArithmetic()) {
         const size_t total = size_t(c.ranges.total());
         std::vector<uint32_t> dst(total + 1, 0xC0FFEE00u);
         linearRow(dst.data(), src.data(), c.ranges, c.start, c.step, KernelChoice{set, a});
@@ -177,7 +177,7 @@ TEST(LinearColumn, MatchesModelForEveryWeight) {
   std::mt19937 rng(4);
   const int32_t count = 37;
   const std::vector<uint32_t> upper = randomPixels(count, rng), lower = randomPixels(count, rng);
-  for (const Arithmetic& a : everyArithmetic()) {
+  for (const ArithmeticForms& a : everyArithmetic()) {
     for (int32_t f = 0; f < 256; ++f) {
       const int32_t fraction = f << 8 | int32_t(rng() & 0xFF);  // the low byte plays no part
       std::vector<uint32_t> dst(count + 1, 0xC0FFEE00u);

@@ -121,13 +121,13 @@ uint32_t grey(int32_t v) { return uint32_t(v) * 0x010101u; }
 struct WindowModel {
   const VerticalCase& c;
   const std::vector<int32_t>& value;
-  Arithmetic arithmetic;
+  ArithmeticForms arithmetic;
   int32_t taps;
   bool widened;  // the vertical direction shrinks and reads a TapTable
   std::vector<int32_t> tapWeights;
   CubicTable cubic = test_support::cubicTableFromFormula();
 
-  WindowModel(const VerticalCase& vc, const std::vector<int32_t>& v, Arithmetic a, int32_t n,
+  WindowModel(const VerticalCase& vc, const std::vector<int32_t>& v, ArithmeticForms a, int32_t n,
               bool shrinks)
       : c(vc), value(v), arithmetic(a), taps(n), widened(shrinks) {
     if (widened) {
@@ -180,7 +180,7 @@ TEST_P(RingWindowTest, WindowHoldsRowsAroundThePosition) {
   const std::vector<std::vector<int32_t>> bandings = {{0, c.dstH},
                                                       {0, third, 2 * third + 1, c.dstH}};
   for (const PackedKernels* set : availablePackedKernels()) {
-    for (const Arithmetic& a : test_support::everyArithmetic()) {
+    for (const ArithmeticForms& a : test_support::everyArithmetic()) {
       EngineConfig config;
       config.width = width;
       config.height = c.dstH;

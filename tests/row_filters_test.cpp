@@ -46,10 +46,10 @@ std::vector<uint32_t> randomRow(int32_t n, std::mt19937& rng) {
 }
 
 // The two filter forms, each with the blend form that plays no part in them.
-const Arithmetic kFilterForms[] = {{FilterForm::Packed, BlendForm::Packed},
+const ArithmeticForms kFilterForms[] = {{FilterForm::Packed, BlendForm::Packed},
                                    {FilterForm::Scalar, BlendForm::ScalarFloat}};
 
-bool packedFilters(const Arithmetic& a) { return a.filters == FilterForm::Packed; }
+bool packedFilters(const ArithmeticForms& a) { return a.filters == FilterForm::Packed; }
 
 // Rounded (packed) or truncated (scalar) combination of taps, in the model's
 // own terms: floor division rather than shifts.
@@ -177,7 +177,7 @@ const char* nameOf(Planning p) {
                                       : "no plan";
 }
 
-std::vector<Planning> planningsFor(const Arithmetic& a) {
+std::vector<Planning> planningsFor(const ArithmeticForms& a) {
   if (packedFilters(a)) return {Planning::AsSetup, Planning::WeightsOnly};
   return {Planning::None};
 }
@@ -237,7 +237,7 @@ class GuardedDst {
   int32_t count_;
 };
 
-std::string describe(const PackedKernels& set, const Arithmetic& a, Planning p) {
+std::string describe(const PackedKernels& set, const ArithmeticForms& a, Planning p) {
   return std::string(set.name) + " " + nameOf(a) + ", " + nameOf(p);
 }
 
@@ -247,7 +247,7 @@ std::string describe(const PackedKernels& set, const Arithmetic& a, Planning p) 
 // frame's rows (the fixed cubic's first tap is pixel n - 1).
 void runCubicRow(GuardedDst& dst, const std::vector<uint32_t>& src, RowRanges ranges,
                  int32_t start, int32_t step, const CubicTable& table, const PackedKernels& set,
-                 const Arithmetic& arithmetic, Planning planning = Planning::AsSetup) {
+                 const ArithmeticForms& arithmetic, Planning planning = Planning::AsSetup) {
   if (!packedFilters(arithmetic)) planning = Planning::None;
   const TestPlan plan(planning, RowFilter::Cubic, set, table.packed,
                       RowGeometry{ranges.total(), start, step, -1, 4});
@@ -286,7 +286,7 @@ TEST(CubicRow, MatchesModelForDriverRanges) {
     const std::vector<uint32_t> src = randomRow(c.srcW, rng);
     GuardedDst dst(c.dstW);
     for (const PackedKernels* set : availablePackedKernels()) {
-      for (const Arithmetic& a : everyArithmetic()) {
+      for (const ArithmeticForms& a : everyArithmetic()) {
         for (Planning planning : planningsFor(a)) {
           runCubicRow(dst, src, ranges, c.start, c.step, table, *set, a, planning);
           EXPECT_EQ(dst.written(),
@@ -309,7 +309,7 @@ TEST(CubicRow, LongRightRangeMatchesModel) {
   const RowRanges ranges{0, 0, 20};  // positions 1.0 to 10.5: taps from pixel 0 on
   GuardedDst dst(20);
   for (const PackedKernels* set : availablePackedKernels()) {
-    for (const Arithmetic& a : kFilterForms) {
+    for (const ArithmeticForms& a : kFilterForms) {
       for (Planning planning : planningsFor(a)) {
         runCubicRow(dst, src, ranges, 0x10000, 0x8000, table, *set, a, planning);
         EXPECT_EQ(dst.written(), modelCubicRow(src, ranges, 0x10000, 0x8000, table, packedFilters(a)))
@@ -325,7 +325,7 @@ TEST(CubicRow, PhaseZeroCopiesEveryRange) {
   const std::vector<uint32_t> src = randomRow(20, rng);
   GuardedDst dst(20);
   for (const PackedKernels* set : availablePackedKernels()) {
-    for (const Arithmetic& a : kFilterForms) {
+    for (const ArithmeticForms& a : kFilterForms) {
       runCubicRow(dst, src, {1, 17, 2}, 0, 0x10000, table, *set, a);
       for (int32_t k = 0; k < 20; ++k) {
         const bool carriesFourth = packedFilters(a) && k >= 1 && k < 18;
@@ -348,7 +348,7 @@ TEST(CubicRow, FlatRowKeepsValueExceptTruncatedShortPhases) {
       const bool shortPhase = w[0] + w[1] + w[2] + w[3] < 16384;
       sawShortPhase |= shortPhase;
       const uint32_t truncated = grey(shortPhase ? v - 1 : v) & 0x00FFFFFFu;
-      for (const Arithmetic& a : kFilterForms) {
+      for (const ArithmeticForms& a : kFilterForms) {
         runCubicRow(dst, src, {1, 1, 1}, phase << 8, 3 << 16, table, bestPackedKernels(), a);
         EXPECT_EQ(dst[0], truncated) << "left, phase " << phase << " " << nameOf(a);
         EXPECT_EQ(dst[1], packedFilters(a) ? grey(v) : truncated)
@@ -372,7 +372,7 @@ TEST(CubicRow, OvershootClampsBothWays) {
   };
   GuardedDst dst(1);
   for (const Case& c : cases) {
-    for (const Arithmetic& a : kFilterForms) {
+    for (const ArithmeticForms& a : kFilterForms) {
       runCubicRow(dst, c.src, {0, 1, 0}, 0x18000, 0, table, bestPackedKernels(), a);
       EXPECT_EQ(dst[0] & 0x00FFFFFFu, c.expected) << nameOf(a);
     }
@@ -385,7 +385,7 @@ TEST(CubicRow, PackedRoundsHalvesUpScalarTruncates) {
   GuardedDst dst(1);
   for (int32_t k = 0; k < 255; ++k) {
     const std::vector<uint32_t> src = {grey(1) & 0x00FFFFFF, grey(k) & 0x00FFFFFF, 0, 0};
-    for (const Arithmetic& a : kFilterForms) {
+    for (const ArithmeticForms& a : kFilterForms) {
       runCubicRow(dst, src, {0, 1, 0}, 0x10000, 0, table, bestPackedKernels(), a);
       EXPECT_EQ(dst[0], grey(packedFilters(a) ? k + 1 : k) & 0x00FFFFFF)
           << "k " << k << " " << nameOf(a);
@@ -399,7 +399,7 @@ TEST(CubicRow, FourthByteOnlyInPackedMiddle) {
   const RowRanges ranges = cubicSplit(40, 80, 0, 0x8000);
   GuardedDst dst(80);
   for (const PackedKernels* set : availablePackedKernels()) {
-    for (const Arithmetic& a : kFilterForms) {
+    for (const ArithmeticForms& a : kFilterForms) {
       runCubicRow(dst, src, ranges, 0, 0x8000, table, *set, a);
       for (int32_t k = 0; k < 80; ++k) {
         const bool middle = k >= ranges.left && k < ranges.left + ranges.middle;
@@ -449,7 +449,7 @@ struct TapTables {
       : taps(tapsFor(kind, srcW, dstW)),
         scalar(scalarTapTable(kind, srcW, dstW, taps)),
         packed(packTapTable(scalar, taps)) {}
-  const std::vector<int32_t>& forForm(const Arithmetic& a) const {
+  const std::vector<int32_t>& forForm(const ArithmeticForms& a) const {
     return packedFilters(a) ? packed : scalar;
   }
   int32_t taps;
@@ -460,7 +460,7 @@ struct TapTables {
 // or as planning says; the plan's period where asked.
 void runTapRow(GuardedDst& dst, const std::vector<uint32_t>& src, const TapTables& tables,
                RowRanges ranges, int32_t start, int32_t step, HalfSize half,
-               const PackedKernels& set, const Arithmetic& arithmetic,
+               const PackedKernels& set, const ArithmeticForms& arithmetic,
                Planning planning = Planning::AsSetup, int32_t* period = nullptr) {
   if (!packedFilters(arithmetic)) planning = Planning::None;
   const TestPlan plan(planning, RowFilter::Tap, set, tables.packed.data(),
@@ -493,7 +493,7 @@ TEST(TapRow, MatchesModelForDriverRanges) {
     for (const RowRanges& ranges : splits) {
       const std::string split = &ranges == &splits[0] ? "exact split" : "driver split";
       for (const PackedKernels* set : availablePackedKernels()) {
-        for (const Arithmetic& a : everyArithmetic()) {
+        for (const ArithmeticForms& a : everyArithmetic()) {
           for (Planning planning : planningsFor(a)) {
             int32_t period = 0;
             runTapRow(dst, src, tables, ranges, 0, step, c.half, *set, a, planning, &period);
@@ -533,7 +533,7 @@ TEST(TapRow, LongEdgeRangesMatchModel) {
   for (const Case& c : cases) {
     GuardedDst dst(c.ranges.total());
     for (const PackedKernels* set : availablePackedKernels()) {
-      for (const Arithmetic& a : kFilterForms) {
+      for (const ArithmeticForms& a : kFilterForms) {
         runTapRow(dst, src, tables, c.ranges, c.start, c.step, HalfSize::None, *set, a);
         EXPECT_EQ(dst.written(), modelTapRow(src, tables.scalar, tables.taps, c.ranges, c.start,
                                              c.step, HalfSize::None, packedFilters(a)))
@@ -582,7 +582,7 @@ TEST(TapRow, EdgeTapsRepeatEndPixels) {
     const uint32_t expected = uint32_t(clampByte(floorDiv(255 * weight + 8192, 16384)));
     GuardedDst dst(c.dstW);
     for (const PackedKernels* set : availablePackedKernels()) {
-      for (const Arithmetic& a : kFilterForms) {
+      for (const ArithmeticForms& a : kFilterForms) {
         runTapRow(dst, src, tables, ranges, 0, step, HalfSize::None, *set, a);
         EXPECT_EQ(dst[c.pixel], expected) << c.name << " " << set->name << " " << nameOf(a);
       }
@@ -597,7 +597,7 @@ TEST(TapRow, HalvingCentresOnEvenSourcePixels) {
   const TapTables tables(TapKernel::CubicHorizontal, srcW, dstW);
   const RowRanges ranges = tapSplit(srcW, dstW, 0x20000, tables.taps);
   GuardedDst dst(dstW);
-  for (const Arithmetic& a : kFilterForms) {
+  for (const ArithmeticForms& a : kFilterForms) {
     for (int32_t x = 0; x < dstW; ++x) {
       std::vector<uint32_t> src(srcW, 0);
       src[2 * x] = 0xFF;
@@ -620,7 +620,7 @@ std::vector<uint32_t> modelCubicColumn(const std::vector<std::vector<uint32_t>>&
 
 std::vector<uint32_t> runCubicColumn(const std::vector<std::vector<uint32_t>>& rows,
                                      const CubicTable& table, int32_t phase,
-                                     const PackedKernels& set, const Arithmetic& arithmetic) {
+                                     const PackedKernels& set, const ArithmeticForms& arithmetic) {
   GuardedDst dst(int32_t(rows[0].size()));
   cubicColumn(dst.data(), rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data(),
               int32_t(rows[0].size()), table, phase, KernelChoice{&set, arithmetic});
@@ -636,7 +636,7 @@ TEST(CubicColumn, MatchesModelInEveryPhase) {
     std::vector<std::vector<uint32_t>> rows;
     for (int r = 0; r < 4; ++r) rows.push_back(randomRow(count, rng));
     for (const PackedKernels* set : availablePackedKernels()) {
-      for (const Arithmetic& a : everyArithmetic()) {
+      for (const ArithmeticForms& a : everyArithmetic()) {
         EXPECT_EQ(runCubicColumn(rows, table, phase, *set, a),
                   modelCubicColumn(rows, table.scalar + 4 * phase, packedFilters(a)))
             << "phase " << phase << " " << set->name << " " << nameOf(a);
@@ -675,7 +675,7 @@ TEST(CubicColumn, WorkedCases) {
   };
   for (const Case& c : cases) {
     for (const PackedKernels* set : availablePackedKernels()) {
-      for (const Arithmetic& a : kFilterForms) {
+      for (const ArithmeticForms& a : kFilterForms) {
         EXPECT_EQ(runCubicColumn(c.rows, *c.table, c.phase, *set, a),
                   packedFilters(a) ? c.packed : c.scalar)
             << c.name << " " << set->name << " " << nameOf(a);
@@ -691,7 +691,7 @@ TEST(CubicColumn, FlatAreaInEveryPhase) {
     for (int32_t phase = 0; phase < 256; ++phase) {
       const int32_t* w = table.scalar + 4 * phase;
       const bool shortPhase = w[0] + w[1] + w[2] + w[3] < 16384;
-      for (const Arithmetic& a : kFilterForms) {
+      for (const ArithmeticForms& a : kFilterForms) {
         const uint32_t expected =
             packedFilters(a) ? grey(v) : grey(shortPhase ? v - 1 : v) & 0xFFFFFF;
         EXPECT_EQ(runCubicColumn(rows, table, phase, bestPackedKernels(), a),
@@ -732,7 +732,7 @@ TEST(TapColumn, MatchesModel) {
       for (const std::vector<uint32_t>& row : rows) window.push_back(row.data());
       GuardedDst dst(count);
       for (const PackedKernels* set : availablePackedKernels()) {
-        for (const Arithmetic& a : everyArithmetic()) {
+        for (const ArithmeticForms& a : everyArithmetic()) {
           dst.reset();
           tapColumn(dst.data(), window.data(), tables.forForm(a).data(), tables.taps, count,
                     phase, c.half, KernelChoice{set, a});

@@ -43,7 +43,7 @@ ZelmarError checkOptions(const ZelmarOptions& o, int32_t dstWidth) {
   return ZELMAR_OK;
 }
 
-zelmar::Arithmetic arithmeticOf(int32_t option) {
+zelmar::ArithmeticForms arithmeticOf(int32_t option) {
   using zelmar::BlendForm;
   using zelmar::FilterForm;
   switch (option) {

@@ -41,7 +41,7 @@ struct EngineConfig {
   int32_t sourceWidth = 0;
   int32_t sourceHeight = 0;
   const PackedKernels* kernels = nullptr;  // null: the fastest set this CPU runs
-  Arithmetic arithmetic;
+  ArithmeticForms arithmetic;
 };
 
 // The intermediate rows one band of a frame works in: the engine's own, or

@@ -44,7 +44,7 @@ enum class BlendForm : uint8_t {
   ScalarInteger,  // bilinear: two channels per 32-bit product
 };
 
-struct Arithmetic {
+struct ArithmeticForms {
   FilterForm filters = FilterForm::Packed;
   BlendForm blends = BlendForm::Packed;
 };
@@ -52,7 +52,7 @@ struct Arithmetic {
 // What every kernel entry point takes: the packed set and the forms.
 struct KernelChoice {
   const PackedKernels* packed = nullptr;
-  Arithmetic arithmetic;
+  ArithmeticForms arithmetic;
 
   bool packedFilters() const { return arithmetic.filters == FilterForm::Packed; }
   bool packedBlends() const { return arithmetic.blends == BlendForm::Packed; }

@@ -4,15 +4,15 @@
 
 namespace zelmar::test_support {
 
-std::vector<Arithmetic> everyArithmetic() {
-  std::vector<Arithmetic> all;
+std::vector<ArithmeticForms> everyArithmetic() {
+  std::vector<ArithmeticForms> all;
   for (FilterForm filters : {FilterForm::Packed, FilterForm::Scalar})
     for (BlendForm blends : {BlendForm::Packed, BlendForm::ScalarFloat, BlendForm::ScalarInteger})
       all.push_back({filters, blends});
   return all;
 }
 
-std::string nameOf(const Arithmetic& a) {
+std::string nameOf(const ArithmeticForms& a) {
   const char* filters = a.filters == FilterForm::Packed ? "packed" : "scalar";
   const char* blends = a.blends == BlendForm::Packed        ? "packed"
                        : a.blends == BlendForm::ScalarFloat ? "scalar-float"

@@ -11,15 +11,15 @@
 namespace zelmar::test_support {
 
 // Every filter form with every blend form.
-std::vector<Arithmetic> everyArithmetic();
+std::vector<ArithmeticForms> everyArithmetic();
 
 // A short name for messages, such as "packed/scalar-float".
-std::string nameOf(const Arithmetic& arithmetic);
+std::string nameOf(const ArithmeticForms& arithmetic);
 
 struct ArithmeticOption {
   int32_t value;  // a ZELMAR_ARITHMETIC_ value
   const char* name;
-  Arithmetic forms;  // what the engine computes in
+  ArithmeticForms forms;  // what the engine computes in
 };
 // Every ZELMAR_ARITHMETIC_ value.
 std::vector<ArithmeticOption> everyArithmeticOption();
