@@ -90,7 +90,7 @@ TEST(RowGeometry, RingHorizontalRows) {
     config.sourceHeight = 32;
     ResizeEngine engine;
     ASSERT_TRUE(setupEngine(engine, config)) << c.what;
-    const HorizontalRows h = ringHorizontalRows(engine);
+    const HorizontalRows h = horizontalRows(engine);
     EXPECT_EQ(h.step, c.step) << c.what;
     EXPECT_EQ(h.start, c.start) << c.what;
     EXPECT_EQ(h.ranges.left, c.left) << c.what;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/drivers.h"
+#include "engine/frame.h"
 #include "engine/row_batch.h"
 #include "engine/row_geometry.h"
 
@@ -15,21 +16,20 @@ void runCubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const SourceVi
   const RowPlan& plan = engine.hPlan.view();
   const int32_t width = engine.activeWidth;
   const int32_t srcW = source.width, lastRow = source.height - 1;
-  const int32_t hStep = fixedCubicStep(srcW, width);
-  const int32_t vStep = fixedCubicStep(source.height, engine.activeHeight);
-  const int32_t hStart = startPhase(hStep);
-  const RowRanges ranges = cubicRowRanges(width, srcW, hStart, hStep);
+  const HorizontalRows h = horizontalRows(engine);
+  const AxisSampling v = verticalSampling(engine);
+  const int32_t vStep = v.step;
 
   uint32_t* buffers[4];
   for (int32_t k = 0; k < 4; ++k) buffers[k] = rowBlock + std::ptrdiff_t(k) * width;
   auto filterRow = [&](uint32_t* out, int32_t row) {
-    cubicRow(out, source.row(std::min(row, lastRow)), ranges, hStart, hStep, table, srcW, kernels,
-             plan);
+    cubicRow(out, source.row(std::min(row, lastRow)), h.ranges, h.start, h.step, table, srcW,
+             kernels, plan);
   };
 
   // Buffers 0 to 3 hold rows n - 1 to n + 2 of the first row's position; the
   // row above row 0 stands for row 0 (from row 0: rows 0, 0, 1, 2).
-  const int64_t firstPosition = startPhase(vStep) + int64_t(firstRow) * vStep;
+  const int64_t firstPosition = v.start + int64_t(firstRow) * vStep;
   int32_t n = int32_t(firstPosition >> 16);  // whole part of the vertical position
   int32_t u = int32_t(firstPosition & 0xFFFF);
   for (int32_t k = 0; k < 4; ++k) filterRow(buffers[k], std::max(n - 1 + k, 0));
@@ -40,6 +40,8 @@ void runCubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const SourceVi
     cubicColumnRows(batch.rows, batch.phases, batch.count, buffers[rotation],
                     buffers[(rotation + 1) & 3], buffers[(rotation + 2) & 3],
                     buffers[(rotation + 3) & 3], width, table, kernels);
+    if (engine.opaque)
+      for (int32_t i = 0; i < batch.count; ++i) makeOpaque(batch.rows[i], width);
     y += batch.count;
     if (u < 0x10000) continue;
     const int32_t m = u >> 16;

@@ -29,6 +29,30 @@ constexpr int32_t kMaxSourceSize = 32767;
 constexpr int32_t kMinActiveSize = 16;
 constexpr int32_t kMaxActiveSize = 32767;
 
+// Where destination pixels sample the source.
+enum class Geometry : uint8_t {
+  // The engine's own: every row starts at 0 when enlarging and half a pixel
+  // (or half the step's fraction) in otherwise; the fixed cubic lines the
+  // first and last pixels up with the source's when enlarging; the bilinear
+  // copy samples the first and last source pixels; the widened horizontal
+  // cubic has a = -1.
+  Engine,
+  // Pixel centres aligned: destination pixel i samples (i + 1/2) x source /
+  // destination - 1/2 in every filter (16.16, the step truncated and the
+  // start (step - 1) / 2 rounded down), positions outside the source read
+  // its edge pixels, every row pixel is rounded alike, and the widened cubic
+  // has a = -0.75 both ways.
+  Centred,
+};
+
+// What the fourth byte of every written pixel holds.
+enum class FourthByte : uint8_t {
+  Engine,    // as the engine's arithmetic leaves it (0 at the picture's left
+             // and right edges, in the scalar forms and in the border)
+  Channel,   // filtered like the colours everywhere; 0xFF in the border
+  Opaque,    // 0xFF
+};
+
 // What an engine is set up for.
 struct EngineConfig {
   int32_t width = 0;   // the picture's width
@@ -41,7 +65,11 @@ struct EngineConfig {
   int32_t sourceWidth = 0;
   int32_t sourceHeight = 0;
   const PackedKernels* kernels = nullptr;  // null: the fastest set this CPU runs
+  // The filter and blend forms; its edge rounding and fourth-byte flags
+  // follow geometry and fourthByte.
   ArithmeticForms arithmetic;
+  Geometry geometry = Geometry::Engine;
+  FourthByte fourthByte = FourthByte::Engine;
 };
 
 // The intermediate rows one band of a frame works in: the engine's own, or
@@ -64,6 +92,8 @@ struct ResizeEngine {
   bool letterbox = false;
   int32_t sourceWidth = 0;
   int32_t sourceHeight = 0;
+  Geometry geometry = Geometry::Engine;
+  bool opaque = false;  // 0xFF is written into every pixel's fourth byte
   KernelChoice kernels;
   // Widened kernels of the linear and cubic filters in each direction that shrinks, in the
   // layout of kernels.arithmetic.filters; null in a direction that does not.

@@ -2,6 +2,8 @@
 // hand-over to the code of the filter mode.
 #include "engine/frame.h"
 
+#include <algorithm>
+
 #include "engine/drivers.h"
 #include "image/stretch.h"
 
@@ -32,7 +34,8 @@ void fillPixels(uint32_t* p, int32_t count, uint32_t colour) {
 }
 
 void fillBorder(const ResizeEngine& engine, const DestinationView& destination, const Borders& b) {
-  const uint32_t colour = swapRedBlue(engine.fillColour);
+  uint32_t colour = swapRedBlue(engine.fillColour);
+  if (engine.opaque || engine.kernels.arithmetic.fourthByteFiltered) colour |= kOpaque;
   int32_t y = 0;
   for (; y < b.top; ++y) fillPixels(destination.row(y), destination.width, colour);
   for (int32_t r = 0; r < engine.activeHeight; ++r, ++y) {
@@ -60,18 +63,43 @@ FrameLayout prepareFrame(const ResizeEngine& engine, const DestinationView& dest
   return layout;
 }
 
+namespace {
+
+// The stretch copies' rows, a few at a time so that an opaque fourth byte is
+// written while they are still in the cache.
+void stretchRows(const ResizeEngine& engine, const SourceView& source,
+                 const DestinationView& destination, const FrameLayout& layout, int32_t firstRow,
+                 int32_t endRow) {
+  const PixelRect to{layout.left, layout.top, engine.activeWidth, engine.activeHeight};
+  const SourceRect from{0.0, 0.0, double(source.width), double(source.height)};
+  const KernelChoice& k = engine.kernels;
+  const bool centred = engine.geometry == Geometry::Centred;
+  constexpr int32_t kRowsAtOnce = 8;
+  const int32_t chunk = engine.opaque ? kRowsAtOnce : endRow - firstRow;
+  for (int32_t y = firstRow; y < endRow; y += chunk) {
+    const int32_t end = std::min(endRow, y + chunk);
+    if (engine.filterMode == kFilterNearest)
+      stretchNearest(destination, to, source, from, y, end);  // centred already
+    else if (centred)
+      stretchBilinearCentred(destination, to, source, *k.packed, k.arithmetic.blends, y, end,
+                             k.arithmetic.fourthByteFiltered);
+    else
+      stretchBilinear(destination, to, source, from, *k.packed, k.arithmetic.blends, y, end,
+                      k.arithmetic.fourthByteFiltered);
+    if (engine.opaque)
+      for (int32_t r = y; r < end; ++r) makeOpaque(layout.picture.row(r), engine.activeWidth);
+  }
+}
+
+}  // namespace
+
 void runPictureRows(const ResizeEngine& engine, const RowBuffers& buffers, const SourceView& source,
                     const DestinationView& destination, const FrameLayout& layout,
                     int32_t firstRow, int32_t endRow) {
-  const PixelRect to{layout.left, layout.top, engine.activeWidth, engine.activeHeight};
-  const SourceRect from{0.0, 0.0, double(source.width), double(source.height)};
   switch (engine.filterMode) {
     case kFilterNearest:
-      stretchNearest(destination, to, source, from, firstRow, endRow);
-      break;
     case kFilterBilinear:
-      stretchBilinear(destination, to, source, from, *engine.kernels.packed,
-                      engine.kernels.arithmetic.blends, firstRow, endRow);
+      stretchRows(engine, source, destination, layout, firstRow, endRow);
       break;
     case kFilterFixedCubic:
       runCubicRows(engine, buffers.block.get(), source, layout.picture, firstRow, endRow);

@@ -37,4 +37,11 @@ void resizeFrame(const ResizeEngine& engine, const SourceView& source,
 // has it in byte 2; the fourth byte is 0.
 uint32_t swapRedBlue(uint32_t colour);
 
+// The fourth byte of an opaque pixel.
+constexpr uint32_t kOpaque = 0xFF000000u;
+// Sets the fourth byte of count pixels to 0xFF.
+inline void makeOpaque(uint32_t* row, int32_t count) {
+  for (int32_t x = 0; x < count; ++x) row[x] |= kOpaque;
+}
+
 }  // namespace zelmar

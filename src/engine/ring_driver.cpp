@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/drivers.h"
+#include "engine/frame.h"
 #include "engine/row_batch.h"
 #include "engine/row_geometry.h"
 
@@ -26,16 +27,16 @@ void runRingRows(const ResizeEngine& engine, uint32_t* const* ring, const Source
   const int32_t srcW = source.width, srcH = source.height;
   const int32_t n = engine.vTapCount;
 
-  const HorizontalRows h = ringHorizontalRows(engine);
-  const int32_t vStep = ringStep(srcH, engine.activeHeight);
-  const HalfSize hHalf = halfSizeOf(mode, h.step);
-  const HalfSize vHalf = halfSizeOf(mode, vStep);
+  const HorizontalRows h = horizontalRows(engine);
+  const AxisSampling v = verticalSampling(engine);
+  const int32_t vStep = v.step;
+  const HalfSize vHalf = halfSizeOf(engine, vStep);
   const RowPlan& plan = engine.hPlan.view();
 
   auto filterRow = [&](uint32_t* out, const uint32_t* in) {
     if (engine.hTapTable)
       tapRow(out, in, engine.hTapTable.get(), engine.hTapCount, h.ranges, srcW, h.start, h.step,
-             hHalf, kernels, plan);
+             h.half, kernels, plan);
     else if (mode == kFilterCubic)
       cubicRow(out, in, h.ranges, h.start, h.step, *engine.cubicTable, srcW, kernels, plan);
     else
@@ -43,10 +44,11 @@ void runRingRows(const ResizeEngine& engine, uint32_t* const* ring, const Source
   };
 
   // Fill: window entry j holds source row whole + 1 - n/2 + j, a row above
-  // the top standing for row 0 and one below the bottom for the last row.
+  // the top standing for row 0 and one below the bottom for the last row
+  // (whole is -1 for a centred position before row 0).
   // From row 0 that is n/2 copies of row 0, then rows 1 to n/2. Each source
   // row is filtered once; its repeats are copies.
-  const int64_t firstPosition = int64_t(firstRow) * vStep;
+  const int64_t firstPosition = v.start + int64_t(firstRow) * vStep;
   const int32_t whole = int32_t(firstPosition >> 16);
   int32_t fraction = int32_t(firstPosition & 0xFFFF);
   for (int32_t j = 0, previous = -1; j < n; ++j) {
@@ -62,6 +64,7 @@ void runRingRows(const ResizeEngine& engine, uint32_t* const* ring, const Source
 
   for (int32_t y = firstRow; y < endRow;) {
     uint32_t* const* window = ring + head;  // oldest row first
+    const int32_t made = y;
     if (engine.vTapTable) {
       tapColumn(picture.row(y++), window, engine.vTapTable.get(), n, width, phaseOf(fraction),
                 vHalf, kernels);
@@ -75,6 +78,8 @@ void runRingRows(const ResizeEngine& engine, uint32_t* const* ring, const Source
       linearColumn(picture.row(y++), window[0], window[1], width, fraction, kernels);
       fraction += vStep;
     }
+    if (engine.opaque)
+      for (int32_t r = made; r < y; ++r) makeOpaque(picture.row(r), width);
 
     for (int32_t m = fraction >> 16; m > 0; --m) {
       if (rowsTaken >= srcH)  // below the bottom edge: repeat the newest row

@@ -49,14 +49,75 @@ RowRanges tapRowRanges(int32_t width, int32_t taps, int32_t step) {
   return withMiddle(width, edge, edge);
 }
 
-HorizontalRows ringHorizontalRows(const ResizeEngine& engine) {
+namespace {
+
+// The centred start: half a step less half a pixel, rounded down.
+int32_t centredStart(int32_t step) { return (step - 0x10000) >> 1; }
+
+AxisSampling sampling(const ResizeEngine& engine, int32_t src, int32_t active, bool widened,
+                      bool horizontal) {
+  AxisSampling a;
+  if (engine.geometry == Geometry::Centred) {
+    a.step = ringStep(src, active);
+    a.start = centredStart(a.step);
+  } else if (engine.filterMode == kFilterFixedCubic) {
+    a.step = fixedCubicStep(src, active);
+    a.start = startPhase(a.step);
+  } else {
+    // The ring driver's widened kernels and every vertical position start at 0.
+    a.step = ringStep(src, active);
+    a.start = (widened || !horizontal) ? 0 : startPhase(a.step);
+  }
+  return a;
+}
+
+// Destination pixels whose position lies below limit (16.16).
+int32_t countBelow(int32_t width, int64_t limit, int32_t start, int32_t step) {
+  if (start >= limit) return 0;
+  const int64_t below = (limit - start + step - 1) / step;
+  return below >= width ? width : int32_t(below);
+}
+
+// Ranges whose edges hold every pixel with a tap, first to last relative to
+// the position's whole part, outside the row.
+RowRanges rangesWithin(int32_t width, int32_t srcWidth, int32_t start, int32_t step,
+                       int32_t firstTap, int32_t lastTap) {
+  const int32_t left = countBelow(width, int64_t(-firstTap) * 65536, start, step);
+  int32_t right = countFrom(width, int64_t(srcWidth - lastTap) * 65536, start, step);
+  if (left + right > width) right = width - left;  // every tap of a pixel may leave the row
+  return withMiddle(width, left, right);
+}
+
+}  // namespace
+
+AxisSampling horizontalSampling(const ResizeEngine& engine) {
+  return sampling(engine, engine.sourceWidth, engine.activeWidth, engine.hTapTable != nullptr,
+                  true);
+}
+
+AxisSampling verticalSampling(const ResizeEngine& engine) {
+  return sampling(engine, engine.sourceHeight, engine.activeHeight, engine.vTapTable != nullptr,
+                  false);
+}
+
+HorizontalRows horizontalRows(const ResizeEngine& engine) {
+  const AxisSampling a = horizontalSampling(engine);
   HorizontalRows h;
+  h.step = a.step;
+  h.start = a.start;
+  h.half = halfSizeOf(engine, a.step);
   const int32_t width = engine.activeWidth, srcW = engine.sourceWidth;
-  h.step = ringStep(srcW, width);
-  h.start = engine.hTapTable ? 0 : startPhase(h.step);
-  h.ranges = engine.hTapTable ? tapRowRanges(width, engine.hTapCount, h.step)
-             : engine.filterMode == kFilterCubic ? cubicRowRanges(width, srcW, h.start, h.step)
-                                                 : linearRowRanges(width, srcW, h.start, h.step);
+  const bool centred = engine.geometry == Geometry::Centred;
+  if (engine.hTapTable) {
+    const int32_t taps = engine.hTapCount;
+    h.ranges = centred ? rangesWithin(width, srcW, a.start, a.step, 1 - taps / 2, taps / 2)
+                       : tapRowRanges(width, taps, a.step);
+  } else if (engine.filterMode == kFilterLinear) {
+    h.ranges = centred ? rangesWithin(width, srcW, a.start, a.step, 0, 1)
+                       : linearRowRanges(width, srcW, a.start, a.step);
+  } else {
+    h.ranges = cubicRowRanges(width, srcW, a.start, a.step);
+  }
   return h;
 }
 

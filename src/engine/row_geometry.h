@@ -32,18 +32,33 @@ RowRanges linearRowRanges(int32_t width, int32_t srcWidth, int32_t start, int32_
 // tapRow (start 0): as many pixels at each end as have a tap outside the row.
 RowRanges tapRowRanges(int32_t width, int32_t taps, int32_t step);
 
-// The half-size kernel of an exact 2:1 shrink of the linear and cubic filters, or None.
+// The half-size kernel of an exact 2:1 shrink of the linear and cubic
+// filters in the engine geometry, or None. Those kernels centre output i on
+// source pixel 2i; the centred geometry samples between 2i and 2i + 1.
 inline HalfSize halfSizeOf(FilterMode mode, int32_t step) {
   if (step != 0x20000) return HalfSize::None;
   return mode == kFilterCubic ? HalfSize::Cubic5 : mode == kFilterLinear ? HalfSize::Tent3 : HalfSize::None;
 }
+inline HalfSize halfSizeOf(const ResizeEngine& engine, int32_t step) {
+  return engine.geometry == Geometry::Engine ? halfSizeOf(engine.filterMode, step) : HalfSize::None;
+}
 
-// How the ring driver filters each row horizontally.
+// Where the rows or columns of a separable filter sample: position
+// start + k * step (16.16) for destination pixel or row k.
+struct AxisSampling {
+  int32_t step = 0;
+  int32_t start = 0;
+};
+AxisSampling horizontalSampling(const ResizeEngine& engine);
+AxisSampling verticalSampling(const ResizeEngine& engine);
+
+// How every row of a frame is filtered horizontally.
 struct HorizontalRows {
   int32_t step = 0;
   int32_t start = 0;
   RowRanges ranges;
+  HalfSize half = HalfSize::None;
 };
-HorizontalRows ringHorizontalRows(const ResizeEngine& engine);
+HorizontalRows horizontalRows(const ResizeEngine& engine);
 
 }  // namespace zelmar

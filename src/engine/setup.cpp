@@ -57,24 +57,16 @@ bool prepareDirection(FilterMode mode, int32_t src, int32_t act, TapKernel cubic
 // their own positions. False when an allocation fails.
 bool planHorizontalRows(ResizeEngine& engine) {
   if (!engine.kernels.packedFilters()) return true;
-  const int32_t srcW = engine.sourceWidth;
+  const HorizontalRows h = horizontalRows(engine);
   RowGeometry g;
   g.width = engine.activeWidth;
-  if (engine.filterMode == kFilterFixedCubic) {
-    g.step = fixedCubicStep(srcW, g.width);
-    g.start = startPhase(g.step);
-    g.firstTap = -1, g.taps = 4;
-    return engine.hPlan.build(RowFilter::Cubic, *engine.kernels.packed, engine.cubicTable->packed, g);
-  }
+  g.start = h.start;
+  g.step = h.step;
   if (engine.hTapTable) {
-    g.step = ringStep(srcW, g.width);
-    g.start = 0;
     g.firstTap = 1 - engine.hTapCount / 2, g.taps = engine.hTapCount;
     return engine.hPlan.build(RowFilter::Tap, *engine.kernels.packed, engine.hTapTable.get(), g);
   }
-  if (engine.filterMode == kFilterCubic) {
-    g.step = ringStep(srcW, g.width);
-    g.start = startPhase(g.step);
+  if (engine.filterMode == kFilterFixedCubic || engine.filterMode == kFilterCubic) {
     g.firstTap = -1, g.taps = 4;
     return engine.hPlan.build(RowFilter::Cubic, *engine.kernels.packed, engine.cubicTable->packed, g);
   }
@@ -86,8 +78,12 @@ bool prepareEngine(ResizeEngine& engine) {
   const FilterMode mode = engine.filterMode;
   const FilterForm form = engine.kernels.arithmetic.filters;
   if (mode == kFilterLinear || mode == kFilterCubic) {
-    if (!prepareDirection(mode, srcW, engine.activeWidth, TapKernel::CubicHorizontal, form,
-                          engine.hTapCount, engine.hTapTable) ||
+    // The engine geometry widens the horizontal cubic with a = -1, the
+    // centred one with the vertical kernel's a = -0.75.
+    const TapKernel horizontal = engine.geometry == Geometry::Centred ? TapKernel::CubicVertical
+                                                                      : TapKernel::CubicHorizontal;
+    if (!prepareDirection(mode, srcW, engine.activeWidth, horizontal, form, engine.hTapCount,
+                          engine.hTapTable) ||
         !prepareDirection(mode, srcH, engine.activeHeight, TapKernel::CubicVertical, form,
                           engine.vTapCount, engine.vTapTable))
       return false;
@@ -131,8 +127,12 @@ bool setupEngine(ResizeEngine& engine, const EngineConfig& config) {
   engine.letterbox = config.letterbox;
   engine.sourceWidth = config.sourceWidth;
   engine.sourceHeight = config.sourceHeight;
+  engine.geometry = config.geometry;
+  engine.opaque = config.fourthByte == FourthByte::Opaque;
   engine.kernels.packed = config.kernels ? config.kernels : &bestPackedKernels();
   engine.kernels.arithmetic = config.arithmetic;
+  engine.kernels.arithmetic.roundedEdges = config.geometry == Geometry::Centred;
+  engine.kernels.arithmetic.fourthByteFiltered = config.fourthByte == FourthByte::Channel;
   if (checkSizes(engine.filterMode, engine.activeWidth, engine.activeHeight, engine.sourceWidth,
                  engine.sourceHeight) != SizeProblem::None)
     return false;

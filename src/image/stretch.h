@@ -30,9 +30,20 @@ bool stretchNearest(const DestinationView& destination, PixelRect to, const Sour
                     SourceRect from, int32_t firstRow, int32_t endRow);
 
 // 16-level bilinear, in the blend form given (the packed form runs through
-// the packed set's bilinearRow).
+// the packed set's bilinearRow). The first and last destination pixels of a
+// row sample the first and last source pixel positions of the rectangle.
+// The packed form blends the fourth byte like the colours; the scalar forms
+// write 0 there unless fourthByteFiltered.
 bool stretchBilinear(const DestinationView& destination, PixelRect to, const SourceView& source,
                      SourceRect from, const PackedKernels& packed, BlendForm form,
-                     int32_t firstRow, int32_t endRow);
+                     int32_t firstRow, int32_t endRow, bool fourthByteFiltered = false);
+
+// The same filter over the whole source, centred: destination pixel i
+// samples (i + 1/2) x source / destination - 1/2 (in 32.32, the step
+// truncated), and positions before the first or past the last source pixel
+// or row read that pixel or row alone. At equal sizes the copy is exact.
+bool stretchBilinearCentred(const DestinationView& destination, PixelRect to,
+                            const SourceView& source, const PackedKernels& packed, BlendForm form,
+                            int32_t firstRow, int32_t endRow, bool fourthByteFiltered);
 
 }  // namespace zelmar

@@ -181,6 +181,41 @@ int32_t countAtOrPast(int64_t threshold, int64_t start, int64_t step, int32_t co
   return lastPast >= count - 1 ? count : int32_t(lastPast + 1);
 }
 
+// The fourth byte of the scalar forms, which compute only the colours: the
+// exact quotient of its weighted sum, as the integer form gives for every
+// colour. edge: column c alone.
+void addFourthBytes(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
+                    int64_t position, int64_t step, int32_t fy, bool edge) {
+  uint64_t pos = uint64_t(position);
+  for (int32_t k = 0; k < count; ++k, pos += uint64_t(step)) {
+    const int64_t c = columnOf(pos);
+    const uint32_t fx = edge ? 0 : uint32_t(sixteenthOf(pos));
+    const int64_t right = edge ? c : c + 1;
+    const uint32_t upper = (row[c] >> 24) * (16 - fx) + (row[right] >> 24) * fx;
+    const uint32_t below = (lower[c] >> 24) * (16 - fx) + (lower[right] >> 24) * fx;
+    dst[k] |= (upper * uint32_t(16 - fy) + below * uint32_t(fy)) >> 8 << 24;
+  }
+}
+
+// Centred sampling in 32.32: destination pixel i at (i + 1/2) x source /
+// destination - 1/2 source pixels, that is start + i x step with the step
+// truncated and the start half a step less half a pixel, rounded down.
+struct CentredAxis {
+  int64_t start, step;
+};
+CentredAxis centredAxis(int32_t source, int32_t destination) {
+  const int64_t step = (int64_t(source) << 32) / destination;
+  return {(step - (int64_t(1) << 32)) >> 1, step};
+}
+
+// How many of the count positions start + i * step (step > 0) lie before
+// threshold.
+int32_t countBefore(int64_t threshold, int64_t start, int64_t step, int32_t count) {
+  if (start >= threshold) return 0;
+  const int64_t before = (threshold - start + step - 1) / step;  // ceil
+  return before >= count ? count : int32_t(before);
+}
+
 BilinearForm formOf(const PackedKernels& packed, BlendForm form) {
   switch (form) {
     case BlendForm::Packed: return {packed.bilinearRow, packedEdge};
@@ -190,44 +225,118 @@ BilinearForm formOf(const PackedKernels& packed, BlendForm form) {
   return {integerMiddle, integerEdge};
 }
 
+// The ranges of one row: left pixels sample column 0 alone (positions
+// before it, centred geometry only), middle pixels blend columns c and
+// c + 1, edge pixels sample column c alone (the last column, or past it).
+struct RowSplit {
+  int32_t leftCount = 0, middleCount = 0, edgeCount = 0;
+  int32_t middleOffset = 0, edgeOffset = 0;
+  int64_t middleStart = 0, edgeStart = 0;
+};
+
+// Where a destination row samples: source row r, blended with the row below
+// it by fy (0..15).
+struct RowSample16 {
+  int32_t r, fy;
+};
+
+// Rows firstRow to endRow - 1 of the copy; rowAt(j) says where row j samples.
+template <typename RowAt>
+void copyRows(const DestinationView& destination, PixelRect to, const SourceView& source,
+              const RowSplit& split, int64_t colStep, RowAt rowAt, const BilinearForm& form,
+              bool scalarFourthBytes, int32_t firstRow, int32_t endRow) {
+  if (firstRow < 0) firstRow = 0;
+  if (endRow > to.height) endRow = to.height;
+  for (int32_t j = firstRow; j < endRow; ++j) {
+    const RowSample16 at = rowAt(j);
+    const int32_t r = at.r, fy = at.fy;
+    const uint32_t* upperRow = source.row(r);
+    const uint32_t* lowerRow = source.row(r + 1 < source.height ? r + 1 : r);
+    uint32_t* out = destination.row(to.top + j) + to.left;
+    if (split.leftCount > 0) {
+      form.edge(out, upperRow, lowerRow, split.leftCount, 0, 0, fy);
+      if (scalarFourthBytes) addFourthBytes(out, upperRow, lowerRow, split.leftCount, 0, 0, fy, true);
+    }
+    if (split.middleCount > 0) {
+      uint32_t* at = out + split.middleOffset;
+      form.middle(at, upperRow, lowerRow, split.middleCount, split.middleStart, colStep, fy);
+      if (scalarFourthBytes)
+        addFourthBytes(at, upperRow, lowerRow, split.middleCount, split.middleStart, colStep, fy,
+                       false);
+    }
+    if (split.edgeCount > 0) {
+      uint32_t* at = out + split.edgeOffset;
+      form.edge(at, upperRow, lowerRow, split.edgeCount, split.edgeStart, colStep, fy);
+      if (scalarFourthBytes)
+        addFourthBytes(at, upperRow, lowerRow, split.edgeCount, split.edgeStart, colStep, fy, true);
+    }
+  }
+}
+
 }  // namespace
 
 bool stretchBilinear(const DestinationView& destination, PixelRect to, const SourceView& source,
                      SourceRect from, const PackedKernels& packed, BlendForm blendForm,
-                     int32_t firstRow, int32_t endRow) {
+                     int32_t firstRow, int32_t endRow, bool fourthByteFiltered) {
   using namespace stretch;
   Sampling at;
   if (!planCopy(destination, to, source, from, bilinearAxis, at)) return false;
   // With every sampled column in range, the middle range (columns below the
   // last) may read column c + 1.
-
-  const BilinearForm form = formOf(packed, blendForm);
+  RowSplit split;
   const int64_t lastColumn = int64_t(source.width - 1) << 32;
-  const int32_t edgeCount = countAtOrPast(lastColumn, at.colStart, at.colStep, to.width);
-  const int32_t middleCount = to.width - edgeCount;
+  split.edgeCount = countAtOrPast(lastColumn, at.colStart, at.colStep, to.width);
+  split.middleCount = to.width - split.edgeCount;
   // The edge range comes last for a forward step, first for a mirrored one.
   const bool edgeFirst = at.colStep < 0;
-  const int32_t middleOffset = edgeFirst ? edgeCount : 0;
-  const int32_t edgeOffset = edgeFirst ? 0 : middleCount;
+  split.middleOffset = edgeFirst ? split.edgeCount : 0;
+  split.edgeOffset = edgeFirst ? 0 : split.middleCount;
   // Wrapping arithmetic: the start of an empty range may lie one step past
   // the row and is never used.
-  const int64_t middleStart = int64_t(uint64_t(at.colStart) + uint64_t(middleOffset) * uint64_t(at.colStep));
-  const int64_t edgeStart = int64_t(uint64_t(at.colStart) + uint64_t(edgeOffset) * uint64_t(at.colStep));
+  split.middleStart =
+      int64_t(uint64_t(at.colStart) + uint64_t(split.middleOffset) * uint64_t(at.colStep));
+  split.edgeStart = int64_t(uint64_t(at.colStart) + uint64_t(split.edgeOffset) * uint64_t(at.colStep));
 
-  if (firstRow < 0) firstRow = 0;
-  if (endRow > to.height) endRow = to.height;
-  uint64_t rowPos = uint64_t(at.rowStart) + uint64_t(firstRow) * uint64_t(at.rowStep);
-  for (int32_t j = firstRow; j < endRow; ++j, rowPos += uint64_t(at.rowStep)) {
-    const int32_t r = int32_t(columnOf(rowPos));
-    const int32_t fy = sixteenthOf(rowPos);
-    const uint32_t* upperRow = source.row(r);
-    const uint32_t* lowerRow = source.row(r + 1 < source.height ? r + 1 : r);
-    uint32_t* out = destination.row(to.top + j) + to.left;
-    if (middleCount > 0)
-      form.middle(out + middleOffset, upperRow, lowerRow, middleCount, middleStart, at.colStep, fy);
-    if (edgeCount > 0)
-      form.edge(out + edgeOffset, upperRow, lowerRow, edgeCount, edgeStart, at.colStep, fy);
-  }
+  // Positions of the rows actually sampled are valid signed values; the
+  // accumulation wraps, as a step past the last row may not fit.
+  auto rowAt = [&](int32_t j) {
+    const uint64_t y = uint64_t(at.rowStart) + uint64_t(j) * uint64_t(at.rowStep);
+    return RowSample16{int32_t(columnOf(y)), sixteenthOf(y)};
+  };
+  copyRows(destination, to, source, split, at.colStep, rowAt, formOf(packed, blendForm),
+           fourthByteFiltered && blendForm != BlendForm::Packed, firstRow, endRow);
+  return true;
+}
+
+bool stretchBilinearCentred(const DestinationView& destination, PixelRect to,
+                            const SourceView& source, const PackedKernels& packed,
+                            BlendForm blendForm, int32_t firstRow, int32_t endRow,
+                            bool fourthByteFiltered) {
+  if (!stretch::rectanglesAccepted(destination, to, source,
+                                   {0.0, 0.0, double(source.width), double(source.height)}))
+    return false;
+  const CentredAxis columns = centredAxis(source.width, to.width);
+  const CentredAxis rows = centredAxis(source.height, to.height);
+  RowSplit split;
+  const int64_t lastColumn = int64_t(source.width - 1) << 32;
+  split.leftCount = countBefore(0, columns.start, columns.step, to.width);
+  split.edgeCount = countAtOrPast(lastColumn, columns.start, columns.step, to.width);
+  if (split.leftCount + split.edgeCount > to.width) split.edgeCount = to.width - split.leftCount;
+  split.middleCount = to.width - split.leftCount - split.edgeCount;
+  split.middleOffset = split.leftCount;
+  split.edgeOffset = split.leftCount + split.middleCount;
+  split.middleStart = columns.start + int64_t(split.middleOffset) * columns.step;
+  split.edgeStart = columns.start + int64_t(split.edgeOffset) * columns.step;
+  // A row before the first or at or past the last samples that row alone.
+  const int64_t lastRow = int64_t(source.height - 1) << 32;
+  auto rowAt = [&](int32_t j) {
+    const int64_t y = rows.start + int64_t(j) * rows.step;
+    if (y < 0) return RowSample16{0, 0};
+    if (y >= lastRow) return RowSample16{source.height - 1, 0};
+    return RowSample16{int32_t(y >> 32), sixteenthOf(uint64_t(y))};
+  };
+  copyRows(destination, to, source, split, columns.step, rowAt, formOf(packed, blendForm),
+           fourthByteFiltered && blendForm != BlendForm::Packed, firstRow, endRow);
   return true;
 }
 

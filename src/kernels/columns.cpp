@@ -83,9 +83,10 @@ void cubicColumn(uint32_t* dst, const uint32_t* row0, const uint32_t* row1, cons
   // Truncating form: no rounding term; the 22-bit clamp leaves a valid byte
   // in bits 14..21.
   const int32_t* w = table.scalar + 4 * phase;
+  const int channels = kernels.arithmetic.fourthByteFiltered ? 4 : 3;
   for (int32_t x = 0; x < count; ++x) {
     uint32_t pixel = 0;
-    for (int c = 0; c < 3; ++c) {
+    for (int c = 0; c < channels; ++c) {
       int32_t sum = byteOf(row0[x], c) * w[0] + byteOf(row1[x], c) * w[1] +
                     byteOf(row2[x], c) * w[2] + byteOf(row3[x], c) * w[3];
       if (sum < 0) sum = 0;
@@ -109,15 +110,17 @@ void tapColumn(uint32_t* dst, const uint32_t* const* window, const int32_t* tabl
       packed.tapColumn(dst, window, taps, count, weights);
     return;
   }
-  // Scalar table: same rounding as the packed form, fourth byte 0.
+  // Scalar table: same rounding as the packed form; the fourth byte 0 unless
+  // it is filtered.
+  const int channels = kernels.arithmetic.fourthByteFiltered ? 4 : 3;
   for (int32_t x = 0; x < count; ++x) {
-    int32_t sum[3] = {0, 0, 0};
+    int32_t sum[4] = {0, 0, 0, 0};
     for (int32_t k = 0; k < taps; ++k) {
       const uint32_t pixel = window[k][x];
-      for (int c = 0; c < 3; ++c) sum[c] += byteOf(pixel, c) * weights[k];
+      for (int c = 0; c < channels; ++c) sum[c] += byteOf(pixel, c) * weights[k];
     }
     uint32_t pixel = 0;
-    for (int c = 0; c < 3; ++c) pixel |= lanes::saturateU8((sum[c] + 8192) >> 14) << (8 * c);
+    for (int c = 0; c < channels; ++c) pixel |= lanes::saturateU8((sum[c] + 8192) >> 14) << (8 * c);
     dst[x] = pixel;
   }
 }

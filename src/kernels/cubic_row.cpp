@@ -15,11 +15,13 @@ namespace {
 constexpr int32_t kRoundingHalf = 8192;  // the packed combination rounds
 
 // Scalar combination: no rounding term, the sum clamped to 22 bits and
-// truncated by the shift, fourth byte 0. The clamp keeps bits 14..21 a valid
-// byte, so no second clamp is needed after the shift.
-uint32_t scalarCubic(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, const int32_t* w) {
+// truncated by the shift; the fourth byte 0 unless it is filtered too. The
+// clamp keeps bits 14..21 a valid byte, so no second clamp is needed after
+// the shift.
+uint32_t scalarCubic(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, const int32_t* w,
+                     int32_t channels) {
   uint32_t pixel = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
+  for (int shift = 0; shift < 8 * channels; shift += 8) {
     int32_t sum = int32_t(t0 >> shift & 0xFF) * w[0] + int32_t(t1 >> shift & 0xFF) * w[1] +
                   int32_t(t2 >> shift & 0xFF) * w[2] + int32_t(t3 >> shift & 0xFF) * w[3];
     if (sum < 0) sum = 0;
@@ -92,23 +94,50 @@ void doubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t po
     packedMiddle(dst + k, src, count - k, position, kStep, weights, packed, nullptr, 0);
 }
 
-// Edge pixels in the packed arithmetic. On bytes 0 to 2 the edge
-// combination is the packed one without the rounding term (the clamp of the
-// sum to 22 bits and the shift by 14 are the shift and the two saturations),
-// so the kernel runs with a rounding term of 0 over taps copied into a few
-// pixels with the row's ends repeated, and the fourth byte is cleared.
-// taps[0] stands for source pixel firstTap.
-void truncatedEdgeRange(uint32_t* dst, const uint32_t* taps, int32_t firstTap, int32_t count,
-                     int32_t position, int32_t step, const RowWeights& weights,
-                     const PackedKernels& packed) {
-  constexpr int32_t kBlock = 256;
-  RowSample samples[kBlock];
-  for (int32_t k = 0; k < count; k += kBlock) {
-    const int32_t n = std::min(kBlock, count - k);
-    const int32_t at = int32_t(uint32_t(position) + uint32_t(k) * uint32_t(step));
-    planRowSamples(samples, n, at, step, -1 - firstTap, weights.wordsPerPhase);
-    packed.cubicRow(dst + k, taps, n, samples, weights.words, 0);
-    for (int32_t i = 0; i < n; ++i) dst[k + i] &= 0x00FFFFFFu;
+// The taps of edge pixels, source pixels first to last with the indices
+// outside the row reading its end pixels, in a few pixels of scratch. False
+// when they do not fit.
+constexpr int32_t kEdgeTaps = 8;
+bool clampedTaps(uint32_t* taps, const uint32_t* src, int32_t srcWidth, int32_t first, int32_t last) {
+  if (last - first + 1 > kEdgeTaps) return false;
+  for (int32_t i = first; i <= last; ++i) taps[i - first] = src[std::clamp(i, 0, srcWidth - 1)];
+  return true;
+}
+
+// Edge pixels, count of them from position on: every tap outside the row
+// reads the row's end pixel. In the packed form they run through the packed
+// kernel over the clamped taps: with a rounding term of 0 that is the
+// scalar combination on bytes 0 to 2 (the clamp of the sum to 22 bits and
+// the shift by 14 are the shift and the two saturations), with 8192 the
+// middle's own.
+void edgeRange(uint32_t* dst, const uint32_t* src, int32_t srcWidth, int32_t count,
+               int32_t position, int32_t step, const CubicTable& table, const RowWeights& weights,
+               const KernelChoice& kernels) {
+  if (count <= 0) return;
+  const ArithmeticForms& a = kernels.arithmetic;
+  const int32_t firstTap = (position >> 16) - 1;
+  const int32_t lastTap = int32_t((int64_t(position) + int64_t(count - 1) * step) >> 16) + 2;
+  uint32_t taps[kEdgeTaps];
+  if (kernels.packedFilters() && clampedTaps(taps, src, srcWidth, firstTap, lastTap)) {
+    constexpr int32_t kBlock = 256;
+    RowSample samples[kBlock];
+    const int32_t half = a.roundedEdges ? kRoundingHalf : 0;
+    for (int32_t k = 0; k < count; k += kBlock) {
+      const int32_t n = std::min(kBlock, count - k);
+      const int32_t at = int32_t(uint32_t(position) + uint32_t(k) * uint32_t(step));
+      planRowSamples(samples, n, at, step, -1 - firstTap, weights.wordsPerPhase);
+      kernels.packed->cubicRow(dst + k, taps, n, samples, weights.words, half);
+      if (!a.fourthByteFiltered)
+        for (int32_t i = 0; i < n; ++i) dst[k + i] &= 0x00FFFFFFu;
+    }
+    return;
+  }
+  const int32_t channels = a.fourthByteFiltered ? 4 : 3;
+  auto at = [&](int32_t i) { return src[std::clamp(i, 0, srcWidth - 1)]; };
+  for (int32_t k = 0; k < count; ++k, position += step) {
+    const int32_t n = position >> 16;
+    dst[k] = scalarCubic(at(n - 1), at(n), at(n + 1), at(n + 2),
+                         table.scalar + 4 * phaseOf(position), channels);
   }
 }
 
@@ -131,60 +160,33 @@ void cubicRow(uint32_t* dst, const uint32_t* src, RowRanges ranges, int32_t star
               const CubicTable& table, int32_t srcWidth, const KernelChoice& kernels,
               const RowPlan& plan) {
   const PackedKernels& packed = *kernels.packed;
-  const bool packedForm = kernels.packedFilters();
   const RowWeights& weights = plan.weights;
   int32_t position = start;
-  const int32_t last = srcWidth - 1;
 
-  // Every left pixel has whole part 0 relative to the start, so its taps are
-  // fixed: the tap before the row repeats the first pixel.
-  if (ranges.left > 0) {
-    const int32_t n = start >> 16;
-    const uint32_t p0 = src[n], p1 = src[n + 1], p2 = src[n + 2];
-    if (packedForm) {
-      const uint32_t taps[4] = {p0, p0, p1, p2};  // source pixels n - 1 to n + 2
-      truncatedEdgeRange(dst, taps, n - 1, ranges.left, position, step, weights, packed);
-    } else {
-      for (int32_t k = 0; k < ranges.left; ++k)
-        dst[k] = scalarCubic(p0, p0, p1, p2, table.scalar + 4 * phaseOf(position + k * step));
-    }
-    position += ranges.left * step;
-    dst += ranges.left;
-  }
+  // Left pixels have their first tap, or more, before the row.
+  edgeRange(dst, src, srcWidth, ranges.left, position, step, table, weights, kernels);
+  position += ranges.left * step;
+  dst += ranges.left;
 
-  if (ranges.middle > 0 && packedForm) {
+  if (ranges.middle > 0 && kernels.packedFilters()) {
     if (step == 0x8000 && (position & 0x7FFF) == 0)
       doubledMiddle(dst, src, ranges.middle, position, table.packed, weights, packed);
     else
       packedMiddle(dst, src, ranges.middle, position, step, weights, packed, &plan, ranges.left);
-    position += ranges.middle * step;
-    dst += ranges.middle;
   } else if (ranges.middle > 0) {
-    for (int32_t k = 0; k < ranges.middle; ++k, position += step) {
-      const uint32_t* taps = src + (position >> 16) - 1;
-      dst[k] = scalarCubic(taps[0], taps[1], taps[2], taps[3], table.scalar + 4 * phaseOf(position));
+    const int32_t channels = kernels.arithmetic.fourthByteFiltered ? 4 : 3;
+    for (int32_t k = 0; k < ranges.middle; ++k) {
+      const int32_t at = position + k * step;
+      const uint32_t* taps = src + (at >> 16) - 1;
+      dst[k] = scalarCubic(taps[0], taps[1], taps[2], taps[3], table.scalar + 4 * phaseOf(at),
+                           channels);
     }
-    dst += ranges.middle;
   }
+  position += ranges.middle * step;
+  dst += ranges.middle;
 
-  if (ranges.right <= 0) return;
-  // Right pixels may have their last one or two taps past the row; those
-  // repeat the last pixel. The first two taps are always inside.
-  const int32_t firstTap = (position >> 16) - 1;
-  constexpr int32_t kMaxTaps = 8;
-  const int32_t tapCount = last + 3 - firstTap;  // taps n - 1 .. n + 2 of every pixel, n <= last
-  if (packedForm && firstTap >= 0 && tapCount <= kMaxTaps) {
-    uint32_t taps[kMaxTaps];
-    for (int32_t i = 0; i < tapCount; ++i) taps[i] = src[std::min(firstTap + i, last)];
-    truncatedEdgeRange(dst, taps, firstTap, ranges.right, position, step, weights, packed);
-    return;
-  }
-  for (int32_t k = 0; k < ranges.right; ++k, position += step) {
-    const int32_t n = position >> 16;
-    const uint32_t t2 = src[n + 1 <= last ? n + 1 : last];
-    const uint32_t t3 = src[n + 2 <= last ? n + 2 : last];
-    dst[k] = scalarCubic(src[n - 1], src[n], t2, t3, table.scalar + 4 * phaseOf(position));
-  }
+  // Right pixels may have their last one or two taps past the row.
+  edgeRange(dst, src, srcWidth, ranges.right, position, step, table, weights, kernels);
 }
 
 void planRowSamples(RowSample* out, int32_t count, int32_t position, int32_t step,

@@ -47,6 +47,13 @@ enum class BlendForm : uint8_t {
 struct ArithmeticForms {
   FilterForm filters = FilterForm::Packed;
   BlendForm blends = BlendForm::Packed;
+  // The packed cubic row's edge pixels (those with a tap outside the row)
+  // rounded as its middle pixels are; otherwise they truncate, as the scalar
+  // combination does.
+  bool roundedEdges = false;
+  // The fourth byte computed like the colours everywhere, edge pixels and
+  // scalar forms included; otherwise those write 0 there.
+  bool fourthByteFiltered = false;
 };
 
 // What every kernel entry point takes: the packed set and the forms.

@@ -29,13 +29,16 @@ inline uint32_t packedBlend(uint32_t first, uint32_t second, int32_t pairWord) {
 
 // Scalar blend, two channels per multiplication. Each channel's weighted sum
 // stays below 65536, so blue and red share one 32-bit product without a carry
-// from one reaching the other; the fourth byte is dropped.
-inline uint32_t scalarBlend(uint32_t first, uint32_t second, int32_t weight) {
+// from one reaching the other; the fourth byte is dropped unless it is
+// filtered, in a product of its own.
+inline uint32_t scalarBlend(uint32_t first, uint32_t second, int32_t weight, bool fourthByte) {
   const uint32_t firstWeight = uint32_t(256 - weight), secondWeight = uint32_t(weight);
   const uint32_t blueRed =
       (first & kBlueRedMask) * firstWeight + (second & kBlueRedMask) * secondWeight;
   const uint32_t green = (first & kGreenMask) * firstWeight + (second & kGreenMask) * secondWeight;
-  return (blueRed >> 8 & kBlueRedMask) | (green >> 8 & kGreenMask);
+  uint32_t pixel = (blueRed >> 8 & kBlueRedMask) | (green >> 8 & kGreenMask);
+  if (fourthByte) pixel |= ((first >> 24) * firstWeight + (second >> 24) * secondWeight) >> 8 << 24;
+  return pixel;
 }
 
 }  // namespace
@@ -69,7 +72,8 @@ void linearRow(uint32_t* dst, const uint32_t* src, RowRanges ranges, int32_t sta
     int64_t pos = start;
     for (int32_t k = 0; k < ranges.middle; ++k, pos += step) {
       const int64_t n = pos >> 16;
-      middle[k] = scalarBlend(src[n], src[n + 1], phaseOf(pos));
+      middle[k] = scalarBlend(src[n], src[n + 1], phaseOf(pos),
+                              kernels.arithmetic.fourthByteFiltered);
     }
   }
 
@@ -90,7 +94,8 @@ void linearColumn(uint32_t* dst, const uint32_t* upper, const uint32_t* lower, i
     kernels.packed->linearColumn(dst, upper, lower, count, weight);
     return;
   }
-  for (int32_t x = 0; x < count; ++x) dst[x] = scalarBlend(upper[x], lower[x], weight);
+  const bool fourthByte = kernels.arithmetic.fourthByteFiltered;
+  for (int32_t x = 0; x < count; ++x) dst[x] = scalarBlend(upper[x], lower[x], weight, fourthByte);
 }
 
 }  // namespace zelmar

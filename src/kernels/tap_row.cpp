@@ -20,18 +20,20 @@ inline int32_t tapWeight(const int32_t* phase, int32_t j, bool packedTable) {
   return (j & 1) ? lanes::highWeight(phase[j]) : lanes::lowWeight(phase[j]);
 }
 
-// The rounding shared by every TapTable form, on bytes 0..2; fourth byte 0.
-// pixelAt(j) yields tap j's pixel, so the edge ranges can clamp indices.
+// The rounding shared by every TapTable form, on bytes 0..2 and, when it is
+// filtered, the fourth byte (0 otherwise). pixelAt(j) yields tap j's pixel,
+// so the edge ranges can clamp indices.
 template <typename PixelAt>
-uint32_t scalarTaps(PixelAt pixelAt, const int32_t* phase, int32_t taps, bool packedTable) {
-  int32_t sum[3] = {0, 0, 0};
+uint32_t scalarTaps(PixelAt pixelAt, const int32_t* phase, int32_t taps, bool packedTable,
+                    int32_t channels) {
+  int32_t sum[4] = {0, 0, 0, 0};
   for (int32_t j = 0; j < taps; ++j) {
     const uint32_t pixel = pixelAt(j);
     const int32_t w = tapWeight(phase, j, packedTable);
-    for (int c = 0; c < 3; ++c) sum[c] += int32_t(pixel >> (8 * c) & 0xFF) * w;
+    for (int c = 0; c < channels; ++c) sum[c] += int32_t(pixel >> (8 * c) & 0xFF) * w;
   }
   uint32_t out = 0;
-  for (int c = 0; c < 3; ++c) out |= lanes::saturateU8((sum[c] + 8192) >> 14) << (8 * c);
+  for (int c = 0; c < channels; ++c) out |= lanes::saturateU8((sum[c] + 8192) >> 14) << (8 * c);
   return out;
 }
 
@@ -39,11 +41,11 @@ uint32_t scalarTaps(PixelAt pixelAt, const int32_t* phase, int32_t taps, bool pa
 // is exactly the packed N-tap one (the same sums, the same rounding, a clamp
 // to 0..255), so the range's taps are copied into a scratch row with the
 // indices outside the source clamped, filtered there by the packed kernel,
-// and the fourth byte cleared. False (nothing written) when the range's taps
-// do not fit the scratch row.
+// and the fourth byte cleared unless it is filtered. False (nothing written)
+// when the range's taps do not fit the scratch row.
 bool packedEdgeRange(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
                      int32_t step, const RowWeights& weights, int32_t taps, int32_t srcWidth,
-                     const PackedKernels& packed) {
+                     const PackedKernels& packed, bool clearFourth) {
   constexpr int32_t kScratch = 512, kMaxCount = 16;
   if (count < 1 || count > kMaxCount) return false;
   const int32_t back = taps / 2 - 1;
@@ -56,7 +58,8 @@ bool packedEdgeRange(uint32_t* dst, const uint32_t* src, int32_t count, int32_t 
   RowSample samples[kMaxCount];
   planRowSamples(samples, count, position, step, -back - firstTap, weights.wordsPerPhase);
   packed.tapRow(dst, scratch, count, samples, weights.words, taps);
-  for (int32_t k = 0; k < count; ++k) dst[k] &= 0x00FFFFFFu;
+  if (clearFourth)
+    for (int32_t k = 0; k < count; ++k) dst[k] &= 0x00FFFFFFu;
   return true;
 }
 
@@ -91,19 +94,25 @@ void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t ta
   const int32_t back = taps / 2 - 1;  // taps before the centre sample n
   int32_t position = start;
 
-  // Left range: only taps before pixel 0 can leave the row.
-  if (packedForm &&
-      packedEdgeRange(dst, src, ranges.left, position, step, weights, taps, srcWidth, packed)) {
-    position += ranges.left * step;
-  } else {
-    for (int32_t k = 0; k < ranges.left; ++k, position += step) {
-      const int32_t first = (position >> 16) - back;
-      dst[k] = scalarTaps(
-          [&](int32_t j) { return src[first + j < 0 ? 0 : first + j]; },
-          table + phaseOf(position) * taps, taps, packedForm);
+  const bool clearFourth = !kernels.arithmetic.fourthByteFiltered;
+  const int32_t channels = clearFourth ? 3 : 4;
+  const int32_t last = srcWidth - 1;
+  // Edge pixels: every tap outside the row reads the row's end pixel.
+  auto edgeRange = [&](int32_t count) {
+    if (packedForm && packedEdgeRange(dst, src, count, position, step, weights, taps, srcWidth,
+                                      packed, clearFourth)) {
+      position += count * step;
+    } else {
+      for (int32_t k = 0; k < count; ++k, position += step) {
+        const int32_t first = (position >> 16) - back;
+        dst[k] = scalarTaps([&](int32_t j) { return src[std::clamp(first + j, 0, last)]; },
+                            table + phaseOf(position) * taps, taps, packedForm, channels);
+      }
     }
-  }
-  dst += ranges.left;
+    dst += count;
+  };
+
+  edgeRange(ranges.left);
 
   if (ranges.middle > 0) {
     const int32_t count = ranges.middle;
@@ -131,24 +140,14 @@ void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t ta
       for (int32_t k = 0; k < count; ++k) {
         const uint32_t* first = src + ((position + k * step) >> 16) - back;
         dst[k] = scalarTaps([&](int32_t j) { return first[j]; },
-                            table + phaseOf(position + k * step) * taps, taps, false);
+                            table + phaseOf(position + k * step) * taps, taps, false, channels);
       }
     }
     position += count * step;
     dst += count;
   }
 
-  // Right range: only taps past the last pixel can leave the row.
-  if (packedForm &&
-      packedEdgeRange(dst, src, ranges.right, position, step, weights, taps, srcWidth, packed))
-    return;
-  const int32_t last = srcWidth - 1;
-  for (int32_t k = 0; k < ranges.right; ++k, position += step) {
-    const int32_t first = (position >> 16) - back;
-    dst[k] = scalarTaps(
-        [&](int32_t j) { return src[first + j > last ? last : first + j]; },
-        table + phaseOf(position) * taps, taps, packedForm);
-  }
+  edgeRange(ranges.right);
 }
 
 }  // namespace zelmar
