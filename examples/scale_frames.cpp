@@ -8,7 +8,7 @@ int main() {
   std::vector<uint32_t> src(sw * sh, 0x00336699u), dst(dw * dh);
   try {
     zelmar::Scaler scaler({dw, dh}, {sw, sh},
-                          zelmar::Options().letterbox(0.5625, 0x000000u));  // 16:9 in 4:3
+                          zelmar::Options().pictureAspect(16.0 / 9).letterbox(0x000000u));
     // Bottom-up source: row 0 is the last row in memory, the stride negative.
     const uint32_t* lastRow = src.data() + std::size_t(sw) * (sh - 1);
     scaler.scale(lastRow, -sw * 4, dst.data(), dw * 4);

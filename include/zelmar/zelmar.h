@@ -10,15 +10,29 @@
  *
  * Pixels. 32 bits per pixel, little-endian: blue in byte 0, green in byte 1,
  * red in byte 2 and a fourth byte above them (the layout of ffmpeg's "bgra"
- * and "bgr0"). The fourth byte is not alpha: the filters pass it through
- * where they can and write 0 into it at the picture's left and right edges.
- * A source whose fourth byte is 0 everywhere gives 0 there everywhere.
+ * and "bgr0"). The filters treat the three colour bytes alike, so RGBA and
+ * RGBX frames scale with the same arithmetic. What the fourth byte holds is
+ * the fourthByte option: filtered like the colours (the default, for alpha
+ * or padding), always 0xFF, or as the original engine leaves it.
  *
  * Two APIs. The reentrant API (zelmarCreate, zelmarScale, zelmarDestroy)
  * makes any number of scalers, takes strides and options, and returns error
  * codes. The three original functions (zelmarStart, zelmarResize,
- * zelmarStop) drive one process-wide context with tight rows and the cubic
- * filter.
+ * zelmarStop) drive one process-wide scaler with tight rows, the cubic
+ * filter and the engine geometry, giving the bytes they always gave.
+ *
+ * Geometry. By default destination pixel i samples the source at
+ * (i + 1/2) x source / destination - 1/2, pixel centres aligned as in
+ * OpenCV, Pillow, libswscale or libvips, and positions outside the source
+ * read its edge pixels; equal sizes give the source back. The engine
+ * geometry of the original functions starts each row at 0 when enlarging
+ * and half a pixel in at equal sizes and whole-number shrinks, which shifts
+ * the picture by up to half a pixel:
+ *
+ *     source pixels        |  0  |  1  |  2  |  3  |
+ *     centred, 4 -> 8      ^  ^  ^  ^  ^  ^  ^  ^       at -0.25, 0.25, ... 3.25
+ *     engine,  4 -> 8      ^  ^  ^  ^  ^  ^  ^  ^       at  0, 0.5, ... 3.5
+ *                         (marks at the sample positions, one per destination pixel)
  *
  * Buffers. A frame is width x height pixels, row 0 first. Sizes are in
  * pixels, strides in bytes (the distance from the start of one row to the
@@ -26,10 +40,26 @@
  * buffer; the library reads the source and writes the destination during the
  * call only, and allocates nothing per frame.
  *
- * Filter. By default a cubic filter (a = -0.75) in each direction that
- * enlarges or keeps its size; in a direction that shrinks, a cubic widened
- * over every source pixel under each destination pixel. An exact 2:1 shrink
- * uses a fixed five-tap kernel. Other filters: ZELMAR_FILTER_ below.
+ * Filters, in each direction (ZELMAR_FILTER_ below):
+ *   NEAREST      the source pixel under the destination pixel's centre, the
+ *                same in both geometries
+ *   BILINEAR     two-by-two pixels with 16-level weights; the engine geometry
+ *                samples the first and last source pixels at the row's ends
+ *   FIXED_CUBIC  the Keys cubic (a = -0.75) over four pixels, not widened
+ *                when shrinking; the engine geometry lines the first and
+ *                last pixels up with the source's when enlarging
+ *   LINEAR       linear when enlarging or keeping the size; a tent widened
+ *                over the source pixels under each destination pixel when
+ *                shrinking
+ *   CUBIC        the Keys cubic (a = -0.75) when enlarging or keeping the
+ *                size; a cubic widened over the source pixels under each
+ *                destination pixel when shrinking, with a = -0.75, or in
+ *                the engine geometry a = -1 across rows and -0.75 down
+ *                columns (the default filter). In the engine geometry an
+ *                exact 2:1 shrink uses fixed kernels (-1, 5, 8, 5, -1 over
+ *                seven pixels; 1, 2, 1 for the linear filter).
+ * Weights have 14 fractional bits and 256 phases (16 levels for BILINEAR,
+ * 256 for LINEAR when enlarging); positions advance in 16.16 fixed point.
  *
  * Limits. The picture is 16 to 32767 pixels in each direction (zelmarStart
  * rounds an odd destination width down to even and leaves the last pixel of
@@ -40,7 +70,7 @@
  *
  * Threads. A scaler runs one frame at a time; different scalers share no
  * mutable state and may run on different threads at once. The process-wide
- * context of zelmarStart has no lock: call those three functions from one
+ * scaler of zelmarStart has no lock: call those three functions from one
  * thread, or serialise them.
  *
  * Errors. The reentrant functions return a ZelmarError; a refused call
@@ -48,7 +78,13 @@
  * ZELMAR_RESIZE_NOT_READY when it cannot make a frame. Nothing is printed.
  *
  * Determinism. All arithmetic is integer and every code path (whatever the
- * processor's instruction set) gives the same bytes for the same input.
+ * processor's instruction set and the number of threads) gives the same
+ * bytes for the same input and options.
+ *
+ * Versions. zelmarInitOptions records the size of the options structure
+ * that the program was built with, and zelmarCreate reads only that many
+ * bytes: a program built against an earlier release keeps working, and its
+ * options keep the meaning they had there.
  */
 #ifndef ZELMAR_ZELMAR_H
 #define ZELMAR_ZELMAR_H
@@ -149,15 +185,19 @@ typedef enum ZelmarError {
   ZELMAR_ERROR_FILTER = 3,             /* filter is not one of the ZELMAR_FILTER_ values */
   ZELMAR_ERROR_DESTINATION_SIZE = 4,   /* picture below 16 or above 32767 in a direction */
   ZELMAR_ERROR_SOURCE_SIZE = 5,        /* source outside what the filter can serve */
-  ZELMAR_ERROR_PICTURE_WIDTH = 6,      /* pictureWidth negative or wider than the destination */
+  ZELMAR_ERROR_PICTURE_SIZE = 6,       /* pictureWidth, pictureHeight or pictureAspect out of range */
   ZELMAR_ERROR_OUT_OF_MEMORY = 7,      /* an allocation failed */
   ZELMAR_ERROR_NULL_BUFFER = 8,        /* a frame's source or destination pointer is null */
   ZELMAR_ERROR_STRIDE = 9,             /* a stride whose magnitude is below 4 x width bytes */
   ZELMAR_ERROR_OVERLAP = 10,           /* the source and destination bytes overlap */
   ZELMAR_ERROR_THREADS = 11,           /* threads outside 0 to ZELMAR_MAX_THREADS */
   ZELMAR_ERROR_ALIGNMENT = 12,         /* a buffer address or stride not a multiple of 4 */
-  ZELMAR_ERROR_ARITHMETIC = 13         /* arithmetic is not one of the ZELMAR_ARITHMETIC_ values */
+  ZELMAR_ERROR_ARITHMETIC = 13,        /* arithmetic is not one of the ZELMAR_ARITHMETIC_ values */
+  ZELMAR_ERROR_GEOMETRY = 14,          /* geometry is not one of the ZELMAR_GEOMETRY_ values */
+  ZELMAR_ERROR_FOURTH_BYTE = 15        /* fourthByte is not one of the ZELMAR_FOURTH_BYTE_ values */
 } ZelmarError;
+/* The name of code 6 in the first release. */
+#define ZELMAR_ERROR_PICTURE_WIDTH ZELMAR_ERROR_PICTURE_SIZE
 
 /* Filters. */
 #define ZELMAR_FILTER_NEAREST 0     /* point-sampled stretch */
@@ -168,20 +208,33 @@ typedef enum ZelmarError {
 
 #define ZELMAR_MAX_THREADS 64
 
+/* Geometries: where destination pixels sample the source (see Geometry). */
+#define ZELMAR_GEOMETRY_CENTRED 0 /* pixel centres aligned, edges replicated (default) */
+#define ZELMAR_GEOMETRY_ENGINE 1  /* the original functions' geometry */
+
+/* What the fourth byte of every written pixel holds. */
+#define ZELMAR_FOURTH_BYTE_CHANNEL 0 /* filtered like the colours everywhere, so an opaque
+                                        frame stays opaque; 0xFF in letterbox bands (default) */
+#define ZELMAR_FOURTH_BYTE_ENGINE 1  /* as the original functions leave it: filtered in the
+                                        packed middles of rows, copied by the nearest filter,
+                                        0 at the picture's left and right edges, in the
+                                        scalar forms and in the bands */
+#define ZELMAR_FOURTH_BYTE_OPAQUE 2  /* 0xFF */
+
 /* Arithmetic forms. Every form is exact integer arithmetic (or reproduces a
  * floating-point form bit for bit) and gives the same bytes on every
  * processor and thread count; the forms differ from one another:
  *   PACKED          16-bit lanes. Sums of the cubic and widened filters are
- *                   rounded to nearest, and the fourth byte is filtered like
- *                   the colours (but at the left and right edges of the
- *                   cubic and widened rows, which are computed as in the
+ *                   rounded to nearest (in the engine geometry the cubic
+ *                   rows' left and right edge pixels truncate, as in the
  *                   scalar form). The default, and the fastest.
- *   SCALAR          32-bit scalar arithmetic: the fixed cubic truncates its
- *                   sums, and the fourth byte is 0 except in pixels that
- *                   are plain copies of a source pixel (the nearest
- *                   filter, the ends of the linear filter's rows). The
- *                   bilinear stretch reproduces its floating-point form,
- *                   whose blue can come out up to 3 below the exact value.
+ *   SCALAR          32-bit scalar arithmetic: the cubic truncates its sums;
+ *                   with ZELMAR_FOURTH_BYTE_ENGINE the fourth byte is 0
+ *                   except in pixels that are plain copies of a source
+ *                   pixel (the nearest filter, the ends of the linear
+ *                   filter's rows). The bilinear stretch reproduces its
+ *                   floating-point form, whose blue can come out up to 3
+ *                   below the exact value.
  *   SCALAR_INTEGER  as SCALAR, but the bilinear stretch in integers: blue,
  *                   green and red each the exact quotient. */
 #define ZELMAR_ARITHMETIC_PACKED 0
@@ -189,37 +242,58 @@ typedef enum ZelmarError {
 #define ZELMAR_ARITHMETIC_SCALAR_INTEGER 2
 
 /* Options of a scaler. Fill them with zelmarInitOptions, then change what
- * you need; structSize lets later versions add fields without breaking
- * programs built against this one. */
+ * you need. */
 typedef struct ZelmarOptions {
-  uint32_t structSize;   /* sizeof(ZelmarOptions), set by zelmarInitOptions */
+  uint32_t structSize;   /* set by zelmarInitOptions: the size this program knows */
   int32_t filter;        /* a ZELMAR_FILTER_ value; default ZELMAR_FILTER_CUBIC */
-  int32_t letterbox;     /* non-zero: keep the aspect below and fill bands above
-                            and below the picture (and at its sides when the
-                            picture is narrower than the destination); default 0 */
-  double aspect;         /* letterbox picture height / width relative to 4:3
-                            (0.5625 gives 16:9 on a 4:3 frame: the picture is
-                            width x 0.5625 / 0.75 high); outside (0, 1] counts
-                            as 1; default 0 */
-  uint32_t fillColour;   /* letterbox border colour: red in byte 0 (bits 0-7),
-                            green in byte 1, blue in byte 2; default 0, black */
-  int32_t pictureWidth;  /* width of the picture in pixels, centred in the
-                            destination when the letterbox is on, at its left
-                            edge otherwise; 0 (default) means the destination
-                            width rounded down to even, as zelmarStart does */
+  int32_t letterbox;     /* non-zero: centre the picture in the destination and
+                            fill the bands around it with fillColour; zero
+                            (default): the picture starts at the destination's
+                            top left corner, and nothing else is written */
+  double aspect;         /* the first release's letterbox aspect, read only
+                            when letterbox is on and neither pictureHeight nor
+                            pictureAspect is set: the picture is as high as
+                            width x aspect / 0.75 (0.5625 gives 16:9 on a 4:3
+                            frame); outside (0, 1] counts as 1; default 0 */
+  uint32_t fillColour;   /* the bands' colour as 0xRRGGBB, the pixels' own
+                            value for it; default 0, black */
+  int32_t pictureWidth;  /* picture width in pixels; 0 (default): the whole
+                            destination width */
   int32_t threads;       /* worker threads for each frame; 0 or 1 (default):
                             the caller's thread only. Idle workers wait
                             busily for some tens of microseconds after a
                             frame, then sleep */
   int32_t arithmetic;    /* a ZELMAR_ARITHMETIC_ value; default
                             ZELMAR_ARITHMETIC_PACKED, as zelmarStart uses */
+  int32_t geometry;      /* a ZELMAR_GEOMETRY_ value; default CENTRED */
+  int32_t fourthByte;    /* a ZELMAR_FOURTH_BYTE_ value; default CHANNEL */
+  int32_t pictureHeight; /* picture height in pixels; 0 (default): the whole
+                            destination height */
+  double pictureAspect;  /* picture width / height (16.0 / 9 for 16:9), for the
+                            largest picture of that shape in the destination,
+                            centred; 0 (default): pictureWidth x pictureHeight */
 } ZelmarOptions;
+
+/* Options of the first release ended after threads (40 bytes, with arithmetic
+ * in what was padding); a structSize of that size is read as it was then:
+ * fillColour with red in byte 0, a pictureWidth of 0 meaning the destination
+ * width rounded down to even, and the engine geometry and fourth byte. */
+#define ZELMAR_OPTIONS_SIZE_0_1 40
 
 /* An opaque scaler. */
 typedef struct ZelmarScaler ZelmarScaler;
 
-/* Fills options with the defaults: the configuration of zelmarStart. */
-ZELMAR_API void ZELMAR_CALL zelmarInitOptions(ZelmarOptions *options);
+/* Fills the size bytes at options with the defaults of an options
+ * structure of that size, structSize included; a size this library does not
+ * know gets structSize 0, which zelmarCreate refuses. Call it through
+ * zelmarInitOptions, which passes the size the program was built with. */
+ZELMAR_API void ZELMAR_CALL zelmarInitOptionsOfSize(ZelmarOptions *options, size_t size);
+
+/* Fills options with the defaults. (The exported function of this name is
+ * the first release's, for programs built against it: it fills the 40 bytes
+ * of that release's options.) */
+ZELMAR_API void ZELMAR_CALL(zelmarInitOptions)(ZelmarOptions *options);
+#define zelmarInitOptions(options) zelmarInitOptionsOfSize((options), sizeof(ZelmarOptions))
 
 /*
  * zelmarCreate - make a scaler for frames of srcWidth x srcHeight pixels

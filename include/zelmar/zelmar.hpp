@@ -33,6 +33,17 @@ enum class Arithmetic : int32_t {
   ScalarInteger = ZELMAR_ARITHMETIC_SCALAR_INTEGER,
 };
 
+enum class Geometry : int32_t {
+  Centred = ZELMAR_GEOMETRY_CENTRED,
+  Engine = ZELMAR_GEOMETRY_ENGINE,
+};
+
+enum class FourthByte : int32_t {
+  Channel = ZELMAR_FOURTH_BYTE_CHANNEL,
+  Engine = ZELMAR_FOURTH_BYTE_ENGINE,
+  Opaque = ZELMAR_FOURTH_BYTE_OPAQUE,
+};
+
 struct Size {
   int32_t width = 0;
   int32_t height = 0;
@@ -43,17 +54,31 @@ class Options {
  public:
   Options() { zelmarInitOptions(&options_); }
   Options& filter(Filter f) { options_.filter = static_cast<int32_t>(f); return *this; }
-  // Letterbox with a picture aspect (height / width relative to 4:3) and a
-  // border colour, red in byte 0.
-  Options& letterbox(double aspect, uint32_t fillColour = 0) {
+  Options& geometry(Geometry g) { options_.geometry = static_cast<int32_t>(g); return *this; }
+  Options& fourthByte(FourthByte b) { options_.fourthByte = static_cast<int32_t>(b); return *this; }
+  Options& arithmetic(Arithmetic a) { options_.arithmetic = static_cast<int32_t>(a); return *this; }
+  Options& threads(int32_t count) { options_.threads = count; return *this; }
+  // Centres the picture and fills the bands around it with a colour given
+  // as 0xRRGGBB.
+  Options& letterbox(uint32_t fillColour = 0x000000u) {
     options_.letterbox = 1;
-    options_.aspect = aspect;
     options_.fillColour = fillColour;
     return *this;
   }
+  // The picture in pixels; 0 is the whole destination in that direction.
+  Options& picture(int32_t width, int32_t height) {
+    options_.pictureWidth = width;
+    options_.pictureHeight = height;
+    return *this;
+  }
   Options& pictureWidth(int32_t width) { options_.pictureWidth = width; return *this; }
-  Options& threads(int32_t count) { options_.threads = count; return *this; }
-  Options& arithmetic(Arithmetic a) { options_.arithmetic = static_cast<int32_t>(a); return *this; }
+  Options& pictureHeight(int32_t height) { options_.pictureHeight = height; return *this; }
+  // The largest picture of this width / height ratio (16.0 / 9 ...) in the
+  // destination, centred, with bands around it.
+  Options& pictureAspect(double ratio) { options_.pictureAspect = ratio; return *this; }
+  // The first release's letterbox aspect: picture height / width relative
+  // to 4:3, with letterbox().
+  Options& engineAspect(double aspect) { options_.aspect = aspect; return *this; }
   const ZelmarOptions& c() const { return options_; }
 
  private:

@@ -1,5 +1,6 @@
-// The three original functions: one process-wide scaler with tight rows and
-// the default options, made by zelmarStart and destroyed by zelmarStop.
+// The three original functions: one process-wide scaler with tight rows, the
+// cubic filter and the engine geometry, made by zelmarStart and destroyed by
+// zelmarStop.
 #include "zelmar/zelmar.h"
 
 namespace {
@@ -19,7 +20,14 @@ extern "C" {
 ZELMAR_API void ZELMAR_CALL zelmarStart(int32_t dstWidth, int32_t dstHeight, int32_t srcWidth,
                                         int32_t srcHeight) {
   zelmarStop();
-  if (zelmarCreate(dstWidth, dstHeight, srcWidth, srcHeight, nullptr, &exported.scaler) != ZELMAR_OK)
+  // The bytes these functions have always given: the engine's geometry and
+  // fourth byte, and an even picture width.
+  ZelmarOptions options;
+  zelmarInitOptions(&options);
+  options.geometry = ZELMAR_GEOMETRY_ENGINE;
+  options.fourthByte = ZELMAR_FOURTH_BYTE_ENGINE;
+  options.pictureWidth = dstWidth > 0 ? dstWidth & ~1 : 0;
+  if (zelmarCreate(dstWidth, dstHeight, srcWidth, srcHeight, &options, &exported.scaler) != ZELMAR_OK)
     return;  // every frame is then refused
   exported.sourceWidth = srcWidth;
   exported.destinationWidth = dstWidth;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "api/options.h"
 #include "api/scaler.h"
 
 namespace {
@@ -31,26 +32,6 @@ bool stridePasses(ptrdiff_t stride, int32_t width) {
 
 bool aligned(const void* p, ptrdiff_t stride) {
   return reinterpret_cast<uintptr_t>(p) % 4 == 0 && stride % 4 == 0;
-}
-
-ZelmarError checkOptions(const ZelmarOptions& o, int32_t dstWidth) {
-  if (o.structSize != sizeof(ZelmarOptions)) return ZELMAR_ERROR_OPTIONS;
-  if (o.filter < ZELMAR_FILTER_NEAREST || o.filter > ZELMAR_FILTER_CUBIC) return ZELMAR_ERROR_FILTER;
-  if (o.pictureWidth < 0 || o.pictureWidth > dstWidth) return ZELMAR_ERROR_PICTURE_WIDTH;
-  if (o.threads < 0 || o.threads > ZELMAR_MAX_THREADS) return ZELMAR_ERROR_THREADS;
-  if (o.arithmetic < ZELMAR_ARITHMETIC_PACKED || o.arithmetic > ZELMAR_ARITHMETIC_SCALAR_INTEGER)
-    return ZELMAR_ERROR_ARITHMETIC;
-  return ZELMAR_OK;
-}
-
-zelmar::ArithmeticForms arithmeticOf(int32_t option) {
-  using zelmar::BlendForm;
-  using zelmar::FilterForm;
-  switch (option) {
-    case ZELMAR_ARITHMETIC_SCALAR: return {FilterForm::Scalar, BlendForm::ScalarFloat};
-    case ZELMAR_ARITHMETIC_SCALAR_INTEGER: return {FilterForm::Scalar, BlendForm::ScalarInteger};
-    default: return {FilterForm::Packed, BlendForm::Packed};
-  }
 }
 
 // Band k of a frame: an equal share of the picture rows.
@@ -86,37 +67,17 @@ ZelmarError createScaler(int32_t dstWidth, int32_t dstHeight, int32_t srcWidth, 
                          ZelmarScaler** scaler) {
   if (!scaler) return ZELMAR_ERROR_NULL_ARGUMENT;
   *scaler = nullptr;
-  ZelmarOptions o;
-  zelmarInitOptions(&o);
-  if (options) o = *options;
-  if (ZelmarError e = checkOptions(o, dstWidth)) return e;
-  if (dstWidth > kMaxActiveSize || dstHeight > kMaxActiveSize) return ZELMAR_ERROR_DESTINATION_SIZE;
-
-  EngineConfig config;
-  config.width = o.pictureWidth ? o.pictureWidth : dstWidth & ~1;
-  config.height = dstHeight;
-  config.letterbox = o.letterbox != 0;
-  config.aspect = o.aspect;
-  config.mode = FilterMode(o.filter);
-  config.fillColour = o.fillColour;
-  config.sourceWidth = srcWidth;
-  config.sourceHeight = srcHeight;
-  config.kernels = kernels;
-  config.arithmetic = arithmeticOf(o.arithmetic);
-  const int32_t height =
-      config.letterbox ? letterboxHeight(config.width, dstHeight, o.aspect) : dstHeight;
-  switch (checkSizes(config.mode, config.width, height, srcWidth, srcHeight)) {
-    case SizeProblem::None: break;
-    case SizeProblem::SourceSize: return ZELMAR_ERROR_SOURCE_SIZE;
-    default: return ZELMAR_ERROR_DESTINATION_SIZE;
-  }
+  ScalerSettings settings;
+  if (ZelmarError e = readOptions(options, dstWidth, dstHeight, srcWidth, srcHeight, settings))
+    return e;
+  settings.engine.kernels = kernels;
 
   std::unique_ptr<ZelmarScaler> s(new (std::nothrow) ZelmarScaler);
   if (!s) return ZELMAR_ERROR_OUT_OF_MEMORY;
   s->destinationWidth = dstWidth;
   s->destinationHeight = dstHeight;
   // The sizes passed the checks, so a failing setup means memory ran out.
-  if (!setupEngine(s->engine, config) || !prepareBands(*s, o.threads))
+  if (!setupEngine(s->engine, settings.engine) || !prepareBands(*s, settings.threads))
     return ZELMAR_ERROR_OUT_OF_MEMORY;
   *scaler = s.release();  // the caller's now, until zelmarDestroy
   return ZELMAR_OK;
@@ -126,11 +87,12 @@ ZelmarError createScaler(int32_t dstWidth, int32_t dstHeight, int32_t srcWidth, 
 
 extern "C" {
 
-ZELMAR_API void ZELMAR_CALL zelmarInitOptions(ZelmarOptions* options) {
-  if (!options) return;
-  *options = ZelmarOptions{};
-  options->structSize = sizeof(ZelmarOptions);
-  options->filter = ZELMAR_FILTER_CUBIC;
+ZELMAR_API void ZELMAR_CALL zelmarInitOptionsOfSize(ZelmarOptions* options, size_t size) {
+  zelmar::fillDefaultOptions(options, size);
+}
+
+ZELMAR_API void ZELMAR_CALL(zelmarInitOptions)(ZelmarOptions* options) {
+  zelmar::fillDefaultOptions(options, ZELMAR_OPTIONS_SIZE_0_1);
 }
 
 ZELMAR_API ZelmarError ZELMAR_CALL zelmarCreate(int32_t dstWidth, int32_t dstHeight,
@@ -174,11 +136,11 @@ ZELMAR_API const char* ZELMAR_CALL zelmarDescribeError(ZelmarError code) {
   switch (code) {
     case ZELMAR_OK: return "success";
     case ZELMAR_ERROR_NULL_ARGUMENT: return "a required argument is null";
-    case ZELMAR_ERROR_OPTIONS: return "options were not prepared by zelmarInitOptions";
+    case ZELMAR_ERROR_OPTIONS: return "options were not prepared by zelmarInitOptions of this or an earlier release";
     case ZELMAR_ERROR_FILTER: return "unknown filter";
     case ZELMAR_ERROR_DESTINATION_SIZE: return "picture size must be 16 to 32767 pixels in each direction";
     case ZELMAR_ERROR_SOURCE_SIZE: return "source size is outside what the filter can scale";
-    case ZELMAR_ERROR_PICTURE_WIDTH: return "picture width must be 0 or fit in the destination";
+    case ZELMAR_ERROR_PICTURE_SIZE: return "picture width and height must be 0 or fit in the destination, and its aspect 0 or a positive ratio without either";
     case ZELMAR_ERROR_OUT_OF_MEMORY: return "out of memory";
     case ZELMAR_ERROR_NULL_BUFFER: return "source or destination buffer is null";
     case ZELMAR_ERROR_STRIDE: return "stride is smaller than a row or too large";
@@ -186,6 +148,8 @@ ZELMAR_API const char* ZELMAR_CALL zelmarDescribeError(ZelmarError code) {
     case ZELMAR_ERROR_THREADS: return "thread count is out of range";
     case ZELMAR_ERROR_ALIGNMENT: return "buffer address or stride is not a multiple of 4 bytes";
     case ZELMAR_ERROR_ARITHMETIC: return "arithmetic is not one of the ZELMAR_ARITHMETIC_ values";
+    case ZELMAR_ERROR_GEOMETRY: return "geometry is not one of the ZELMAR_GEOMETRY_ values";
+    case ZELMAR_ERROR_FOURTH_BYTE: return "fourthByte is not one of the ZELMAR_FOURTH_BYTE_ values";
   }
   return "unknown error code";
 }

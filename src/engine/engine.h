@@ -58,6 +58,7 @@ struct EngineConfig {
   int32_t width = 0;   // the picture's width
   int32_t height = 0;  // the destination's height; with the letterbox the
                        // picture is as high as the aspect gives
+  int32_t pictureHeight = 0;  // when not 0, the picture's height, whatever the above
   bool letterbox = false;
   double aspect = 0.0;  // letterbox picture height / width relative to 4:3
   FilterMode mode = kFilterCubic;

@@ -120,8 +120,9 @@ SizeProblem checkSizes(FilterMode mode, int32_t activeWidth, int32_t activeHeigh
 bool setupEngine(ResizeEngine& engine, const EngineConfig& config) {
   engine = ResizeEngine{};
   engine.activeWidth = config.width;
-  engine.activeHeight =
-      config.letterbox ? letterboxHeight(config.width, config.height, config.aspect) : config.height;
+  engine.activeHeight = config.pictureHeight ? config.pictureHeight
+                         : config.letterbox ? letterboxHeight(config.width, config.height, config.aspect)
+                                            : config.height;
   engine.filterMode = config.mode;
   engine.fillColour = config.fillColour;
   engine.letterbox = config.letterbox;

@@ -1,0 +1,32 @@
+// The options of the reentrant API: their defaults for each layout a release
+// has used, and a caller's options read, checked and put in the engine's
+// terms.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/engine.h"
+#include "zelmar/zelmar.h"
+
+namespace zelmar {
+
+// Fills size bytes at options with the defaults of the layout of that size,
+// or only a structSize of 0 when no release used that size.
+void fillDefaultOptions(ZelmarOptions* options, std::size_t size);
+
+// What a scaler is made with.
+struct ScalerSettings {
+  EngineConfig engine;
+  int32_t threads = 0;
+};
+
+// Reads options (null: the defaults) for a scaler of these sizes. Only
+// structSize bytes are read, and fields a layout lacks take the values that
+// give its release's behaviour. ZELMAR_OK, or the first problem found:
+// the layout, the destination size, then each option in turn, then sizes
+// the filter cannot serve.
+ZelmarError readOptions(const ZelmarOptions* options, int32_t dstWidth, int32_t dstHeight,
+                        int32_t srcWidth, int32_t srcHeight, ScalerSettings& settings);
+
+}  // namespace zelmar
