@@ -53,9 +53,11 @@ zelmar::Scaler makeScaler(Size destination, Size source, const ScaleSettings& se
   const PictureArea area = pictureAreaFor(destination, settings);
   zelmar::Options options;
   options.filter(static_cast<zelmar::Filter>(settings.filter));
-  // Without an explicit width the engine would round an odd width down.
+  options.geometry(zelmar::Geometry::Engine).fourthByte(zelmar::FourthByte::Engine);
   options.pictureWidth(area.width);
-  if (settings.letterbox) options.letterbox(area.engineAspect, settings.fillColour);
+  const uint32_t c = settings.fillColour;  // red in byte 0; the option takes 0xRRGGBB
+  if (settings.letterbox)
+    options.engineAspect(area.engineAspect).letterbox((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF));
   try {
     return zelmar::Scaler({destination.width, destination.height}, {source.width, source.height},
                           options);
