@@ -599,7 +599,9 @@ TEST(HalfRowSets, MatchPortable) {
     int32_t reach;  // last sample index of output i is 2i + reach
   };
   const Kernel kernels[] = {{"halfRow3", &PackedKernels::halfRow3, 2},
-                            {"halfRow5", &PackedKernels::halfRow5, 6}};
+                            {"halfRow5", &PackedKernels::halfRow5, 6},
+                            {"halfRow4", &PackedKernels::halfRow4, 3},
+                            {"halfRow8", &PackedKernels::halfRow8, 7}};
   for (const PackedKernels* set : variants()) {
     for (const Kernel& kernel : kernels) {
       for (PixelKind kind : kPixelKinds) {
@@ -630,7 +632,9 @@ TEST(HalfColumnSets, MatchPortable) {
     int32_t rows;
   };
   const Kernel kernels[] = {{"halfColumn3", &PackedKernels::halfColumn3, 4},
-                            {"halfColumn5", &PackedKernels::halfColumn5, 8}};
+                            {"halfColumn5", &PackedKernels::halfColumn5, 8},
+                            {"halfColumn4", &PackedKernels::halfColumn4, 4},
+                            {"halfColumn8", &PackedKernels::halfColumn8, 8}};
   for (const PackedKernels* set : variants()) {
     for (const Kernel& kernel : kernels) {
       GuardedWindow window(kernel.rows);

@@ -827,5 +827,58 @@ TEST(HalfSize, RunsMatchModel) {
   }
 }
 
+// The kernels of an exact 2:1 between source pixels are the widened tent and
+// a = -0.75 cubic tables at phase 128, written out with small weights: on
+// extreme and random pixels, along rows and across rows, every set gives
+// exactly the table's rounded sums.
+TEST(HalfSize, BetweenPixelsKernelsEqualTheirTables) {
+  std::mt19937 rng(43);
+  struct Case {
+    const char* name;
+    TapKernel kind;
+    int32_t taps;
+    void (*PackedKernels::*row)(uint32_t*, const uint32_t*, int32_t);
+    void (*PackedKernels::*column)(uint32_t*, const uint32_t* const*, int32_t);
+  };
+  const Case cases[] = {
+      {"tent 1331", TapKernel::Tent, 4, &PackedKernels::halfRow4, &PackedKernels::halfColumn4},
+      {"cubic 8", TapKernel::CubicVertical, 8, &PackedKernels::halfRow8, &PackedKernels::halfColumn8},
+  };
+  for (const Case& c : cases) {
+    std::vector<int32_t> table(size_t(256) * c.taps);
+    fillTapTable(table.data(), c.kind, 200, 100, c.taps);
+    normaliseTapTable(table.data(), c.taps, FilterForm::Scalar);
+    const int32_t* w = table.data() + 128 * c.taps;
+    for (int32_t count : {1, 2, 3, 7, 8, 9, 16, 33}) {
+      std::vector<uint32_t> src = randomRow(2 * count + c.taps, rng);
+      for (size_t i = 0; i < src.size(); i += 3) src[i] = (rng() & 1) ? 0xFFFFFFFFu : 0;
+      std::vector<uint32_t> rowWant(count), columnWant(count);
+      std::vector<std::vector<uint32_t>> rows(c.taps);
+      for (auto& r : rows) {
+        r = randomRow(count, rng);
+        for (size_t i = 0; i < r.size(); i += 2) r[i] = (rng() & 1) ? 0xFFFFFFFFu : 0;
+      }
+      std::vector<const uint32_t*> window;
+      for (const auto& r : rows) window.push_back(r.data());
+      for (int32_t i = 0; i < count; ++i) {
+        const std::vector<uint32_t> rowTaps(src.begin() + 2 * i, src.begin() + 2 * i + c.taps);
+        rowWant[i] = modelCombine(rowTaps, w, true, false);
+        std::vector<uint32_t> columnTaps;
+        for (const auto& r : rows) columnTaps.push_back(r[i]);
+        columnWant[i] = modelCombine(columnTaps, w, true, false);
+      }
+      const GuardedRow guardedSrc(std::vector<uint32_t>(src.begin(), src.begin() + 2 * (count - 1) + c.taps));
+      for (const PackedKernels* set : availablePackedKernels()) {
+        GuardedDst dst(count);
+        (set->*c.row)(dst.data(), guardedSrc.data(), count);
+        EXPECT_EQ(dst.written(), rowWant) << set->name << " " << c.name << " row, count " << count;
+        (set->*c.column)(dst.data(), window.data(), count);
+        EXPECT_EQ(dst.written(), columnWant) << set->name << " " << c.name << " column, count " << count;
+        EXPECT_TRUE(dst.intactBelow());
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelmar

@@ -102,6 +102,10 @@ struct ResizeEngine {
   OwnedArray<int32_t> vTapTable;
   int32_t hTapCount = 0;
   int32_t vTapCount = 0;
+  // The fixed kernel of an exact 2:1 shrink in the packed form, in each
+  // direction, or None.
+  HalfSize hHalf = HalfSize::None;
+  HalfSize vHalf = HalfSize::None;
   std::unique_ptr<CubicTable> cubicTable;  // when a direction uses the fixed cubic
   RowBuffers rows;                         // band 0's rows
   // Where each destination pixel of a cubic or tap row reads, with the

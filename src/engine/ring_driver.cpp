@@ -30,7 +30,7 @@ void runRingRows(const ResizeEngine& engine, uint32_t* const* ring, const Source
   const HorizontalRows h = horizontalRows(engine);
   const AxisSampling v = verticalSampling(engine);
   const int32_t vStep = v.step;
-  const HalfSize vHalf = halfSizeOf(engine, vStep);
+  const HalfSize vHalf = engine.vHalf;
   const RowPlan& plan = engine.hPlan.view();
 
   auto filterRow = [&](uint32_t* out, const uint32_t* in) {

@@ -90,6 +90,28 @@ RowRanges rangesWithin(int32_t width, int32_t srcWidth, int32_t start, int32_t s
 
 }  // namespace
 
+HalfSize halfSizeOf(const ResizeEngine& engine, int32_t step, const int32_t* packedTable,
+                    int32_t taps) {
+  if (!engine.kernels.packedFilters() || !packedTable) return HalfSize::None;
+  if (engine.geometry == Geometry::Engine) return halfSizeOf(engine.filterMode, step);
+  if (step != 0x20000) return HalfSize::None;
+  // The centred positions of an exact 2:1 are all at phase 128.
+  static constexpr int32_t kCubic8[] = {-288, -864, 2144, 7200, 7200, 2144, -864, -288};
+  static constexpr int32_t kTent4[] = {2048, 6144, 6144, 2048};
+  const int32_t* phase = packedTable + 128 * taps;
+  auto holds = [&](const int32_t* weights, int32_t count) {
+    if (count != taps) return false;
+    for (int32_t j = 0; j < taps; ++j) {
+      const int32_t w = int16_t(uint32_t(phase[j]) >> ((j & 1) * 16) & 0xFFFF);
+      if (w != weights[j]) return false;
+    }
+    return true;
+  };
+  if (holds(kCubic8, 8)) return HalfSize::Cubic8;
+  if (holds(kTent4, 4)) return HalfSize::Tent4;
+  return HalfSize::None;
+}
+
 AxisSampling horizontalSampling(const ResizeEngine& engine) {
   return sampling(engine, engine.sourceWidth, engine.activeWidth, engine.hTapTable != nullptr,
                   true);
@@ -105,7 +127,7 @@ HorizontalRows horizontalRows(const ResizeEngine& engine) {
   HorizontalRows h;
   h.step = a.step;
   h.start = a.start;
-  h.half = halfSizeOf(engine, a.step);
+  h.half = engine.hHalf;
   const int32_t width = engine.activeWidth, srcW = engine.sourceWidth;
   const bool centred = engine.geometry == Geometry::Centred;
   if (engine.hTapTable) {

@@ -34,14 +34,18 @@ RowRanges tapRowRanges(int32_t width, int32_t taps, int32_t step);
 
 // The half-size kernel of an exact 2:1 shrink of the linear and cubic
 // filters in the engine geometry, or None. Those kernels centre output i on
-// source pixel 2i; the centred geometry samples between 2i and 2i + 1.
+// source pixel 2i.
 inline HalfSize halfSizeOf(FilterMode mode, int32_t step) {
   if (step != 0x20000) return HalfSize::None;
   return mode == kFilterCubic ? HalfSize::Cubic5 : mode == kFilterLinear ? HalfSize::Tent3 : HalfSize::None;
 }
-inline HalfSize halfSizeOf(const ResizeEngine& engine, int32_t step) {
-  return engine.geometry == Geometry::Engine ? halfSizeOf(engine.filterMode, step) : HalfSize::None;
-}
+
+// The half-size kernel of one direction of a set-up engine's packed form:
+// in the engine geometry as above; in the centred geometry, whose exact 2:1
+// samples between pixels 2i and 2i + 1, the kernel whose weights are those
+// of the direction's TapTable at that phase, when it has one.
+HalfSize halfSizeOf(const ResizeEngine& engine, int32_t step, const int32_t* packedTable,
+                    int32_t taps);
 
 // Where the rows or columns of a separable filter sample: position
 // start + k * step (16.16) for destination pixel or row k.

@@ -88,6 +88,10 @@ bool prepareEngine(ResizeEngine& engine) {
                           engine.vTapCount, engine.vTapTable))
       return false;
   }
+  engine.hHalf = halfSizeOf(engine, horizontalSampling(engine).step, engine.hTapTable.get(),
+                           engine.hTapCount);
+  engine.vHalf = halfSizeOf(engine, verticalSampling(engine).step, engine.vTapTable.get(),
+                           engine.vTapCount);
   const bool usesCubicTable = mode == kFilterFixedCubic ||
                               (mode == kFilterCubic && (!engine.hTapTable || !engine.vTapTable));
   if (usesCubicTable) {

@@ -102,12 +102,13 @@ void tapColumn(uint32_t* dst, const uint32_t* const* window, const int32_t* tabl
   const int32_t* weights = table + phase * taps;
   if (kernels.packedFilters()) {
     const PackedKernels& packed = *kernels.packed;
-    if (half == HalfSize::Cubic5)
-      packed.halfColumn5(dst, window, count);
-    else if (half == HalfSize::Tent3)
-      packed.halfColumn3(dst, window, count);
-    else
-      packed.tapColumn(dst, window, taps, count, weights);
+    switch (half) {
+      case HalfSize::Cubic5: packed.halfColumn5(dst, window, count); break;
+      case HalfSize::Tent3: packed.halfColumn3(dst, window, count); break;
+      case HalfSize::Cubic8: packed.halfColumn8(dst, window, count); break;
+      case HalfSize::Tent4: packed.halfColumn4(dst, window, count); break;
+      case HalfSize::None: packed.tapColumn(dst, window, taps, count, weights); break;
+    }
     return;
   }
   // Scalar table: same rounding as the packed form; the fourth byte 0 unless

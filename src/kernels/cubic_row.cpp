@@ -94,6 +94,40 @@ void doubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t po
     packedMiddle(dst + k, src, count - k, position, kStep, weights, packed, nullptr, 0);
 }
 
+// The middle range of an exact 2x enlargement whose pixels sit a quarter
+// and three quarters of the way between source pixels (pixel centres
+// aligned): pixels at n + 1/4 and n + 3/4 read the same four taps n - 1 to
+// n + 2 at phases 64 and 192, so each pair is two column combinations of
+// the row against itself shifted by -1, 0, 1 and 2 pixels, made together.
+void quarterDoubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                          const int32_t* packedHalf, const RowWeights& weights,
+                          const PackedKernels& packed) {
+  constexpr int32_t kStep = 0x8000;
+  int32_t k = 0;
+  if (position & kStep) {  // start on a phase-192 pixel, the second of its pair
+    packedMiddle(dst, src, 1, position, kStep, weights, packed, nullptr, 0);
+    ++k;
+    position += kStep;
+  }
+  constexpr int32_t kChunk = 256;
+  uint32_t quarter[kChunk], threeQuarters[kChunk];
+  uint32_t* const outputs[2] = {quarter, threeQuarters};
+  const int32_t* const phases[2] = {packedHalf + 4 * 64, packedHalf + 4 * 192};
+  while (count - k >= 2) {
+    const int32_t pairs = std::min((count - k) / 2, kChunk);
+    const uint32_t* base = src + (position >> 16);
+    packed.cubicColumns(outputs, phases, 2, base - 1, base, base + 1, base + 2, pairs);
+    for (int32_t j = 0; j < pairs; ++j) {
+      dst[k + 2 * j] = quarter[j];
+      dst[k + 2 * j + 1] = threeQuarters[j];
+    }
+    k += 2 * pairs;
+    position += pairs * 2 * kStep;
+  }
+  if (k < count)
+    packedMiddle(dst + k, src, count - k, position, kStep, weights, packed, nullptr, 0);
+}
+
 // The taps of edge pixels, source pixels first to last with the indices
 // outside the row reading its end pixels, in a few pixels of scratch. False
 // when they do not fit.
@@ -171,6 +205,8 @@ void cubicRow(uint32_t* dst, const uint32_t* src, RowRanges ranges, int32_t star
   if (ranges.middle > 0 && kernels.packedFilters()) {
     if (step == 0x8000 && (position & 0x7FFF) == 0)
       doubledMiddle(dst, src, ranges.middle, position, table.packed, weights, packed);
+    else if (step == 0x8000 && (position & 0x7FFF) == 0x4000)
+      quarterDoubledMiddle(dst, src, ranges.middle, position, table.packed, weights, packed);
     else
       packedMiddle(dst, src, ranges.middle, position, step, weights, packed, &plan, ranges.left);
   } else if (ranges.middle > 0) {

@@ -1,5 +1,9 @@
-// Exact 2:1 kernels: the 1,2,1 tent and the -1,5,8,5,-1 cubic, along a row
-// and across rows. All four bytes are filtered alike.
+// Exact 2:1 kernels, along a row and across rows, all four bytes filtered
+// alike: the 1,2,1 tent and the -1,5,8,5,-1 cubic, centred on source pixel
+// 2i; and the 1,3,3,1 tent and the -9,-27,67,225,225,67,-27,-9 cubic,
+// centred between pixels 2i and 2i + 1. The last two are the widened tent
+// and a = -0.75 cubic tables at phase 128 with their 14-bit weights divided
+// by 2048 and 32, so they give exactly the table's bytes.
 #include "kernels/lanes.h"
 #include "kernels/kernel_sets.h"
 
@@ -34,7 +38,56 @@ uint32_t cubic5(uint32_t p0, uint32_t p2, uint32_t p3, uint32_t p4, uint32_t p6)
   return out;
 }
 
+// (p0 + 3 (p1 + p2) + p3 + 4) >> 3 per lane; never leaves 0..255.
+uint32_t tent1331(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3) {
+  const Lanes16 a = widen(p0), b = widen(p1), c = widen(p2), d = widen(p3);
+  uint32_t out = 0;
+  for (int lane = 0; lane < 4; ++lane) {
+    const int32_t v = a.v[lane] + 3 * (b.v[lane] + c.v[lane]) + d.v[lane] + 4;
+    out |= uint32_t(v >> 3) << (8 * lane);
+  }
+  return out;
+}
+
+// (225 (p3 + p4) + 67 (p2 + p5) - 27 (p1 + p6) - 9 (p0 + p7) + 256) >> 9 per
+// lane, saturated to a byte; the sum needs 32 bits.
+uint32_t cubic8(const uint32_t (&p)[8]) {
+  Lanes16 w[8];
+  for (int j = 0; j < 8; ++j) w[j] = widen(p[j]);
+  uint32_t out = 0;
+  for (int lane = 0; lane < 4; ++lane) {
+    const int32_t v = 225 * (w[3].v[lane] + w[4].v[lane]) + 67 * (w[2].v[lane] + w[5].v[lane]) -
+                      27 * (w[1].v[lane] + w[6].v[lane]) - 9 * (w[0].v[lane] + w[7].v[lane]) + 256;
+    out |= lanes::saturateU8(v >> 9) << (8 * lane);
+  }
+  return out;
+}
+
 }  // namespace
+
+void halfRow4Portable(uint32_t* dst, const uint32_t* src, int32_t count) {
+  for (int32_t i = 0; i < count; ++i, src += 2) dst[i] = tent1331(src[0], src[1], src[2], src[3]);
+}
+
+void halfRow8Portable(uint32_t* dst, const uint32_t* src, int32_t count) {
+  for (int32_t i = 0; i < count; ++i, src += 2) {
+    const uint32_t p[8] = {src[0], src[1], src[2], src[3], src[4], src[5], src[6], src[7]};
+    dst[i] = cubic8(p);
+  }
+}
+
+void halfColumn4Portable(uint32_t* dst, const uint32_t* const* window, int32_t count) {
+  for (int32_t x = 0; x < count; ++x)
+    dst[x] = tent1331(window[0][x], window[1][x], window[2][x], window[3][x]);
+}
+
+void halfColumn8Portable(uint32_t* dst, const uint32_t* const* window, int32_t count) {
+  for (int32_t x = 0; x < count; ++x) {
+    uint32_t p[8];
+    for (int j = 0; j < 8; ++j) p[j] = window[j][x];
+    dst[x] = cubic8(p);
+  }
+}
 
 void halfRow3Portable(uint32_t* dst, const uint32_t* src, int32_t count) {
   for (int32_t i = 0; i < count; ++i, src += 2) dst[i] = tent121(src[0], src[1], src[2]);

@@ -30,6 +30,10 @@ void halfRow3Portable(uint32_t* dst, const uint32_t* src, int32_t count);
 void halfRow5Portable(uint32_t* dst, const uint32_t* src, int32_t count);
 void halfColumn3Portable(uint32_t* dst, const uint32_t* const* window, int32_t count);
 void halfColumn5Portable(uint32_t* dst, const uint32_t* const* window, int32_t count);
+void halfRow4Portable(uint32_t* dst, const uint32_t* src, int32_t count);
+void halfRow8Portable(uint32_t* dst, const uint32_t* src, int32_t count);
+void halfColumn4Portable(uint32_t* dst, const uint32_t* const* window, int32_t count);
+void halfColumn8Portable(uint32_t* dst, const uint32_t* const* window, int32_t count);
 void linearRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
                        int32_t step);
 void linearColumnPortable(uint32_t* dst, const uint32_t* upper, const uint32_t* lower,
@@ -55,6 +59,10 @@ void halfRow3Sse2(uint32_t* dst, const uint32_t* src, int32_t count);
 void halfRow5Sse2(uint32_t* dst, const uint32_t* src, int32_t count);
 void halfColumn3Sse2(uint32_t* dst, const uint32_t* const* window, int32_t count);
 void halfColumn5Sse2(uint32_t* dst, const uint32_t* const* window, int32_t count);
+void halfRow4Sse2(uint32_t* dst, const uint32_t* src, int32_t count);
+void halfRow8Sse2(uint32_t* dst, const uint32_t* src, int32_t count);
+void halfColumn4Sse2(uint32_t* dst, const uint32_t* const* window, int32_t count);
+void halfColumn8Sse2(uint32_t* dst, const uint32_t* const* window, int32_t count);
 void linearRowSse2(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
                    int32_t step);
 void linearColumnSse2(uint32_t* dst, const uint32_t* upper, const uint32_t* lower, int32_t count,
@@ -89,6 +97,10 @@ void halfRow3Avx2(uint32_t* dst, const uint32_t* src, int32_t count);
 void halfRow5Avx2(uint32_t* dst, const uint32_t* src, int32_t count);
 void halfColumn3Avx2(uint32_t* dst, const uint32_t* const* window, int32_t count);
 void halfColumn5Avx2(uint32_t* dst, const uint32_t* const* window, int32_t count);
+void halfRow4Avx2(uint32_t* dst, const uint32_t* src, int32_t count);
+void halfRow8Avx2(uint32_t* dst, const uint32_t* src, int32_t count);
+void halfColumn4Avx2(uint32_t* dst, const uint32_t* const* window, int32_t count);
+void halfColumn8Avx2(uint32_t* dst, const uint32_t* const* window, int32_t count);
 void linearRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
                    int32_t step);
 void linearColumnAvx2(uint32_t* dst, const uint32_t* upper, const uint32_t* lower, int32_t count,

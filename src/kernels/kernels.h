@@ -81,8 +81,10 @@ struct RowRanges {
 // whole column) to a fixed half-size kernel.
 enum class HalfSize : uint8_t {
   None,
-  Cubic5,  // -1, 5, 8, 5, -1 over seven pixels (the cubic filter)
-  Tent3,   // 1, 2, 1 (the linear filter's tent)
+  Cubic5,  // -1, 5, 8, 5, -1 over seven pixels, centred on pixel 2i (the cubic filter)
+  Tent3,   // 1, 2, 1, centred on pixel 2i (the linear filter's tent)
+  Cubic8,  // -9, -27, 67, 225, 225, 67, -27, -9, centred between 2i and 2i + 1
+  Tent4,   // 1, 3, 3, 1, centred between 2i and 2i + 1
 };
 
 // Everything a packed row filter reads that depends only on the sizes, made

@@ -89,10 +89,17 @@ struct PackedKernels {
   void (*tapColumn)(uint32_t* dst, const uint32_t* const* window, int32_t taps, int32_t count,
                     const int32_t* weights) = nullptr;
   // Exact 2:1 kernels; output i from src[2i..] or pixel i of window rows.
+  // 3 and 5: the 1,2,1 tent and the -1,5,8,5,-1 cubic over taps 0..2 and
+  // 0..6; 4 and 8: the 1,3,3,1 tent and the -9,-27,67,225,225,67,-27,-9
+  // cubic (out of 8 and 512) over taps 0..3 and 0..7.
   void (*halfRow3)(uint32_t* dst, const uint32_t* src, int32_t count) = nullptr;
   void (*halfRow5)(uint32_t* dst, const uint32_t* src, int32_t count) = nullptr;
   void (*halfColumn3)(uint32_t* dst, const uint32_t* const* window, int32_t count) = nullptr;
   void (*halfColumn5)(uint32_t* dst, const uint32_t* const* window, int32_t count) = nullptr;
+  void (*halfRow4)(uint32_t* dst, const uint32_t* src, int32_t count) = nullptr;
+  void (*halfRow8)(uint32_t* dst, const uint32_t* src, int32_t count) = nullptr;
+  void (*halfColumn4)(uint32_t* dst, const uint32_t* const* window, int32_t count) = nullptr;
+  void (*halfColumn8)(uint32_t* dst, const uint32_t* const* window, int32_t count) = nullptr;
   // Blend of src[n] and src[n+1], weight F = (pos >> 8) & 255 for the second.
   void (*linearRow)(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
                     int32_t step) = nullptr;

@@ -118,10 +118,13 @@ void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t ta
     const int32_t count = ranges.middle;
     if (packedForm && half != HalfSize::None) {
       const uint32_t* first = src + (position >> 16) - back;
-      if (half == HalfSize::Cubic5)
-        packed.halfRow5(dst, first, count);
-      else
-        packed.halfRow3(dst, first, count);
+      switch (half) {
+        case HalfSize::Cubic5: packed.halfRow5(dst, first, count); break;
+        case HalfSize::Tent3: packed.halfRow3(dst, first, count); break;
+        case HalfSize::Cubic8: packed.halfRow8(dst, first, count); break;
+        case HalfSize::Tent4: packed.halfRow4(dst, first, count); break;
+        case HalfSize::None: break;
+      }
     } else if (packedForm && plan.samples) {
       const RowSample* at = plan.samples + ranges.left;
       if (!(plan.period &&

@@ -60,6 +60,38 @@ inline __m256i tent121(__m256i p0, __m256i p1, __m256i p2) {
   return _mm256_packus_epi16(_mm256_srli_epi16(sum.lo, 2), _mm256_srli_epi16(sum.hi, 2));
 }
 
+// (p0 + 3 (p1 + p2) + p3 + 4) >> 3 in bytes; the sum is at most 2044.
+inline __m256i tent1331(__m256i p0, __m256i p1, __m256i p2, __m256i p3) {
+  const Lanes16x2 sum =
+      add(weighPair(p0, p1, byteWeights(1, 3)), weighPair(p2, p3, byteWeights(3, 1)));
+  const __m256i four = _mm256_set1_epi16(4);
+  return _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(sum.lo, four), 3),
+                             _mm256_srli_epi16(_mm256_add_epi16(sum.hi, four), 3));
+}
+
+// (225 (p3 + p4) + 67 (p2 + p5) - 27 (p1 + p6) - 9 (p0 + p7) + 256) >> 9,
+// saturated to bytes; the lanes of the result are those of the operands.
+// The sum S reaches 148920, past a 16-bit lane, and 225 fits no signed byte,
+// so S is split as 32 M + R with M = 7 (p3 + p4) + 2 (p2 + p5) (at most 4590)
+// and R = (p3 + p4) + 3 (p2 + p5) - 27 (p1 + p6) - 9 (p0 + p7) (-18360 ..
+// 2040), both made by pmaddubsw from byte weights. Then (S + 256) >> 9 is
+// (M + ((R + 256) >> 5)) >> 4: 32 M + R + 256 = 32 (M + u) + v with u that
+// shifted R and 0 <= v < 32, and v / 512 is below the 1/16 that separates
+// the values of (M + u) / 16, so it never carries the floor across a whole.
+inline __m256i cubic8(const __m256i (&p)[8]) {
+  const Lanes16x2 rest = add(add(weighPair(p[0], p[1], byteWeights(-9, -27)),
+                                 weighPair(p[2], p[3], byteWeights(3, 1))),
+                             add(weighPair(p[4], p[5], byteWeights(1, 3)),
+                                 weighPair(p[6], p[7], byteWeights(-27, -9))));
+  const Lanes16x2 main =
+      add(weighPair(p[2], p[3], byteWeights(2, 7)), weighPair(p[4], p[5], byteWeights(7, 2)));
+  const __m256i half = _mm256_set1_epi16(256);
+  auto finish = [&](__m256i m, __m256i r) {
+    return _mm256_srai_epi16(_mm256_add_epi16(m, _mm256_srai_epi16(_mm256_add_epi16(r, half), 5)), 4);
+  };
+  return _mm256_packus_epi16(finish(main.lo, rest.lo), finish(main.hi, rest.hi));
+}
+
 // Pixels 0, 2 of a and b in each 128-bit half (evens), or 1, 3 (odds): from
 // a = s0..s7 and b = s8..s15, evens gives s0 s2 s8 s10 | s4 s6 s12 s14.
 // Outputs built from such operands come out in the order 0 1 4 5 | 2 3 6 7,
@@ -146,6 +178,59 @@ void halfColumn5Avx2(uint32_t* dst, const uint32_t* const* window, int32_t count
     // The SSE2 form reads rows 0, 2, 3, 4 and 6 of its window.
     const uint32_t* rest[7] = {r0 + x, nullptr, r2 + x, r3 + x, r4 + x, nullptr, r6 + x};
     halfColumn5Sse2(dst + x, rest, count - x);
+  }
+}
+
+void halfRow4Avx2(uint32_t* dst, const uint32_t* src, int32_t count) {
+  int32_t i = 0;
+  // Eight outputs read src[2i .. 2i + 17]: the loads at +2 and +10 end there.
+  for (; i + 8 <= count; i += 8, src += 16) {
+    prefetchAhead(src);
+    const __m256i a0 = load8(src), b0 = load8(src + 8);
+    const __m256i a2 = load8(src + 2), b2 = load8(src + 10);
+    store8(dst + i, inOrder(tent1331(evens(a0, b0), odds(a0, b0), evens(a2, b2), odds(a2, b2))));
+  }
+  if (i < count) halfRow4Sse2(dst + i, src, count - i);
+}
+
+void halfRow8Avx2(uint32_t* dst, const uint32_t* src, int32_t count) {
+  int32_t i = 0;
+  // Eight outputs read src[2i .. 2i + 21]: the loads at +6 and +14 end there.
+  for (; i + 8 <= count; i += 8, src += 16) {
+    prefetchAhead(src);
+    __m256i p[8];  // p[k]: s[2i + k] of the eight outputs
+    for (int k = 0; k < 8; k += 2) {
+      const __m256i a = load8(src + k), b = load8(src + k + 8);
+      p[k] = evens(a, b);
+      p[k + 1] = odds(a, b);
+    }
+    store8(dst + i, inOrder(cubic8(p)));
+  }
+  if (i < count) halfRow8Sse2(dst + i, src, count - i);
+}
+
+void halfColumn4Avx2(uint32_t* dst, const uint32_t* const* window, int32_t count) {
+  const uint32_t *r0 = window[0], *r1 = window[1], *r2 = window[2], *r3 = window[3];
+  int32_t x = 0;
+  for (; x + 8 <= count; x += 8)
+    store8(dst + x, tent1331(load8(r0 + x), load8(r1 + x), load8(r2 + x), load8(r3 + x)));
+  if (x < count) {
+    const uint32_t* rest[4] = {r0 + x, r1 + x, r2 + x, r3 + x};
+    halfColumn4Sse2(dst + x, rest, count - x);
+  }
+}
+
+void halfColumn8Avx2(uint32_t* dst, const uint32_t* const* window, int32_t count) {
+  int32_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    __m256i p[8];
+    for (int j = 0; j < 8; ++j) p[j] = load8(window[j] + x);
+    store8(dst + x, cubic8(p));
+  }
+  if (x < count) {
+    const uint32_t* rest[8];
+    for (int j = 0; j < 8; ++j) rest[j] = window[j] + x;
+    halfColumn8Sse2(dst + x, rest, count - x);
   }
 }
 
