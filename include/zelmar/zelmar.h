@@ -29,16 +29,9 @@
  * and half a pixel in at equal sizes and whole-number shrinks, which shifts
  * the picture by up to half a pixel:
  *
- *     source pixels        |  0  |  1  |  2  |  3  |
- *     centred, 4 -> 8      ^  ^  ^  ^  ^  ^  ^  ^       at -0.25, 0.25, ... 3.25
- *     engine,  4 -> 8      ^  ^  ^  ^  ^  ^  ^  ^       at  0, 0.5, ... 3.5
- *                         (marks at the sample positions, one per destination pixel)
- *
- * Buffers. A frame is width x height pixels, row 0 first. Sizes are in
- * pixels, strides in bytes (the distance from the start of one row to the
- * start of the next; negative for rows upward in memory). The host owns every
- * buffer; the library reads the source and writes the destination during the
- * call only, and allocates nothing per frame.
+ *     source     |   0   |   1   |   2   |   3   |
+ *     centred      ^   ^   ^   ^   ^   ^   ^   ^     4 -> 8: at -1/4, 1/4, ... 13/4
+ *     engine         ^   ^   ^   ^   ^   ^   ^   ^   4 -> 8: at 0, 1/2, ... 7/2
  *
  * Filters, in each direction (ZELMAR_FILTER_ below):
  *   NEAREST      the source pixel under the destination pixel's centre, the
