@@ -43,11 +43,11 @@ std::vector<uint32_t> modelRow(const std::vector<uint32_t>& src, RowRanges range
   std::vector<uint32_t> out;
   for (int32_t k = 0; k < ranges.left; ++k) out.push_back(src[0]);
   for (int32_t i = 0; i < ranges.middle; ++i) {
-    const int64_t pos = int64_t(start) + int64_t(i) * step;
+    const int64_t pos = int64_t(start) + int64_t(ranges.left + i) * step;
     const int64_t x = pos >> 16;
     out.push_back(modelBlend(src[size_t(x)], src[size_t(x + 1)], int(pos >> 8 & 0xFF), packed));
   }
-  const int64_t after = int64_t(start) + int64_t(ranges.middle) * step;
+  const int64_t after = int64_t(start) + int64_t(ranges.left + ranges.middle) * step;
   for (int32_t k = 0; k < ranges.right; ++k) out.push_back(src[size_t(after >> 16)]);
   return out;
 }
@@ -145,7 +145,7 @@ TEST(LinearRow, MatchesModel) {
   const Case cases[] = {
       {320, {0, 638, 2}, 0, 0x8000},
       {10, {0, 9, 1}, 0x8000, 0x10000},
-      {10, {3, 5, 2}, 0x20000, 0x10000},     // left copies pixel 0 whatever the start
+      {10, {3, 5, 2}, -0x28000, 0x10000},    // positions before pixel 0 copy it
       {10, {4, 0, 3}, 0x5C000, 0x4000},      // no middle: right copies pixel 5 from pixel 4
       {10, {0, 0, 6}, 0x9FFFF, 0x10000},     // right copies the whole part of start
       {16, {2, 40, 0}, 0x1234, 0x5555},      // odd step: every weight wanders

@@ -139,9 +139,9 @@ void cubicColumnRows(uint32_t* const* dst, const int32_t* phases, int32_t rows,
 void tapColumn(uint32_t* dst, const uint32_t* const* window, const int32_t* table, int32_t taps,
                int32_t count, int32_t phase, HalfSize half, const KernelChoice& kernels);
 
-// Linear interpolation along a row: ranges.left copies of src[0],
-// ranges.middle blends starting at position start, ranges.right copies of
-// the pixel at start + ranges.middle * step.
+// Linear interpolation along a row, destination pixel k at start + k * step:
+// ranges.left copies of src[0] (positions before it), ranges.middle blends,
+// ranges.right copies of the pixel at the position that follows the middle.
 void linearRow(uint32_t* dst, const uint32_t* src, RowRanges ranges, int32_t start, int32_t step,
                const KernelChoice& kernels);
 

@@ -65,6 +65,7 @@ void linearRow(uint32_t* dst, const uint32_t* src, RowRanges ranges, int32_t sta
   // both forms.
   for (int32_t k = 0; k < ranges.left; ++k) dst[k] = src[0];
   uint32_t* middle = dst + ranges.left;
+  start += ranges.left * step;
 
   if (kernels.packedBlends()) {
     if (ranges.middle > 0) kernels.packed->linearRow(middle, src, ranges.middle, start, step);
