@@ -111,8 +111,12 @@ $S|$O|--size 64x64 --letterbox 16:9 --fill 12345|2|--fill
 $S|$O|--size 64x64 --letterbox 16:9 --fill #12345g|2|--fill
 $S|$O|--size 64x64 --letterbox wide|2|--letterbox
 $S|$O|--size 64x64 --letterbox 20:1|2|--letterbox 20:1
+$S|$O|--size 64x64 --letterbox 1:20|2|the picture would be 3x64
 $S|$O|--size 64x64 --filter lanczos|2|lanczos
 $S|$O|--size 64x64 --filter|2|--filter
+$S|$O|--size 64x64 --geometry bad|2|--geometry 'bad'
+$S|$O|--size 64x64 --geometry|2|--geometry
+$S|$O|--size 64x64 --geometry=|2|--geometry ''
 $S|$W/out/missing/o.png|--size 64x64|1|$W/out/missing/o.png
 $S|$W/out/o.gif|--size 64x64|2|o.gif
 $S|$W/out/noextension|--size 64x64|2|noextension

@@ -6,12 +6,14 @@
 //   same-pixels A B                 decoded colours of A and B are identical
 //   png-matches-bmp PNG BMP         the BMP holds the PNG's colours, read
 //                                   independently of the tool's readers
-//   check-resize IN OUT WxH FILTER [X,Y,PW,PH,RRGGBB]
+//   check-resize IN OUT WxH FILTER GEOMETRY [X,Y,PW,PH,RRGGBB]
 //                                   OUT is IN scaled by zelmarScale (into the
 //                                   PWxPH area at X,Y, the rest RRGGBB)
 //   close A B MEAN                  mean absolute difference per colour byte <= MEAN
+//   psnr A B                        prints the colours' PSNR in dB ("inf" when equal)
+//   check-size FILE WxH             FILE decodes to a picture of that size
 //   make-frames W H N SEED [EXTRA]  N random frames (and EXTRA bytes) to stdout
-//   check-stream IN OUT FROM TO FILTER N
+//   check-stream IN OUT FROM TO FILTER GEOMETRY N
 //                                   OUT holds exactly the N frames zelmarScale
 //                                   makes from the frames of IN
 //   make-alpha-png PATH             a 64x64 RGBA PNG with every kind of alpha
@@ -102,11 +104,15 @@ void expectSame(const Picture& expected, const Picture& actual, const std::strin
     }
 }
 
-ZelmarScaler* createScaler(int32_t dw, int32_t dh, int32_t sw, int32_t sh, int32_t filter) {
+// The options the command gives the library: the filter and geometry asked
+// for, and the fourth byte it has always left.
+ZelmarScaler* createScaler(int32_t dw, int32_t dh, int32_t sw, int32_t sh, int32_t filter,
+                           int32_t geometry) {
   ZelmarOptions options;
   zelmarInitOptions(&options);
   options.filter = filter;
-  options.pictureWidth = dw;
+  options.geometry = geometry;
+  options.fourthByte = ZELMAR_FOURTH_BYTE_ENGINE;
   ZelmarScaler* scaler = nullptr;
   if (ZelmarError e = zelmarCreate(dw, dh, sw, sh, &options, &scaler))
     fail(std::string("zelmarCreate: ") + zelmarDescribeError(e));
@@ -118,6 +124,12 @@ int32_t filterValue(const std::string& name) {
   for (int32_t f = 0; f < 5; ++f)
     if (name == names[f]) return f;
   fail("unknown filter " + name);
+}
+
+int32_t geometryValue(const std::string& name) {
+  if (name == "centred") return ZELMAR_GEOMETRY_CENTRED;
+  if (name == "engine") return ZELMAR_GEOMETRY_ENGINE;
+  fail("unknown geometry " + name);
 }
 
 // Reads a PNG as 8-bit RGB with libpng directly, as a second opinion on
@@ -175,14 +187,15 @@ int checkResize(int argc, char** argv) {
   int32_t width, height;
   parseSize(argv[2], width, height);
   const int32_t filter = filterValue(argv[3]);
+  const int32_t geometry = geometryValue(argv[4]);
   int32_t left = 0, top = 0, pw = width, ph = height;
   unsigned fill = 0;
-  if (argc > 4 && std::sscanf(argv[4], "%d,%d,%d,%d,%x", &left, &top, &pw, &ph, &fill) != 5)
+  if (argc > 5 && std::sscanf(argv[5], "%d,%d,%d,%d,%x", &left, &top, &pw, &ph, &fill) != 5)
     fail("bad picture area");
 
   // The picture area is a plain scale to its size, the rest the fill colour.
   std::vector<uint32_t> area(size_t(pw) * ph);
-  ZelmarScaler* scaler = createScaler(pw, ph, source.width, source.height, filter);
+  ZelmarScaler* scaler = createScaler(pw, ph, source.width, source.height, filter, geometry);
   if (ZelmarError e =
           zelmarScale(scaler, source.pixels.data(), source.width * 4, area.data(), pw * 4))
     fail(std::string("zelmarScale: ") + zelmarDescribeError(e));
@@ -210,6 +223,34 @@ int closeEnough(char** argv) {
   return 0;
 }
 
+int psnr(char** argv) {
+  const Picture a = decode(argv[0]), b = decode(argv[1]);
+  if (a.width != b.width || a.height != b.height) fail("sizes differ");
+  double squares = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i)
+    for (int shift = 0; shift < 24; shift += 8) {
+      const double d = int(a.pixels[i] >> shift & 0xFF) - int(b.pixels[i] >> shift & 0xFF);
+      squares += d * d;
+    }
+  if (squares == 0) {
+    std::puts("inf");
+  } else {
+    const double mean = squares / (a.pixels.size() * 3.0);
+    std::printf("%.2f\n", 10 * std::log10(255.0 * 255.0 / mean));
+  }
+  return 0;
+}
+
+int checkSize(char** argv) {
+  const Picture picture = decode(argv[0]);
+  int32_t width, height;
+  parseSize(argv[1], width, height);
+  if (picture.width != width || picture.height != height)
+    fail(std::string(argv[0]) + " is " + std::to_string(picture.width) + "x" +
+         std::to_string(picture.height) + ", expected " + argv[1]);
+  return 0;
+}
+
 int makeFrames(int argc, char** argv) {
   const int32_t width = std::atoi(argv[0]), height = std::atoi(argv[1]);
   const long frames = std::atol(argv[2]);
@@ -230,13 +271,14 @@ int checkStream(char** argv) {
   parseSize(argv[2], fw, fh);
   parseSize(argv[3], tw, th);
   const int32_t filter = filterValue(argv[4]);
-  const size_t frames = size_t(std::atol(argv[5]));
+  const int32_t geometry = geometryValue(argv[5]);
+  const size_t frames = size_t(std::atol(argv[6]));
   const size_t inBytes = size_t(fw) * fh * 4, outBytes = size_t(tw) * th * 4;
   if (out.size() != frames * outBytes)
     fail("output holds " + std::to_string(out.size()) + " bytes, expected " +
          std::to_string(frames) + " frames of " + std::to_string(outBytes));
   if (in.size() < frames * inBytes) fail("input holds fewer frames than expected");
-  ZelmarScaler* scaler = createScaler(tw, th, fw, fh, filter);
+  ZelmarScaler* scaler = createScaler(tw, th, fw, fh, filter, geometry);
   std::vector<uint32_t> src(inBytes / 4), dst(outBytes / 4);
   for (size_t f = 0; f < frames; ++f) {
     std::memcpy(src.data(), &in[f * inBytes], inBytes);
@@ -426,10 +468,12 @@ int main(int argc, char** argv) {
   const Subcommand subcommands[] = {
       {"same-pixels", 2, [](int, char** a) { return samePixels(a); }},
       {"png-matches-bmp", 2, [](int, char** a) { return pngMatchesBmp(a); }},
-      {"check-resize", 4, checkResize},
+      {"check-resize", 5, checkResize},
       {"close", 3, [](int, char** a) { return closeEnough(a); }},
+      {"psnr", 2, [](int, char** a) { return psnr(a); }},
+      {"check-size", 2, [](int, char** a) { return checkSize(a); }},
       {"make-frames", 4, makeFrames},
-      {"check-stream", 6, [](int, char** a) { return checkStream(a); }},
+      {"check-stream", 7, [](int, char** a) { return checkStream(a); }},
       {"make-alpha-png", 1, [](int, char** a) { return makeAlphaPng(a); }},
       {"check-flattened", 2, [](int, char** a) { return checkFlattened(a); }},
       {"make-bmp", 5, [](int, char** a) { return makeBmp(a); }},

@@ -58,34 +58,73 @@ done <<CASES
 3 opaque
 CASES
 
-# Every filter, enlarging, shrinking (2:1 exactly and not), mixed and odd
-# sizes: the file holds exactly what zelmarScale makes from the same pixels.
-for filter in nearest bilinear fixed-cubic linear cubic; do
-  for size in 1280x960 320x240 213x161 800x300 640x480; do
-    out=$W/$filter-$size.png
-    run_zelmar resize "$SAMPLE" "$out" --size "$size" --filter "$filter"
-    expect_status "$filter $size" 0
-    ok "$filter $size matches zelmarScale" "$CHECK" check-resize "$SAMPLE" "$out" "$size" "$filter"
+# Every filter in both geometries, enlarging, shrinking (2:1 exactly and
+# not), mixed and odd sizes: the file holds exactly what zelmarScale makes
+# from the same pixels.
+for geometry in centred engine; do
+  for filter in nearest bilinear fixed-cubic linear cubic; do
+    for size in 1280x960 320x240 213x161 800x300 640x480; do
+      what="$filter $geometry $size"
+      out=$W/$filter-$geometry-$size.png
+      run_zelmar resize "$SAMPLE" "$out" --size "$size" --filter "$filter" --geometry "$geometry"
+      expect_status "$what" 0
+      ok "$what matches zelmarScale" "$CHECK" check-resize "$SAMPLE" "$out" "$size" "$filter" "$geometry"
+    done
   done
 done
-# cubic is the default
+# cubic in the centred geometry is the default
 run_zelmar resize "$SAMPLE" "$W/default.png" --size 333x222
-ok "default filter is cubic" "$CHECK" check-resize "$SAMPLE" "$W/default.png" 333x222 cubic
+ok "default is cubic, centred" "$CHECK" check-resize "$SAMPLE" "$W/default.png" 333x222 cubic centred
 # BMP input and BMP output give the same pixels as PNG.
 run_zelmar resize "$W/same.bmp" "$W/from-bmp.bmp" --size 333x222
-ok "bmp in and out" "$CHECK" check-resize "$SAMPLE" "$W/from-bmp.bmp" 333x222 cubic
+ok "bmp in and out" "$CHECK" check-resize "$SAMPLE" "$W/from-bmp.bmp" 333x222 cubic centred
+
+# Scaled to its own size, the test card comes back exactly in the centred
+# geometry whatever the filter. The engine geometry samples half a pixel in
+# with the cubic and linear filters, which smears the one-pixel lines; its
+# bilinear and nearest stretches copy.
+while read -r filter geometry psnr; do
+  what="640x480 to 640x480, $filter $geometry"
+  out=$W/same-$filter-$geometry.png
+  run_zelmar resize "$SAMPLE" "$out" --size 640x480 --filter "$filter" --geometry "$geometry"
+  expect_status "$what" 0
+  got=$("$CHECK" psnr "$SAMPLE" "$out") || fail "$what: no PSNR"
+  case $psnr:$got in
+    inf:inf | finite:[0-9]*) ;;
+    *) fail "$what: PSNR $got dB, expected $psnr" ;;
+  esac
+done <<CASES
+nearest centred inf
+bilinear centred inf
+fixed-cubic centred inf
+linear centred inf
+cubic centred inf
+nearest engine inf
+bilinear engine inf
+fixed-cubic engine finite
+linear engine finite
+cubic engine finite
+CASES
 
 # Letterbox: a 16:9 picture in 640x480 gets the full width and bands above
 # and below; a 4:3 picture in 1280x720 the full height and bands at the
 # sides. The picture itself is a plain scale to its area.
 run_zelmar resize "$SAMPLE" "$W/letterbox.png" --size 640x480 --letterbox 16:9 --fill ff8000
 expect_status "letterbox" 0
-ok "letterbox 16:9 in 640x480" "$CHECK" check-resize "$SAMPLE" "$W/letterbox.png" 640x480 cubic 0,60,640,360,ff8000
+ok "letterbox 16:9 in 640x480" "$CHECK" check-resize "$SAMPLE" "$W/letterbox.png" 640x480 cubic centred 0,60,640,360,ff8000
 run_zelmar resize "$SAMPLE" "$W/pillarbox.png" --size 1280x720 --letterbox 4:3 --fill '#102030' --filter linear
 expect_status "pillarbox" 0
-ok "pillarbox 4:3 in 1280x720" "$CHECK" check-resize "$SAMPLE" "$W/pillarbox.png" 1280x720 linear 160,0,960,720,102030
+ok "pillarbox 4:3 in 1280x720" "$CHECK" check-resize "$SAMPLE" "$W/pillarbox.png" 1280x720 linear centred 160,0,960,720,102030
 run_zelmar resize "$SAMPLE" "$W/ratio.png" --size 400x400 --letterbox 2 --filter nearest
-ok "letterbox ratio 2 in 400x400" "$CHECK" check-resize "$SAMPLE" "$W/ratio.png" 400x400 nearest 0,100,400,200,000000
+ok "letterbox ratio 2 in 400x400" "$CHECK" check-resize "$SAMPLE" "$W/ratio.png" 400x400 nearest centred 0,100,400,200,000000
+# Odd bands: the extra row goes below, the extra column right. In the engine
+# geometry too the picture is a plain scale to its size.
+run_zelmar resize "$SAMPLE" "$W/odd-bands.png" --size 301x201 --letterbox 2.39:1 --fill 00ff00 --geometry engine
+expect_status "odd letterbox bands" 0
+ok "letterbox 2.39:1 in 301x201, engine" "$CHECK" check-resize "$SAMPLE" "$W/odd-bands.png" 301x201 cubic engine 0,37,301,126,00ff00
+run_zelmar resize "$SAMPLE" "$W/odd-pillars.png" --size 300x201 --letterbox 1:1 --fill 0000ff
+expect_status "odd pillarbox bands" 0
+ok "letterbox 1:1 in 300x201" "$CHECK" check-resize "$SAMPLE" "$W/odd-pillars.png" 300x201 cubic centred 49,0,201,201,0000ff
 
 # JPEG: written and read back close to the original (the colour bars
 # would show swapped channels), and readable as input.
@@ -94,7 +133,7 @@ expect_status "jpeg out" 0
 ok "jpeg close to the original" "$CHECK" close "$SAMPLE" "$W/card.jpg" 12
 run_zelmar resize "$W/card.jpg" "$W/from-jpeg.png" --size 300x200 --filter cubic
 expect_status "jpeg in" 0
-ok "jpeg input matches zelmarScale" "$CHECK" check-resize "$W/card.jpg" "$W/from-jpeg.png" 300x200 cubic
+ok "jpeg input matches zelmarScale" "$CHECK" check-resize "$W/card.jpg" "$W/from-jpeg.png" 300x200 cubic centred
 run_zelmar resize "$SAMPLE" "$W/CARD.JPEG" --size 160x120
 expect_status "upper-case .JPEG" 0
 
@@ -103,7 +142,7 @@ umask 022
 printf 'old' >"$W/replace.png"
 run_zelmar resize "$SAMPLE" "$W/replace.png" --size 64x48
 expect_status "replace" 0
-ok "replaced output decodes" "$CHECK" check-resize "$SAMPLE" "$W/replace.png" 64x48 cubic
+ok "replaced output decodes" "$CHECK" check-resize "$SAMPLE" "$W/replace.png" 64x48 cubic centred
 perms=$(ls -l "$W/replace.png" | cut -c1-10)
 [ "$perms" = "-rw-r--r--" ] || fail "output permissions $perms under umask 022"
 leftovers=$(find "$W" -name '.*' -type f)

@@ -16,6 +16,10 @@ run_zelmar resize --help
 case $OUT in *nearest*bilinear*fixed-cubic*linear*cubic*) ;; *) fail "resize --help lists no filters" ;; esac
 case $OUT in *alpha*) ;; *) fail "resize --help does not say what happens to alpha" ;; esac
 case $OUT in *32767*) ;; *) fail "resize --help does not give the size limit" ;; esac
+for command in resize stream; do
+  run_zelmar $command --help
+  case $OUT in *--geometry*centred*engine*) ;; *) fail "$command --help does not give the geometries" ;; esac
+done
 
 run_zelmar --version
 expect_status "--version" 0

@@ -107,6 +107,12 @@ int32_t parseFilter(const std::string& text) {
                    "': unknown filter (choose nearest, bilinear, fixed-cubic, linear or cubic)");
 }
 
+zelmar::Geometry parseGeometry(const std::string& text) {
+  if (text == "centred") return zelmar::Geometry::Centred;
+  if (text == "engine") return zelmar::Geometry::Engine;
+  throw UsageError("--geometry '" + text + "': unknown geometry (choose centred or engine)");
+}
+
 uint32_t parseColour(const std::string& text) {
   const std::string hex = !text.empty() && text[0] == '#' ? text.substr(1) : text;
   const bool wellFormed = hex.size() == 6 && std::all_of(hex.begin(), hex.end(), [](char c) {
@@ -115,9 +121,7 @@ uint32_t parseColour(const std::string& text) {
   if (!wellFormed)
     throw UsageError("--fill '" + text +
                      "': expected a colour as RRGGBB in hex, such as 000000 or ff8000");
-  const uint32_t rgb = uint32_t(std::strtoul(hex.c_str(), nullptr, 16));
-  const uint32_t red = rgb >> 16, green = rgb >> 8 & 0xFF, blue = rgb & 0xFF;
-  return red | green << 8 | blue << 16;
+  return uint32_t(std::strtoul(hex.c_str(), nullptr, 16));
 }
 
 double parseAspect(const std::string& text) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <zelmar/zelmar.hpp>
+
 namespace zelmar::cli {
 
 struct OptionSpec {
@@ -38,8 +40,9 @@ struct Size {
 Size parseSize(const std::string& option, const std::string& text);
 // One of the filter names below; returns its ZELMAR_FILTER_ value.
 int32_t parseFilter(const std::string& text);
-// "RRGGBB" in hex, with or without a leading '#'; returns the engine's
-// fill colour layout, red in byte 0.
+// "centred" or "engine".
+zelmar::Geometry parseGeometry(const std::string& text);
+// "RRGGBB" in hex, with or without a leading '#'; returns 0xRRGGBB.
 uint32_t parseColour(const std::string& text);
 // "W:H" (16:9, 2.39:1) or a plain ratio (1.85); returns width / height.
 double parseAspect(const std::string& text);

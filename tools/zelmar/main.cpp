@@ -28,6 +28,7 @@ const char* const kMainHelp =
     "  help [COMMAND]                   show this help or a command's\n"
     "\n"
     "Filters (--filter): nearest, bilinear, fixed-cubic, linear, cubic (default).\n"
+    "Geometry (--geometry): centred (default) or engine.\n"
     "Run 'zelmar COMMAND --help' for a command's options.\n"
     "\n"
     "Exit status: 0 on success, 1 when the work fails, 2 for a usage error.\n";

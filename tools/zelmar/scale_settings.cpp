@@ -1,5 +1,6 @@
 #include "scale_settings.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "errors.h"
@@ -7,12 +8,14 @@
 namespace zelmar::cli {
 
 std::vector<OptionSpec> scaleOptionSpecs() {
-  return {{"filter", true}, {"letterbox", true}, {"fill", true}};
+  return {{"filter", true}, {"geometry", true}, {"letterbox", true}, {"fill", true}};
 }
 
 ScaleSettings scaleSettingsFrom(const ParsedArgs& args) {
   ScaleSettings settings;
   if (const std::string* filter = args.value("filter")) settings.filter = parseFilter(*filter);
+  if (const std::string* geometry = args.value("geometry"))
+    settings.geometry = parseGeometry(*geometry);
   if (const std::string* aspect = args.value("letterbox")) {
     settings.letterbox = true;
     settings.aspectText = *aspect;
@@ -25,39 +28,35 @@ ScaleSettings scaleSettingsFrom(const ParsedArgs& args) {
   return settings;
 }
 
-// The engine's letterbox always spans the picture width it is given and
-// makes the picture engineAspect x height / 0.75 rows high (its aspect is
-// relative to a 4:3 frame), centring both ways. So a picture wider than the
-// destination's shape gets the full width and a height from the aspect, and
-// a narrower one the full height (any aspect above 1 means that) and a
-// narrower width.
-PictureArea pictureAreaFor(Size destination, const ScaleSettings& settings) {
-  PictureArea area{destination.width, destination.height, 0};
-  if (!settings.letterbox) return area;
-  const double frameAspect = double(destination.width) / destination.height;
-  if (settings.aspect < frameAspect) {
-    area.width = int32_t(std::lround(destination.height * settings.aspect));
-    area.engineAspect = 2.0;
-  } else {
-    area.height = int32_t(std::lround(destination.width / settings.aspect));
-    // Half a row above the wanted height, so the engine's truncation lands
-    // on it despite rounding in its division.
-    area.engineAspect = 0.75 * (area.height + 0.5) / destination.height;
-    if (area.engineAspect > 1) area.engineAspect = 1;
-  }
-  return area;
+namespace {
+
+// Only for messages: the library places the picture itself. This is its
+// rule (full height when the destination is at least as wide as the aspect,
+// else full width, the other side rounded to nearest), so that a refused
+// picture can be named by its size.
+Size pictureSizeFor(Size destination, const ScaleSettings& settings) {
+  if (!settings.letterbox) return destination;
+  const double ratio = settings.aspect;
+  if (double(destination.width) >= destination.height * ratio)
+    return {
+        int32_t(std::min<long long>(std::llround(destination.height * ratio), destination.width)),
+        destination.height};
+  return {destination.width, int32_t(std::min<long long>(std::llround(destination.width / ratio),
+                                                         destination.height))};
 }
+
+}  // namespace
 
 zelmar::Scaler makeScaler(Size destination, Size source, const ScaleSettings& settings,
                           const ScalerNames& names) {
-  const PictureArea area = pictureAreaFor(destination, settings);
   zelmar::Options options;
-  options.filter(static_cast<zelmar::Filter>(settings.filter));
-  options.geometry(zelmar::Geometry::Engine).fourthByte(zelmar::FourthByte::Engine);
-  options.pictureWidth(area.width);
-  const uint32_t c = settings.fillColour;  // red in byte 0; the option takes 0xRRGGBB
-  if (settings.letterbox)
-    options.engineAspect(area.engineAspect).letterbox((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF));
+  options.filter(static_cast<zelmar::Filter>(settings.filter)).geometry(settings.geometry);
+  // The picture files have no fourth byte (PNG and JPEG are written without
+  // alpha, BMP with 0 there), so it shows only in stream's raw frames. There
+  // it stays what the command has always given: carried through the middle
+  // of each row, 0 at the picture's left and right edges and in the bands.
+  options.fourthByte(zelmar::FourthByte::Engine);
+  if (settings.letterbox) options.pictureAspect(settings.aspect).letterbox(settings.fillColour);
   try {
     return zelmar::Scaler({destination.width, destination.height}, {source.width, source.height},
                           options);
@@ -68,11 +67,11 @@ zelmar::Scaler makeScaler(Size destination, Size source, const ScaleSettings& se
         if (names.sourceIsArgument) throw UsageError(names.source + ": " + e.what() + filter);
         throw Failure(names.source + ": " + e.what() + filter + " to " + sizeText(destination));
       case ZELMAR_ERROR_DESTINATION_SIZE:
-      case ZELMAR_ERROR_PICTURE_WIDTH:
+      case ZELMAR_ERROR_PICTURE_SIZE:
         if (settings.letterbox)
           throw UsageError(names.destination + " with --letterbox " + settings.aspectText +
-                           ": the picture would be " + std::to_string(area.width) + "x" +
-                           std::to_string(area.height) + "; " + e.what());
+                           ": the picture would be " +
+                           sizeText(pictureSizeFor(destination, settings)) + "; " + e.what());
         throw UsageError(names.destination + ": " + e.what());
       default:
         throw Failure(std::string("cannot prepare the scaler: ") + e.what());
