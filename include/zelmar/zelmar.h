@@ -21,6 +21,12 @@
  * zelmarStop) drive one process-wide scaler with tight rows, the cubic
  * filter and the engine geometry, giving the bytes they always gave.
  *
+ * Buffers. A frame is width x height pixels, row 0 first. Sizes are in
+ * pixels, strides in bytes (the distance from the start of one row to the
+ * start of the next; negative for rows upward in memory). The host owns every
+ * buffer; the library reads the source and writes the destination during the
+ * call only, and allocates nothing per frame.
+ *
  * Geometry. By default destination pixel i samples the source at
  * (i + 1/2) x source / destination - 1/2, pixel centres aligned as in
  * OpenCV, Pillow, libswscale or libvips, and positions outside the source
@@ -206,8 +212,13 @@ typedef enum ZelmarError {
 #define ZELMAR_GEOMETRY_ENGINE 1  /* the original functions' geometry */
 
 /* What the fourth byte of every written pixel holds. */
-#define ZELMAR_FOURTH_BYTE_CHANNEL 0 /* filtered like the colours everywhere, so an opaque
-                                        frame stays opaque; 0xFF in letterbox bands (default) */
+#define ZELMAR_FOURTH_BYTE_CHANNEL 0 /* filtered like the colours everywhere, edges
+                                        included, so a flat area keeps its value where the
+                                        sums are rounded (opaque stays 0xFF in the packed
+                                        form of the centred geometry; the truncating cubic
+                                        of the scalar forms, and of the engine geometry's
+                                        row edges, can give 0xFE); 0xFF in letterbox bands
+                                        (default) */
 #define ZELMAR_FOURTH_BYTE_ENGINE 1  /* as the original functions leave it: filtered in the
                                         packed middles of rows, copied by the nearest filter,
                                         0 at the picture's left and right edges, in the
