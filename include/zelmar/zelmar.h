@@ -213,12 +213,10 @@ typedef enum ZelmarError {
 
 /* What the fourth byte of every written pixel holds. */
 #define ZELMAR_FOURTH_BYTE_CHANNEL 0 /* filtered like the colours everywhere, edges
-                                        included, so a flat area keeps its value where the
-                                        sums are rounded (opaque stays 0xFF in the packed
-                                        form of the centred geometry; the truncating cubic
-                                        of the scalar forms, and of the engine geometry's
-                                        row edges, can give 0xFE); 0xFF in letterbox bands
-                                        (default) */
+                                        included: an opaque frame comes out as opaque as a
+                                        white one comes out white (0xFE can appear where a
+                                        sum truncates, as the scalar cubic's do); 0xFF in
+                                        letterbox bands (default) */
 #define ZELMAR_FOURTH_BYTE_ENGINE 1  /* as the original functions leave it: filtered in the
                                         packed middles of rows, copied by the nearest filter,
                                         0 at the picture's left and right edges, in the
