@@ -1,15 +1,20 @@
 // Whole frames through the engine and through the reentrant API, compared
 // pixel for pixel, canary border and row padding included, with the
-// independent per-pixel model in tests/model.
+// independent per-pixel model in tests/model, in both geometries and with
+// every choice of fourth byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <numeric>
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "api/scaler.h"
@@ -68,17 +73,77 @@ reference::Arithmetic modelArithmetic(const zelmar::ArithmeticForms& a) {
   return m;
 }
 
-// The size of a frame through the engine.
-struct Geometry {
+// Where the picture samples the source and what its fourth byte holds.
+struct Mode {
+  reference::Geometry geometry = reference::Geometry::Engine;
+  reference::FourthByte fourthByte = reference::FourthByte::Engine;
+};
+
+// What the original functions make, and the engine's defaults.
+constexpr Mode kEngineMode{};
+constexpr Mode kCentredChannel{reference::Geometry::Centred, reference::FourthByte::Channel};
+
+constexpr Mode kEveryMode[] = {
+    {reference::Geometry::Engine, reference::FourthByte::Engine},
+    {reference::Geometry::Engine, reference::FourthByte::Channel},
+    {reference::Geometry::Engine, reference::FourthByte::Opaque},
+    {reference::Geometry::Centred, reference::FourthByte::Engine},
+    {reference::Geometry::Centred, reference::FourthByte::Channel},
+    {reference::Geometry::Centred, reference::FourthByte::Opaque},
+};
+
+const char* geometryName(reference::Geometry g) {
+  return g == reference::Geometry::Centred ? "CentredGeometry" : "EngineGeometry";
+}
+const char* fourthByteName(reference::FourthByte b) {
+  switch (b) {
+    case reference::FourthByte::Engine: return "EngineFourthByte";
+    case reference::FourthByte::Channel: return "ChannelFourthByte";
+    case reference::FourthByte::Opaque: return "OpaqueFourthByte";
+  }
+  return "?";
+}
+std::string modeName(const Mode& m) {
+  return std::string(geometryName(m.geometry)) + "_" + fourthByteName(m.fourthByte);
+}
+void PrintTo(const Mode& m, std::ostream* os) { *os << modeName(m); }
+
+zelmar::Geometry engineGeometry(reference::Geometry g) {
+  return g == reference::Geometry::Centred ? zelmar::Geometry::Centred : zelmar::Geometry::Engine;
+}
+zelmar::FourthByte engineFourthByte(reference::FourthByte b) {
+  switch (b) {
+    case reference::FourthByte::Channel: return zelmar::FourthByte::Channel;
+    case reference::FourthByte::Opaque: return zelmar::FourthByte::Opaque;
+    case reference::FourthByte::Engine: break;
+  }
+  return zelmar::FourthByte::Engine;
+}
+int32_t geometryOption(reference::Geometry g) {
+  return g == reference::Geometry::Centred ? ZELMAR_GEOMETRY_CENTRED : ZELMAR_GEOMETRY_ENGINE;
+}
+int32_t fourthByteOption(reference::FourthByte b) {
+  switch (b) {
+    case reference::FourthByte::Channel: return ZELMAR_FOURTH_BYTE_CHANNEL;
+    case reference::FourthByte::Opaque: return ZELMAR_FOURTH_BYTE_OPAQUE;
+    case reference::FourthByte::Engine: break;
+  }
+  return ZELMAR_FOURTH_BYTE_ENGINE;
+}
+
+// The sizes of a frame through the engine.
+struct Sizes {
   int32_t srcWidth = 0, srcHeight = 0;
   int32_t width = 0, height = 0;  // given to setupEngine
+  int32_t pictureHeight = 0;      // given to setupEngine: when not 0, the picture's height
   bool letterbox = false;
   double aspect = 0.0;
   int32_t dstWidth = 0, dstHeight = 0;  // the destination, at least width x height
   int32_t srcPad = 0, dstPad = 0;       // pixels after each row
-  uint32_t fillColour = 0;
+  uint32_t fillColour = 0;              // red in byte 0, as the engine takes it
 
   int32_t activeHeight() const {
+    if (pictureHeight) return pictureHeight;
     return letterbox ? reference::letterboxHeight(width, height, aspect) : height;
   }
 };
@@ -86,7 +151,7 @@ struct Geometry {
 // Whether the engine serves this filter at these sizes: a 16 x 16 active
 // area at least, and sources wide and high enough for the taps that the
 // filter's edge ranges and ring fill read.
-bool filterServes(reference::Filter filter, const Geometry& g) {
+bool filterServes(reference::Filter filter, const Sizes& g) {
   const int32_t ah = g.activeHeight();
   if (g.width < 16 || ah < 16) return false;
   const bool shrinkW = g.srcWidth > g.width, shrinkH = g.srcHeight > ah;
@@ -99,25 +164,25 @@ bool filterServes(reference::Filter filter, const Geometry& g) {
   }
 }
 
-std::string describe(reference::Filter filter, const Geometry& g, const zelmar::ArithmeticForms& a,
-                     const char* kernels, Content content) {
-  char text[360];
+std::string describe(reference::Filter filter, const Sizes& g, const Mode& mode,
+                     const zelmar::ArithmeticForms& a, const char* kernels, Content content) {
+  char text[480];
   std::snprintf(text, sizeof text,
-                "%s filter, source %dx%d (pad %d) -> %dx%d%s (aspect %.4f, active height %d) in a "
-                "%dx%d destination (pad %d), fill 0x%08X, arithmetic %s, kernels %s, %s",
-                filterOf(filter).name, g.srcWidth, g.srcHeight, g.srcPad, g.width, g.height,
-                g.letterbox ? " letterboxed" : "", g.aspect, g.activeHeight(), g.dstWidth,
-                g.dstHeight, g.dstPad, g.fillColour, zelmar::test_support::nameOf(a).c_str(),
-                kernels, contentName(content));
+                "%s filter, %s, source %dx%d (pad %d) -> %dx%d%s (aspect %.4f, picture height "
+                "%d) in a %dx%d destination (pad %d), fill 0x%08X, arithmetic %s, kernels %s, %s",
+                filterOf(filter).name, modeName(mode).c_str(), g.srcWidth, g.srcHeight, g.srcPad,
+                g.width, g.height, g.letterbox ? " letterboxed" : "", g.aspect, g.activeHeight(),
+                g.dstWidth, g.dstHeight, g.dstPad, g.fillColour,
+                zelmar::test_support::nameOf(a).c_str(), kernels, contentName(content));
   return text;
 }
 
-Frame makeDestination(const Geometry& g) {
+Frame makeDestination(const Sizes& g) {
   return Frame(g.dstWidth, g.dstHeight, g.dstWidth + g.dstPad, kFrameCanary);
 }
 
-reference::FrameSettings modelSettings(reference::Filter filter, const Geometry& g,
-                                       const zelmar::ArithmeticForms& a) {
+reference::FrameSettings modelSettings(reference::Filter filter, const Sizes& g,
+                                       const zelmar::ArithmeticForms& a, const Mode& mode) {
   reference::FrameSettings settings;
   settings.filter = filter;
   settings.activeWidth = g.width;
@@ -125,12 +190,15 @@ reference::FrameSettings modelSettings(reference::Filter filter, const Geometry&
   settings.letterbox = g.letterbox;
   settings.fillColour = g.fillColour;
   settings.arithmetic = modelArithmetic(a);
+  settings.geometry = mode.geometry;
+  settings.fourthByte = mode.fourthByte;
   return settings;
 }
 
-Frame modelFrame(reference::Filter filter, const Geometry& g, const zelmar::ArithmeticForms& a,
-                 const Frame& source) {
-  return zelmar::test_support::modelFrame(modelSettings(filter, g, a), source, makeDestination(g));
+Frame modelFrame(reference::Filter filter, const Sizes& g, const zelmar::ArithmeticForms& a,
+                 const Mode& mode, const Frame& source) {
+  return zelmar::test_support::modelFrame(modelSettings(filter, g, a, mode), source,
+                                          makeDestination(g));
 }
 
 zelmar::SourceView viewOf(const Frame& f) {
@@ -140,16 +208,17 @@ zelmar::DestinationView viewOf(Frame& f) {
   return {reinterpret_cast<uint8_t*>(f.origin()), f.strideBytes(), f.width(), f.height()};
 }
 
-// One engine set up for a filter, a choice of arithmetic forms and a kernel
-// set.
+// One engine set up for a filter, a choice of arithmetic forms, a mode and
+// a kernel set.
 class EngineUnderTest {
  public:
-  EngineUnderTest(reference::Filter filter, const Geometry& g, const zelmar::ArithmeticForms& a,
-                  const zelmar::PackedKernels* kernels)
-      : geometry_(g) {
+  EngineUnderTest(reference::Filter filter, const Sizes& g, const zelmar::ArithmeticForms& a,
+                  const Mode& mode, const zelmar::PackedKernels* kernels)
+      : sizes_(g) {
     zelmar::EngineConfig config;
     config.width = g.width;
     config.height = g.height;
+    config.pictureHeight = g.pictureHeight;
     config.letterbox = g.letterbox;
     config.aspect = g.aspect;
     config.mode = filterOf(filter).mode;
@@ -158,6 +227,8 @@ class EngineUnderTest {
     config.sourceHeight = g.srcHeight;
     config.kernels = kernels;
     config.arithmetic = a;
+    config.geometry = engineGeometry(mode.geometry);
+    config.fourthByte = engineFourthByte(mode.fourthByte);
     ready_ = zelmar::setupEngine(engine_, config);
   }
 
@@ -165,7 +236,7 @@ class EngineUnderTest {
 
   // One frame into a canary-filled destination.
   Frame frame(const Frame& source) {
-    Frame out = makeDestination(geometry_);
+    Frame out = makeDestination(sizes_);
     zelmar::resizeFrame(engine_, viewOf(source), viewOf(out));
     return out;
   }
@@ -174,7 +245,7 @@ class EngineUnderTest {
   // buffers of its own, as threads that share a frame make it. cuts are the
   // first rows of the bands after the first.
   Frame bandedFrame(const Frame& source, const std::vector<int32_t>& cuts) {
-    Frame out = makeDestination(geometry_);
+    Frame out = makeDestination(sizes_);
     const zelmar::DestinationView destination = viewOf(out);
     const zelmar::FrameLayout layout = zelmar::prepareFrame(engine_, destination);
     std::vector<int32_t> bounds{0};
@@ -190,7 +261,7 @@ class EngineUnderTest {
   }
 
  private:
-  Geometry geometry_;
+  Sizes sizes_;
   zelmar::ResizeEngine engine_;
   bool ready_ = false;
 };
@@ -198,22 +269,23 @@ class EngineUnderTest {
 // The frame under every given choice of arithmetic with every packed kernel
 // set this CPU runs, then one more frame of other content through the same
 // engine, which must not depend on anything the first frame left in it.
-void expectEveryVariantMatches(reference::Filter filter, const Geometry& g, Content content,
-                               uint32_t seed, const std::vector<zelmar::ArithmeticForms>& arithmetics) {
+void expectEveryVariantMatches(reference::Filter filter, const Sizes& g, const Mode& mode,
+                               Content content, uint32_t seed,
+                               const std::vector<zelmar::ArithmeticForms>& arithmetics) {
   const Frame first = makeSource(g.srcWidth, g.srcHeight, g.srcWidth + g.srcPad, content, seed);
   const Content otherContent = content == Content::Blocks ? Content::Noise : Content::Blocks;
   const Frame second =
       makeSource(g.srcWidth, g.srcHeight, g.srcWidth + g.srcPad, otherContent, seed ^ 0x5EEDu);
   for (const zelmar::ArithmeticForms& a : arithmetics) {
-    const Frame expectedFirst = modelFrame(filter, g, a, first);
-    const Frame expectedSecond = modelFrame(filter, g, a, second);
+    const Frame expectedFirst = modelFrame(filter, g, a, mode, first);
+    const Frame expectedSecond = modelFrame(filter, g, a, mode, second);
     for (const zelmar::PackedKernels* kernels : zelmar::availablePackedKernels()) {
-      EngineUnderTest engine(filter, g, a, kernels);
-      ASSERT_TRUE(engine.ready()) << describe(filter, g, a, kernels->name, content);
+      EngineUnderTest engine(filter, g, a, mode, kernels);
+      ASSERT_TRUE(engine.ready()) << describe(filter, g, mode, a, kernels->name, content);
       EXPECT_TRUE(sameFrame(expectedFirst, engine.frame(first)))
-          << describe(filter, g, a, kernels->name, content);
+          << describe(filter, g, mode, a, kernels->name, content);
       EXPECT_TRUE(sameFrame(expectedSecond, engine.frame(second)))
-          << describe(filter, g, a, kernels->name, otherContent) << ", second frame";
+          << describe(filter, g, mode, a, kernels->name, otherContent) << ", second frame";
     }
   }
 }
@@ -447,32 +519,155 @@ TEST(FullFrameModelTest, FloatingPointBilinearLosesOnlyBlue) {
   EXPECT_GT(lower, 0);
 }
 
+// The centred geometry's positions: half a step less half a pixel, rounded
+// down, so equal sizes sit on the source pixels, an exact 2:1 between pixel
+// pairs and an exact 1:2 a quarter pixel either side of each source pixel.
+TEST(FullFrameModelTest, CentredAxesMatchTheWorkedSteps) {
+  struct Worked {
+    int32_t src, dst;
+    int64_t step, start;
+  };
+  const Worked sixteen[] = {{40, 40, 0x10000, 0},      {64, 32, 0x20000, 0x8000},
+                            {16, 32, 0x8000, -0x4000}, {3, 2, 0x18000, 0x4000},
+                            {2, 3, 0xAAAA, -0x2AAB},   {17, 16, 0x11000, 0x800}};
+  for (const Worked& w : sixteen) {
+    const reference::CentredAxis a = reference::centredAxis16(w.src, w.dst);
+    EXPECT_EQ(a.step, w.step) << w.src << " -> " << w.dst;
+    EXPECT_EQ(a.start, w.start) << w.src << " -> " << w.dst;
+  }
+  const int64_t one = int64_t{1} << 32;
+  const Worked thirtyTwo[] = {{40, 40, one, 0},
+                              {64, 32, 2 * one, one / 2},
+                              {16, 32, one / 2, -one / 4},
+                              {2, 3, 2863311530, -715827883}};
+  for (const Worked& w : thirtyTwo) {
+    const reference::CentredAxis a = reference::centredAxis32(w.src, w.dst);
+    EXPECT_EQ(a.step, w.step) << w.src << " -> " << w.dst;
+    EXPECT_EQ(a.start, w.start) << w.src << " -> " << w.dst;
+  }
+}
+
+// Centred 8 -> 16 across, rows kept: pixel k samples (2k - 1) / 4 source
+// pixels, the linear filter and the bilinear stretch alike (weights of a
+// quarter and three quarters), and the ends copy the end pixels. A ramp of
+// 16 per source pixel gives 8k - 4, clamped to the ramp. Every blend form,
+// the floating-point one included: no partial sum here has a part below 256.
+TEST(FullFrameModelTest, CentredDoublingSamplesAtQuarterPixels) {
+  Frame ramp(8, 16, 8, 0);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 8; ++x) ramp.row(y)[x] = 0x01010101u * uint32_t(16 * x);
+  for (reference::Filter filter : {reference::Filter::Linear, reference::Filter::Bilinear}) {
+    for (reference::BlendArithmetic blends : kEveryBlendForm) {
+      reference::FrameSettings s = settingsFor(filter, 16, 16, reference::FilterArithmetic::Packed);
+      s.arithmetic.blends = blends;
+      s.geometry = reference::Geometry::Centred;
+      s.fourthByte = reference::FourthByte::Channel;
+      const auto out = renderPlain(s, ramp);
+      for (int y = 0; y < 16; ++y)
+        for (int k = 0; k < 16; ++k)
+          EXPECT_EQ(out[y * 16 + k], 0x01010101u * uint32_t(std::clamp(8 * k - 4, 0, 112)))
+              << filterOf(filter).name << " " << k << "," << y << " blends "
+              << static_cast<int>(blends);
+    }
+  }
+}
+
+// The linear filter's centred 2:1 is the widened tent at phase 128, the
+// 1, 3, 3, 1 tent over pixels 2i - 1 .. 2i + 2: one bright pixel at source
+// (2a, 2b) gives (6144 x 255 + 8192) >> 14 = 96 at a and 32 at a - 1 along
+// its row, then down the columns 36 and 12 in row b, 12 and 4 in row b - 1.
+// Nothing lands on a + 1 or b + 1, which an engine-geometry shrink (centred
+// on pixel 2i) would reach. Both filter forms round alike, all four bytes.
+TEST(FullFrameModelTest, CentredHalvingSpreadsAPixelOverTheOneThreeThreeOneTent) {
+  Frame source(64, 64, 64, 0);
+  const int a = 10, b = 7;
+  source.row(2 * b)[2 * a] = 0xFFFFFFFFu;
+  for (reference::FilterArithmetic filters : kBothFilterForms) {
+    reference::FrameSettings s = settingsFor(reference::Filter::Linear, 32, 32, filters);
+    s.geometry = reference::Geometry::Centred;
+    s.fourthByte = reference::FourthByte::Channel;
+    const auto out = renderPlain(s, source);
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        uint32_t expected = 0;
+        if (x == a && y == b) expected = 36;
+        if ((x == a - 1 && y == b) || (x == a && y == b - 1)) expected = 12;
+        if (x == a - 1 && y == b - 1) expected = 4;
+        EXPECT_EQ(out[y * 32 + x], 0x01010101u * expected)
+            << x << "," << y << " filters " << static_cast<int>(filters);
+      }
+    }
+  }
+}
+
+// Centred cubic 8 -> 16 across: pixels 0 to 2 have a tap before pixel 0
+// (positions below 1.0) and 13 to 15 one past pixel 7 (positions from 6.0
+// on). With the engine's fourth byte the packed rows write 0 there and keep
+// it in between, the scalar form writes 0 throughout; filtered or opaque it
+// is 0xFF everywhere for a source whose fourth byte is 0xFF. The colours do
+// not depend on the choice.
+TEST(FullFrameModelTest, CentredCubicEdgesClearOnlyTheEngineFourthByte) {
+  Frame source = makeSource(8, 16, 8, Content::Noise, 21);
+  for (uint32_t& p : source.storage()) p |= 0xFF000000u;
+  for (reference::FilterArithmetic filters : kBothFilterForms) {
+    const bool packed = filters == reference::FilterArithmetic::Packed;
+    reference::FrameSettings s = settingsFor(reference::Filter::Cubic, 16, 16, filters);
+    s.geometry = reference::Geometry::Centred;
+    std::vector<std::vector<uint32_t>> outs;
+    for (reference::FourthByte fourth :
+         {reference::FourthByte::Engine, reference::FourthByte::Channel,
+          reference::FourthByte::Opaque}) {
+      s.fourthByte = fourth;
+      outs.push_back(renderPlain(s, source));
+    }
+    for (int y = 0; y < 16; ++y) {
+      for (int k = 0; k < 16; ++k) {
+        const std::size_t i = std::size_t(y) * 16 + k;
+        const bool edge = k <= 2 || k >= 13;
+        EXPECT_EQ(outs[0][i] >> 24, packed && !edge ? 0xFFu : 0u) << k << "," << y;
+        if (packed) {
+          EXPECT_EQ(outs[1][i] >> 24, 0xFFu) << k << "," << y;
+        }
+        EXPECT_EQ(outs[2][i] >> 24, 0xFFu) << k << "," << y;
+        EXPECT_EQ(outs[1][i] & 0xFFFFFFu, outs[0][i] & 0xFFFFFFu) << k << "," << y;
+        EXPECT_EQ(outs[2][i] & 0xFFFFFFu, outs[0][i] & 0xFFFFFFu) << k << "," << y;
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The engine against the model.
 
 struct FrameCase {
   const char* name;
-  Geometry geometry;
+  Sizes sizes;
   Content content;
 };
 void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
-Geometry plain(int32_t sw, int32_t sh, int32_t w, int32_t h) {
-  Geometry g;
+Sizes plain(int32_t sw, int32_t sh, int32_t w, int32_t h) {
+  Sizes g;
   g.srcWidth = sw, g.srcHeight = sh, g.width = w, g.height = h, g.dstWidth = w, g.dstHeight = h;
   return g;
 }
-Geometry padded(Geometry g, int32_t srcPad, int32_t dstPad) {
+Sizes padded(Sizes g, int32_t srcPad, int32_t dstPad) {
   g.srcPad = srcPad, g.dstPad = dstPad;
   return g;
 }
 // A destination larger than the area given to setup.
-Geometry within(Geometry g, int32_t extraWidth, int32_t extraHeight) {
+Sizes within(Sizes g, int32_t extraWidth, int32_t extraHeight) {
   g.dstWidth += extraWidth, g.dstHeight += extraHeight;
   return g;
 }
-Geometry letterboxed(Geometry g, double aspect, uint32_t fill) {
+Sizes letterboxed(Sizes g, double aspect, uint32_t fill) {
   g.letterbox = true, g.aspect = aspect, g.fillColour = fill;
+  return g;
+}
+// A picture of its own height, centred in the destination's height when
+// letterboxed, at the top otherwise.
+Sizes ofHeight(Sizes g, int32_t pictureHeight) {
+  g.pictureHeight = pictureHeight;
   return g;
 }
 
@@ -480,23 +675,30 @@ const FrameCase kFrameCases[] = {
     {"enlarge2x", plain(20, 12, 40, 24), Content::Noise},
     {"enlargeOdd", plain(23, 17, 64, 41), Content::Blocks},
     {"enlargeLarge", plain(5, 4, 97, 83), Content::Noise},
+    {"oneToThree", plain(20, 16, 60, 48), Content::Blocks},
     {"shrinkOdd", plain(64, 48, 27, 19), Content::Noise},
     {"equal", plain(33, 21, 33, 21), Content::Blocks},
     {"equalSmallest", plain(16, 16, 16, 16), Content::Noise},
     {"half", plain(64, 40, 32, 20), Content::Noise},
     {"halfBlocks", plain(80, 64, 40, 32), Content::Blocks},
+    {"halfOdd", plain(66, 38, 33, 19), Content::Noise},
     {"threeToTwo", plain(48, 36, 32, 24), Content::Noise},
+    {"twoToThree", plain(32, 24, 48, 36), Content::Blocks},
     {"threeToOne", plain(60, 48, 20, 16), Content::Blocks},
     {"fourToOne", plain(64, 64, 16, 16), Content::Noise},
     {"slightShrink", plain(641, 20, 640, 16), Content::Noise},
+    {"slightEnlarge", plain(639, 17, 640, 18), Content::FourthZero},
     {"seventeenToSixteen", plain(17, 17, 16, 16), Content::Blocks},
     {"wideToNarrow", plain(1000, 24, 16, 16), Content::Noise},
     {"tallToShort", plain(24, 1000, 16, 16), Content::Blocks},
     {"oddWidths", plain(37, 29, 51, 17), Content::FourthZero},
+    {"oddShrinkBothWays", plain(45, 31, 33, 19), Content::Noise},
     {"shrinkAcrossGrowDown", plain(100, 10, 30, 40), Content::Noise},
     {"growAcrossShrinkDown", plain(10, 100, 40, 30), Content::Blocks},
     {"halfAcrossGrowDown", plain(64, 12, 32, 36), Content::Noise},
     {"growAcrossHalfDown", plain(12, 64, 36, 32), Content::Noise},
+    {"halfAcrossDoubleDown", plain(64, 16, 32, 32), Content::Blocks},
+    {"doubleAcrossHalfDown", plain(16, 64, 32, 32), Content::Noise},
     {"threeWide", plain(3, 3, 16, 16), Content::Noise},
     {"threeWideTall", plain(3, 40, 16, 16), Content::Blocks},
     {"oneByTwo", plain(1, 2, 16, 16), Content::Noise},
@@ -513,41 +715,65 @@ const FrameCase kFrameCases[] = {
     {"letterboxHalf",
      padded(within(letterboxed(plain(64, 36, 32, 24), 0.5625, 0x00FF0000u), 2, 3), 2, 1),
      Content::Noise},
+    {"letterboxOddPicture", within(letterboxed(plain(41, 30, 37, 28), 0.6, 0x00123456u), 6, 0),
+     Content::Noise},
+    {"pictureHeightLetterboxed",
+     padded(within(ofHeight(letterboxed(plain(40, 30, 50, 40), 0.0, 0x00C0FFEEu), 29), 3, 0), 1, 2),
+     Content::Blocks},
+    {"pictureHeightAtTheTop", within(ofHeight(plain(60, 50, 45, 40), 21), 4, 0), Content::Noise},
 };
 
-class FullFrameTest : public ::testing::TestWithParam<FrameCase> {};
+class FullFrameTest : public ::testing::TestWithParam<std::tuple<FrameCase, Mode>> {};
 
 TEST_P(FullFrameTest, EveryFilterArithmeticAndKernelSetMatchesModel) {
-  const FrameCase& c = GetParam();
+  const FrameCase& c = std::get<0>(GetParam());
+  const Mode& mode = std::get<1>(GetParam());
   int served = 0;
   for (std::size_t i = 0; i < std::size(kFilters); ++i) {
-    if (!filterServes(kFilters[i].model, c.geometry)) continue;
+    if (!filterServes(kFilters[i].model, c.sizes)) continue;
     ++served;
-    expectEveryVariantMatches(kFilters[i].model, c.geometry, c.content, uint32_t(1000 + i),
+    expectEveryVariantMatches(kFilters[i].model, c.sizes, mode, c.content, uint32_t(1000 + i),
                               zelmar::test_support::everyArithmetic());
   }
   EXPECT_GT(served, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(FullFrameSizes, FullFrameTest, ::testing::ValuesIn(kFrameCases),
-                         [](const ::testing::TestParamInfo<FrameCase>& info) {
-                           return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(FullFrameSizes, FullFrameTest,
+                         ::testing::Combine(::testing::ValuesIn(kFrameCases),
+                                            ::testing::ValuesIn(kEveryMode)),
+                         [](const ::testing::TestParamInfo<std::tuple<FrameCase, Mode>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  modeName(std::get<1>(info.param));
                          });
 
-TEST(FullFrameHdTest, CubicThreeToTwoBothWaysMatchesModel) {
+// Frames of real sizes, where the packed kernels' long middle ranges and
+// whole groups run: 3:2 both ways in both geometries, and the exact 2:1 and
+// 1:3 of the centred one.
+TEST(FullFrameHdTest, CubicAtVideoSizesMatchesModel) {
   const std::vector<zelmar::ArithmeticForms> forms = {
       {zelmar::FilterForm::Packed, zelmar::BlendForm::Packed},
       {zelmar::FilterForm::Scalar, zelmar::BlendForm::Packed}};
-  expectEveryVariantMatches(reference::Filter::Cubic, plain(1920, 1080, 1280, 720), Content::Noise,
-                            77, forms);
+  struct HdCase {
+    Sizes sizes;
+    Mode mode;
+  };
+  const HdCase cases[] = {
+      {plain(1920, 1080, 1280, 720), kEngineMode},
+      {plain(1920, 1080, 1280, 720), kCentredChannel},
+      {plain(1280, 720, 640, 360), {reference::Geometry::Centred, reference::FourthByte::Engine}},
+      {plain(640, 360, 1920, 1080), kCentredChannel},
+  };
+  for (const HdCase& c : cases)
+    expectEveryVariantMatches(reference::Filter::Cubic, c.sizes, c.mode, Content::Noise, 77, forms);
 }
 
 // A frame made in bands must not depend on where the bands begin: each band
-// takes the source rows above its first row in afresh. Bands of one row, bands
-// that start on a row that takes several source rows in, and the last row alone.
+// takes the source rows above its first row in afresh (in the centred
+// geometry, from before the first row on). Bands of one row, bands that
+// start on a row that takes several source rows in, and the last row alone.
 TEST(FullFrameBandTest, BandsMatchModel) {
   struct BandCase {
-    Geometry geometry;
+    Sizes sizes;
     std::vector<int32_t> cuts;
   };
   const BandCase cases[] = {
@@ -557,20 +783,23 @@ TEST(FullFrameBandTest, BandsMatchModel) {
       {plain(1000, 37, 16, 16), {3, 9}},
       {plain(24, 1000, 16, 16), {1, 2, 15}},
       {plain(3, 3, 16, 17), {4, 16}},
+      {plain(16, 5, 16, 40), {1, 2, 3, 37, 38, 39}},
       {within(letterboxed(plain(40, 30, 64, 48), 0.5625, 0x00123456u), 3, 2), {10, 11, 30}},
   };
-  for (const BandCase& c : cases) {
-    for (std::size_t i = 0; i < std::size(kFilters); ++i) {
-      const reference::Filter filter = kFilters[i].model;
-      if (!filterServes(filter, c.geometry)) continue;
-      const Frame source = makeSource(c.geometry.srcWidth, c.geometry.srcHeight,
-                                      c.geometry.srcWidth, Content::Noise, uint32_t(31 + i));
-      for (const zelmar::ArithmeticForms& a : zelmar::test_support::everyArithmetic()) {
-        EngineUnderTest engine(filter, c.geometry, a, nullptr);
-        ASSERT_TRUE(engine.ready());
-        EXPECT_TRUE(sameFrame(modelFrame(filter, c.geometry, a, source),
-                              engine.bandedFrame(source, c.cuts)))
-            << describe(filter, c.geometry, a, "best", Content::Noise);
+  for (const Mode& mode : kEveryMode) {
+    for (const BandCase& c : cases) {
+      for (std::size_t i = 0; i < std::size(kFilters); ++i) {
+        const reference::Filter filter = kFilters[i].model;
+        if (!filterServes(filter, c.sizes)) continue;
+        const Frame source = makeSource(c.sizes.srcWidth, c.sizes.srcHeight, c.sizes.srcWidth,
+                                        Content::Noise, uint32_t(31 + i));
+        for (const zelmar::ArithmeticForms& a : zelmar::test_support::everyArithmetic()) {
+          EngineUnderTest engine(filter, c.sizes, a, mode, nullptr);
+          ASSERT_TRUE(engine.ready());
+          EXPECT_TRUE(sameFrame(modelFrame(filter, c.sizes, a, mode, source),
+                                engine.bandedFrame(source, c.cuts)))
+              << describe(filter, c.sizes, mode, a, "best", Content::Noise);
+        }
       }
     }
   }
@@ -579,8 +808,10 @@ TEST(FullFrameBandTest, BandsMatchModel) {
 // Every source size from the smallest the filter serves to 40 against
 // destinations of 16 to 40, half of the source sizes per filter (the other
 // half in the next filter), each with one pseudo-random destination,
-// arithmetic, kernel set, content and layout.
-class FullFrameSweepTest : public ::testing::TestWithParam<reference::Filter> {};
+// arithmetic, kernel set, content and layout; in the centred geometry each
+// with a fourth byte drawn too.
+class FullFrameSweepTest
+    : public ::testing::TestWithParam<std::tuple<reference::Filter, reference::Geometry>> {};
 
 int32_t smallestWidth(reference::Filter filter) {
   return filter == reference::Filter::FixedCubic || filter == reference::Filter::Cubic ? 3 : 1;
@@ -590,17 +821,22 @@ int32_t smallestHeight(reference::Filter filter) {
 }
 
 TEST_P(FullFrameSweepTest, SmallSizesMatchModel) {
-  const reference::Filter filter = GetParam();
+  const reference::Filter filter = std::get<0>(GetParam());
+  const reference::Geometry geometry = std::get<1>(GetParam());
+  const bool centred = geometry == reference::Geometry::Centred;
   const int parity = static_cast<int>(filter) % 2;
   const std::vector<const zelmar::PackedKernels*> kernelSets = zelmar::availablePackedKernels();
   const std::vector<zelmar::ArithmeticForms> forms = zelmar::test_support::everyArithmetic();
-  std::mt19937 rng(4242u + static_cast<uint32_t>(filter));
+  // The centred sweep takes other sizes than the engine's, and its own draws
+  // of the fourth byte leave the engine sweep's sequence as it is.
+  std::mt19937 rng(4242u + static_cast<uint32_t>(filter) + (centred ? 977u : 0u));
+  std::mt19937 fourthBytes(99u + static_cast<uint32_t>(filter));
   auto pick = [&rng](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
   int failures = 0, frames = 0;
   for (int sw = smallestWidth(filter); sw <= 40 && failures < 5; ++sw) {
     for (int sh = smallestHeight(filter); sh <= 40 && failures < 5; ++sh) {
       if ((sw + sh) % 2 != parity) continue;
-      Geometry g = plain(sw, sh, pick(16, 40), pick(16, 40));
+      Sizes g = plain(sw, sh, pick(16, 40), pick(16, 40));
       // Now and then the exact ratios that have kernels of their own.
       if (rng() % 5 == 0 && sw >= 32) g.width = g.dstWidth = sw / 2;
       if (rng() % 5 == 0 && sh >= 32) g.height = g.dstHeight = sh / 2;
@@ -617,17 +853,20 @@ TEST_P(FullFrameSweepTest, SmallSizesMatchModel) {
       const zelmar::PackedKernels* kernels = kernelSets[rng() % kernelSets.size()];
       const Content content = static_cast<Content>(rng() % 3);
       const Frame source = makeSource(sw, sh, sw + g.srcPad, content, static_cast<uint32_t>(rng()));
-      const Frame expected = modelFrame(filter, g, a, source);
-      EngineUnderTest engine(filter, g, a, kernels);
+      Mode mode{geometry, reference::FourthByte::Engine};
+      if (centred) mode.fourthByte = static_cast<reference::FourthByte>(fourthBytes() % 3);
+      const Frame expected = modelFrame(filter, g, a, mode, source);
+      EngineUnderTest engine(filter, g, a, mode, kernels);
       ++frames;
       if (!engine.ready()) {
-        ADD_FAILURE() << "setup refused " << describe(filter, g, a, kernels->name, content);
+        ADD_FAILURE() << "setup refused " << describe(filter, g, mode, a, kernels->name, content);
         ++failures;
         continue;
       }
       const ::testing::AssertionResult same = sameFrame(expected, engine.frame(source));
       if (!same) {
-        ADD_FAILURE() << same.message() << "\n  " << describe(filter, g, a, kernels->name, content);
+        ADD_FAILURE() << same.message() << "\n  "
+                      << describe(filter, g, mode, a, kernels->name, content);
         ++failures;
       }
     }
@@ -639,90 +878,293 @@ TEST_P(FullFrameSweepTest, SmallSizesMatchModel) {
 // (and, separately, every pair of heights) from the smallest the filter takes
 // to 40, against every destination size from 16 to 40, reaches every range
 // split and ring walk the small sizes have; in the all-packed and the
-// all-scalar forms. Buffers are exactly sized.
+// all-scalar forms, with the fourth byte as the engine leaves it and
+// filtered. Buffers are exactly sized.
 TEST_P(FullFrameSweepTest, EveryWidthPairAndEveryHeightPair) {
-  const reference::Filter filter = GetParam();
+  const reference::Filter filter = std::get<0>(GetParam());
+  const reference::Geometry geometry = std::get<1>(GetParam());
   const int32_t minWidth = smallestWidth(filter), minHeight = smallestHeight(filter);
   const zelmar::ArithmeticForms forms[] = {
       {zelmar::FilterForm::Packed, zelmar::BlendForm::Packed},
       {zelmar::FilterForm::Scalar, zelmar::BlendForm::ScalarInteger}};
   int failures = 0;
-  auto check = [&](const Geometry& g, const zelmar::ArithmeticForms& a, uint32_t seed) {
+  auto check = [&](const Sizes& g, const zelmar::ArithmeticForms& a, const Mode& mode,
+                   uint32_t seed) {
     if (failures >= 5 || !filterServes(filter, g)) return;
     const Frame source = makeSource(g.srcWidth, g.srcHeight, g.srcWidth, Content::Noise, seed);
-    EngineUnderTest engine(filter, g, a, nullptr);
+    EngineUnderTest engine(filter, g, a, mode, nullptr);
     ASSERT_TRUE(engine.ready());
     const ::testing::AssertionResult same =
-        sameFrame(modelFrame(filter, g, a, source), engine.frame(source));
+        sameFrame(modelFrame(filter, g, a, mode, source), engine.frame(source));
     if (!same) {
-      ADD_FAILURE() << same.message() << "\n  " << describe(filter, g, a, "best", Content::Noise);
+      ADD_FAILURE() << same.message() << "\n  "
+                    << describe(filter, g, mode, a, "best", Content::Noise);
       ++failures;
     }
   };
-  for (const zelmar::ArithmeticForms& a : forms) {
-    for (int src = 1; src <= 40; ++src) {
-      for (int dst = 16; dst <= 40; ++dst) {
-        if (src >= minWidth) check(plain(src, minHeight + 2, dst, 16), a, uint32_t(src * 64 + dst));
-        if (src >= minHeight)
-          check(plain(minWidth + 2, src, 16, dst), a, uint32_t(src * 64 + dst + 7));
+  for (reference::FourthByte fourth :
+       {reference::FourthByte::Engine, reference::FourthByte::Channel}) {
+    const Mode mode{geometry, fourth};
+    for (const zelmar::ArithmeticForms& a : forms) {
+      for (int src = 1; src <= 40; ++src) {
+        for (int dst = 16; dst <= 40; ++dst) {
+          if (src >= minWidth)
+            check(plain(src, minHeight + 2, dst, 16), a, mode, uint32_t(src * 64 + dst));
+          if (src >= minHeight)
+            check(plain(minWidth + 2, src, 16, dst), a, mode, uint32_t(src * 64 + dst + 7));
+        }
       }
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FullFrameFilters, FullFrameSweepTest,
-                         ::testing::Values(reference::Filter::Nearest, reference::Filter::Bilinear,
-                                           reference::Filter::FixedCubic, reference::Filter::Linear,
-                                           reference::Filter::Cubic),
-                         [](const ::testing::TestParamInfo<reference::Filter>& info) {
-                           return std::string(filterOf(info.param).name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    FullFrameFilters, FullFrameSweepTest,
+    ::testing::Combine(::testing::Values(reference::Filter::Nearest, reference::Filter::Bilinear,
+                                         reference::Filter::FixedCubic, reference::Filter::Linear,
+                                         reference::Filter::Cubic),
+                       ::testing::Values(reference::Geometry::Engine,
+                                         reference::Geometry::Centred)),
+    [](const ::testing::TestParamInfo<std::tuple<reference::Filter, reference::Geometry>>& info) {
+      return std::string(filterOf(std::get<0>(info.param)).name) + "_" +
+             geometryName(std::get<1>(info.param));
+    });
 
 // ---------------------------------------------------------------------------
-// The reentrant API against the model: the options' sizes, filter,
-// letterbox, picture width and arithmetic, strides of every layout, frames
-// split into bands on worker threads, and every kernel set.
+// What the centred geometry keeps exactly, checked against the source itself
+// rather than the model.
+
+// The source with 0xFF in the fourth byte when opaque, in a tight frame.
+Frame sourceAsWritten(const Frame& source, reference::FourthByte fourth) {
+  Frame f = zelmar::test_support::copyRows(source, RowLayout::Tight, 0);
+  if (fourth == reference::FourthByte::Opaque)
+    for (uint32_t& p : f.storage()) p |= 0xFF000000u;
+  return f;
+}
+
+// At equal sizes every filter gives the source back, in every arithmetic
+// form and kernel set, with the fourth byte filtered (0xFF in it when
+// opaque); through the engine and through the public defaults, which are
+// the centred geometry with the fourth byte filtered.
+TEST(FullFrameCopyTest, CentredEqualSizesGiveTheSourceBack) {
+  const int32_t sizes[][2] = {{16, 16}, {37, 23}, {130, 41}};
+  for (const auto& size : sizes) {
+    const int32_t w = size[0], h = size[1];
+    const Sizes g = padded(plain(w, h, w, h), 3, 0);
+    for (std::size_t i = 0; i < std::size(kFilters); ++i) {
+      const reference::Filter filter = kFilters[i].model;
+      const Frame source = makeSource(w, h, w + g.srcPad, Content::Noise, uint32_t(300 + i));
+      for (reference::FourthByte fourth :
+           {reference::FourthByte::Channel, reference::FourthByte::Opaque}) {
+        const Mode mode{reference::Geometry::Centred, fourth};
+        const Frame expected = sourceAsWritten(source, fourth);
+        for (const zelmar::ArithmeticForms& a : zelmar::test_support::everyArithmetic()) {
+          EXPECT_TRUE(sameFrame(expected, modelFrame(filter, g, a, mode, source)))
+              << "model, " << describe(filter, g, mode, a, "-", Content::Noise);
+          for (const zelmar::PackedKernels* kernels : zelmar::availablePackedKernels()) {
+            EngineUnderTest engine(filter, g, a, mode, kernels);
+            ASSERT_TRUE(engine.ready());
+            EXPECT_TRUE(sameFrame(expected, engine.frame(source)))
+                << describe(filter, g, mode, a, kernels->name, Content::Noise);
+          }
+        }
+      }
+
+      const Frame expected = sourceAsWritten(source, reference::FourthByte::Channel);
+      for (const zelmar::test_support::ArithmeticOption& option :
+           zelmar::test_support::everyArithmeticOption()) {
+        ZelmarOptions o;
+        zelmarInitOptions(&o);
+        o.filter = kFilters[i].option;
+        o.arithmetic = option.value;
+        ZelmarScaler* scaler = nullptr;
+        ASSERT_EQ(zelmarCreate(w, h, w, h, &o, &scaler), ZELMAR_OK);
+        Frame out(w, h, w, kFrameCanary);
+        ASSERT_EQ(zelmarScale(scaler, source.origin(), source.strideBytes(), out.origin(),
+                              out.strideBytes()),
+                  ZELMAR_OK);
+        EXPECT_TRUE(sameFrame(expected, out))
+            << kFilters[i].name << " " << option.name << " " << w << "x" << h << ", defaults";
+        zelmarDestroy(scaler);
+      }
+    }
+    // No options at all: the cubic filter in the packed form.
+    const Frame source = makeSource(w, h, w, Content::Blocks, 17);
+    ZelmarScaler* scaler = nullptr;
+    ASSERT_EQ(zelmarCreate(w, h, w, h, nullptr, &scaler), ZELMAR_OK);
+    Frame out(w, h, w, kFrameCanary);
+    ASSERT_EQ(
+        zelmarScale(scaler, source.origin(), source.strideBytes(), out.origin(), out.strideBytes()),
+        ZELMAR_OK);
+    EXPECT_TRUE(sameFrame(source, out)) << w << "x" << h << ", null options";
+    zelmarDestroy(scaler);
+  }
+}
+
+// Where one direction keeps its size, that direction is a pure copy of each
+// line and the other a resample of each line alone. So shuffling the source
+// lines of the kept direction shuffles the frame's the same way, and the
+// transposed problem, whose resample runs along rows where this one runs
+// down columns (or the reverse), gives the transposed frame: the row and the
+// column kernels compute the same one-dimensional resample. The fourth byte
+// is filtered, so that it is held to all of this as the colours are.
+TEST(FullFrameCopyTest, CentredKeptDirectionCopiesEachLine) {
+  struct KeptCase {
+    int32_t kept, from, to;  // the kept size, and the other direction's source and picture sizes
+  };
+  const KeptCase cases[] = {{40, 30, 17}, {40, 30, 61}, {36, 48, 24}, {20, 48, 16},
+                            {24, 16, 48}, {16, 40, 39}, {33, 21, 42}, {17, 3, 16}};
+  const Mode mode = kCentredChannel;
+  std::mt19937 rng(555);
+  for (const KeptCase& c : cases) {
+    // Width kept (the resample down the columns) and height kept (along the rows).
+    const Sizes down = plain(c.kept, c.from, c.kept, c.to);
+    const Sizes across = plain(c.from, c.kept, c.to, c.kept);
+    std::vector<int32_t> shuffle(std::size_t(c.kept)), identityFrom(std::size_t(c.from)),
+        identityTo(std::size_t(c.to));
+    std::iota(shuffle.begin(), shuffle.end(), 0);
+    std::shuffle(shuffle.begin(), shuffle.end(), rng);
+    std::iota(identityFrom.begin(), identityFrom.end(), 0);
+    std::iota(identityTo.begin(), identityTo.end(), 0);
+    for (std::size_t i = 0; i < std::size(kFilters); ++i) {
+      const reference::Filter filter = kFilters[i].model;
+      if (!filterServes(filter, down) || !filterServes(filter, across)) continue;
+      const Frame source = makeSource(c.kept, c.from, c.kept, Content::Noise, uint32_t(rng()));
+      const Frame shuffledSource = zelmar::test_support::rearranged(source, shuffle, identityFrom);
+      const Frame turned = zelmar::test_support::transposed(source);
+      const Frame shuffledTurned = zelmar::test_support::rearranged(turned, identityFrom, shuffle);
+      for (const zelmar::ArithmeticForms& a : zelmar::test_support::everyArithmetic()) {
+        for (const zelmar::PackedKernels* kernels : zelmar::availablePackedKernels()) {
+          const std::string what = describe(filter, down, mode, a, kernels->name, Content::Noise);
+          EngineUnderTest engineDown(filter, down, a, mode, kernels);
+          EngineUnderTest engineAcross(filter, across, a, mode, kernels);
+          ASSERT_TRUE(engineDown.ready() && engineAcross.ready()) << what;
+          const Frame out = engineDown.frame(source);
+          EXPECT_TRUE(sameFrame(modelFrame(filter, down, a, mode, source), out)) << what;
+          EXPECT_TRUE(sameFrame(zelmar::test_support::rearranged(out, shuffle, identityTo),
+                                engineDown.frame(shuffledSource)))
+              << what << ", columns shuffled";
+          const Frame outTurned = engineAcross.frame(turned);
+          EXPECT_TRUE(sameFrame(zelmar::test_support::transposed(out), outTurned))
+              << what << ", transposed";
+          EXPECT_TRUE(sameFrame(zelmar::test_support::rearranged(outTurned, identityTo, shuffle),
+                                engineAcross.frame(shuffledTurned)))
+              << what << ", transposed, rows shuffled";
+        }
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The reentrant API against the model: the options' layouts, filter,
+// geometry, fourth byte, picture (width, height, aspect, letterbox) and
+// arithmetic, strides of every layout, frames split into bands on worker
+// threads, and every kernel set.
 
 struct ApiCase {
   const char* name;
   int32_t dstWidth, dstHeight, srcWidth, srcHeight;
   bool letterbox;
-  double aspect;
-  uint32_t fillColour;
-  int32_t pictureWidth;  // 0: the destination width rounded down to even
+  double aspect;          // the first release's letterbox aspect
+  uint32_t fillColour;    // 0xRRGGBB; with the first release's options, red in byte 0
+  int32_t pictureWidth;   // 0: the destination width (the first release's: its even part)
+  int32_t pictureHeight;  // 0: the destination height, or the letterbox aspect's
+  double pictureAspect;   // 0: pictureWidth x pictureHeight
   Content content;
 };
 void PrintTo(const ApiCase& c, std::ostream* os) { *os << c.name; }
 
 const ApiCase kApiCases[] = {
-    {"enlarge", 200, 150, 64, 48, false, 0.0, 0, 0, Content::Noise},
-    {"shrink", 90, 70, 200, 150, false, 0.0, 0, 0, Content::Blocks},
-    {"oddDestinationWidth", 641, 480, 320, 241, false, 0.0, 0, 0, Content::Noise},
-    {"smallestOddWidth", 17, 16, 3, 3, false, 0.0, 0, 0, Content::Noise},
-    {"oddShrink", 33, 21, 70, 41, false, 0.0, 0, 0, Content::FourthZero},
-    {"oddSourceWidth", 64, 48, 33, 24, false, 0.0, 0, 0, Content::Noise},
-    {"half", 100, 60, 200, 120, false, 0.0, 0, 0, Content::Blocks},
-    {"narrowPicture", 160, 120, 80, 60, false, 0.0, 0, 101, Content::Noise},
-    {"letterboxEnlarge", 160, 120, 50, 40, true, 0.5625, 0x00336699u, 0, Content::Noise},
-    {"letterboxNarrowPicture", 160, 120, 333, 200, true, 0.5625, 0x00336699u, 140, Content::Blocks},
-    {"letterboxOddHeight", 160, 121, 50, 40, true, 0.5625, 0xFF102030u, 150, Content::FourthZero},
-    {"letterboxFullHeight", 64, 48, 40, 30, true, 0.0, 0x000000FFu, 0, Content::Noise},
+    {"enlarge", 200, 150, 64, 48, false, 0.0, 0, 0, 0, 0.0, Content::Noise},
+    {"shrink", 90, 70, 200, 150, false, 0.0, 0, 0, 0, 0.0, Content::Blocks},
+    {"oddDestinationWidth", 641, 480, 320, 241, false, 0.0, 0, 0, 0, 0.0, Content::Noise},
+    {"smallestOddWidth", 17, 16, 3, 3, false, 0.0, 0, 0, 0, 0.0, Content::Noise},
+    {"oddShrink", 33, 21, 70, 41, false, 0.0, 0, 0, 0, 0.0, Content::FourthZero},
+    {"oddSourceWidth", 64, 48, 33, 24, false, 0.0, 0, 0, 0, 0.0, Content::Noise},
+    {"half", 100, 60, 200, 120, false, 0.0, 0, 0, 0, 0.0, Content::Blocks},
+    {"threeToTwo", 96, 64, 144, 96, false, 0.0, 0, 0, 0, 0.0, Content::Noise},
+    {"oneToThree", 96, 48, 32, 16, false, 0.0, 0, 0, 0, 0.0, Content::Blocks},
+    {"narrowPicture", 160, 120, 80, 60, false, 0.0, 0, 101, 0, 0.0, Content::Noise},
+    {"letterboxEnlarge", 160, 120, 50, 40, true, 0.5625, 0x00336699u, 0, 0, 0.0, Content::Noise},
+    {"letterboxNarrowPicture", 160, 120, 333, 200, true, 0.5625, 0x00336699u, 140, 0, 0.0,
+     Content::Blocks},
+    {"letterboxOddHeight", 160, 121, 50, 40, true, 0.5625, 0xFF102030u, 150, 0, 0.0,
+     Content::FourthZero},
+    {"letterboxFullHeight", 64, 48, 40, 30, true, 0.0, 0x000000FFu, 0, 0, 0.0, Content::Noise},
+    {"pictureAspectWide", 160, 120, 90, 50, false, 0.0, 0x00336699u, 0, 0, 16.0 / 9,
+     Content::Noise},
+    {"pictureAspectTall", 161, 90, 40, 30, false, 0.0, 0x00102030u, 0, 0, 4.0 / 3,
+     Content::FourthZero},
+    {"pictureAspectSquareOddBands", 100, 77, 33, 29, true, 0.0, 0x00ABCDEFu, 0, 0, 1.0,
+     Content::Blocks},
+    {"pictureRectangleCentred", 150, 100, 64, 48, true, 0.0, 0x00FF8800u, 101, 61, 0.0,
+     Content::Blocks},
+    {"pictureRectangleAtTopLeft", 150, 100, 64, 48, false, 0.0, 0, 77, 53, 0.0, Content::Noise},
+    {"pictureHeightOverAspect", 160, 120, 50, 40, true, 0.5625, 0x00112233u, 0, 100, 0.0,
+     Content::Noise},
 };
 
-Geometry geometryOf(const ApiCase& c) {
-  Geometry g;
+// How a scaler's options are filled: the first release's layout, or the
+// current one with a geometry and a fourth byte.
+struct ApiMode {
+  bool firstRelease;
+  Mode mode;
+};
+std::string apiModeName(const ApiMode& m) {
+  return m.firstRelease ? "FirstReleaseOptions" : modeName(m.mode);
+}
+void PrintTo(const ApiMode& m, std::ostream* os) { *os << apiModeName(m); }
+const ApiMode kApiModes[] = {
+    {true, kEngineMode},    {false, kEveryMode[0]}, {false, kEveryMode[1]}, {false, kEveryMode[2]},
+    {false, kEveryMode[3]}, {false, kEveryMode[4]}, {false, kEveryMode[5]},
+};
+
+// The picture the options describe, as the engine sizes hold it. The first
+// release's options stop before the picture height and aspect.
+Sizes sizesOf(const ApiCase& c, bool firstRelease) {
+  Sizes g;
   g.srcWidth = c.srcWidth, g.srcHeight = c.srcHeight;
-  g.width = c.pictureWidth ? c.pictureWidth : c.dstWidth & ~1;
   g.height = c.dstHeight;
-  g.letterbox = c.letterbox, g.aspect = c.aspect, g.fillColour = c.fillColour;
   g.dstWidth = c.dstWidth, g.dstHeight = c.dstHeight;
+  g.letterbox = c.letterbox, g.aspect = c.aspect;
+  if (firstRelease) {
+    g.width = c.pictureWidth ? c.pictureWidth : c.dstWidth & ~1;
+    g.fillColour = c.fillColour;
+    return g;
+  }
+  const uint32_t rgb = c.fillColour & 0xFFFFFFu;
+  g.fillColour = (rgb >> 16) | (rgb & 0xFF00u) | (rgb & 0xFFu) << 16;
+  if (c.pictureAspect > 0) {
+    // The largest picture of that shape, centred with bands.
+    const double r = c.pictureAspect;
+    if (c.dstWidth >= c.dstHeight * r) {
+      g.pictureHeight = c.dstHeight;
+      g.width = int32_t(std::min<long long>(std::llround(c.dstHeight * r), c.dstWidth));
+    } else {
+      g.width = c.dstWidth;
+      g.pictureHeight = int32_t(std::min<long long>(std::llround(c.dstWidth / r), c.dstHeight));
+    }
+    g.letterbox = true;
+    return g;
+  }
+  g.width = c.pictureWidth ? c.pictureWidth : c.dstWidth;
+  g.pictureHeight = c.pictureHeight;
   return g;
 }
 
-ZelmarOptions optionsOf(const ApiCase& c, const FilterUnderTest& filter, int32_t arithmetic,
-                        int32_t threads) {
+ZelmarOptions optionsOf(const ApiCase& c, const ApiMode& m, const FilterUnderTest& filter,
+                        int32_t arithmetic, int32_t threads) {
   ZelmarOptions o;
-  zelmarInitOptions(&o);
+  if (m.firstRelease) {
+    zelmarInitOptionsOfSize(&o, ZELMAR_OPTIONS_SIZE_0_1);
+  } else {
+    zelmarInitOptions(&o);
+    o.geometry = geometryOption(m.mode.geometry);
+    o.fourthByte = fourthByteOption(m.mode.fourthByte);
+    o.pictureHeight = c.pictureHeight;
+    o.pictureAspect = c.pictureAspect;
+  }
   o.filter = filter.option;
   o.letterbox = c.letterbox;
   o.aspect = c.aspect;
@@ -746,11 +1188,41 @@ ZelmarError scaleFrame(ZelmarScaler* scaler, const Frame& tightSource, RowLayout
   return zelmarScale(scaler, in.origin(), in.strideBytes(), out.origin(), out.strideBytes());
 }
 
-class FullFrameApiTest : public ::testing::TestWithParam<ApiCase> {};
+// The thread counts a scaler runs with, and the source and destination row
+// layouts of its frames at each. The first release's options and the
+// defaults run every pair of layouts at 1, 2 and 3 threads; the other
+// modes, whose row handling is the same code, one pair at each. Every mode
+// runs 8 threads too: bands of two rows in the smallest pictures.
+struct ThreadRun {
+  int32_t threads;
+  std::vector<std::pair<RowLayout, RowLayout>> layouts;
+};
+std::vector<ThreadRun> runsOf(const ApiMode& m) {
+  const bool everyLayout = m.firstRelease || (m.mode.geometry == kCentredChannel.geometry &&
+                                              m.mode.fourthByte == kCentredChannel.fourthByte);
+  std::vector<ThreadRun> runs;
+  if (everyLayout) {
+    for (int32_t threads : {1, 2, 3}) {
+      ThreadRun run{threads, {}};
+      for (RowLayout from : kLayouts)
+        for (RowLayout to : kLayouts) run.layouts.emplace_back(from, to);
+      runs.push_back(run);
+    }
+  } else {
+    runs.push_back({1, {{RowLayout::Tight, RowLayout::Tight}}});
+    runs.push_back({2, {{RowLayout::Padded, RowLayout::BottomUp}}});
+    runs.push_back({3, {{RowLayout::BottomUp, RowLayout::Padded}}});
+  }
+  runs.push_back({8, {{RowLayout::Padded, RowLayout::BottomUp}}});
+  return runs;
+}
+
+class FullFrameApiTest : public ::testing::TestWithParam<std::tuple<ApiCase, ApiMode>> {};
 
 TEST_P(FullFrameApiTest, EveryFilterArithmeticLayoutAndThreadCountMatchesModel) {
-  const ApiCase& c = GetParam();
-  const Geometry g = geometryOf(c);
+  const ApiCase& c = std::get<0>(GetParam());
+  const ApiMode& m = std::get<1>(GetParam());
+  const Sizes g = sizesOf(c, m.firstRelease);
   int served = 0;
   for (std::size_t i = 0; i < std::size(kFilters); ++i) {
     const FilterUnderTest& filter = kFilters[i];
@@ -760,28 +1232,28 @@ TEST_P(FullFrameApiTest, EveryFilterArithmeticLayoutAndThreadCountMatchesModel) 
         makeSource(c.srcWidth, c.srcHeight, c.srcWidth, c.content, uint32_t(2000 + i));
     for (const zelmar::test_support::ArithmeticOption& option :
          zelmar::test_support::everyArithmeticOption()) {
-      const std::string what = describe(filter.model, g, option.forms, "best", c.content);
-      const Frame expected = modelFrame(filter.model, g, option.forms, source);
-      for (int32_t threads : {1, 2, 3}) {
-        const ZelmarOptions o = optionsOf(c, filter, option.value, threads);
+      const std::string what = describe(filter.model, g, m.mode, option.forms, "best", c.content) +
+                               (m.firstRelease ? ", first release's options" : "");
+      const Frame expected = modelFrame(filter.model, g, option.forms, m.mode, source);
+      for (const ThreadRun& run : runsOf(m)) {
+        const ZelmarOptions o = optionsOf(c, m, filter, option.value, run.threads);
         ZelmarScaler* scaler = nullptr;
         ASSERT_EQ(zelmarCreate(c.dstWidth, c.dstHeight, c.srcWidth, c.srcHeight, &o, &scaler),
                   ZELMAR_OK)
             << what;
-        for (RowLayout from : kLayouts) {
-          for (RowLayout to : kLayouts) {
-            Frame out(c.dstWidth, c.dstHeight, c.dstWidth, 0);
-            ASSERT_EQ(scaleFrame(scaler, source, from, to, out), ZELMAR_OK) << what;
-            EXPECT_TRUE(sameFrame(zelmar::test_support::copyRows(expected, to, kFrameCanary), out))
-                << what << ", " << threads << " threads, source "
-                << zelmar::test_support::layoutName(from) << ", destination "
-                << zelmar::test_support::layoutName(to);
-          }
+        for (const std::pair<RowLayout, RowLayout>& layouts : run.layouts) {
+          const RowLayout from = layouts.first, to = layouts.second;
+          Frame out(c.dstWidth, c.dstHeight, c.dstWidth, 0);
+          ASSERT_EQ(scaleFrame(scaler, source, from, to, out), ZELMAR_OK) << what;
+          EXPECT_TRUE(sameFrame(zelmar::test_support::copyRows(expected, to, kFrameCanary), out))
+              << what << ", " << run.threads << " threads, source "
+              << zelmar::test_support::layoutName(from) << ", destination "
+              << zelmar::test_support::layoutName(to);
         }
         zelmarDestroy(scaler);
       }
       for (const zelmar::PackedKernels* kernels : zelmar::availablePackedKernels()) {
-        const ZelmarOptions o = optionsOf(c, filter, option.value, 2);
+        const ZelmarOptions o = optionsOf(c, m, filter, option.value, 2);
         ZelmarScaler* scaler = nullptr;
         ASSERT_EQ(zelmar::createScaler(c.dstWidth, c.dstHeight, c.srcWidth, c.srcHeight, &o,
                                        kernels, &scaler),
@@ -792,7 +1264,7 @@ TEST_P(FullFrameApiTest, EveryFilterArithmeticLayoutAndThreadCountMatchesModel) 
                   ZELMAR_OK);
         EXPECT_TRUE(sameFrame(
             zelmar::test_support::copyRows(expected, RowLayout::BottomUp, kFrameCanary), out))
-            << describe(filter.model, g, option.forms, kernels->name, c.content)
+            << describe(filter.model, g, m.mode, option.forms, kernels->name, c.content)
             << ", 2 threads, source padded, destination bottom-up";
         zelmarDestroy(scaler);
       }
@@ -801,9 +1273,12 @@ TEST_P(FullFrameApiTest, EveryFilterArithmeticLayoutAndThreadCountMatchesModel) 
   EXPECT_GT(served, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(FullFrameApiSizes, FullFrameApiTest, ::testing::ValuesIn(kApiCases),
-                         [](const ::testing::TestParamInfo<ApiCase>& info) {
-                           return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(FullFrameApiSizes, FullFrameApiTest,
+                         ::testing::Combine(::testing::ValuesIn(kApiCases),
+                                            ::testing::ValuesIn(kApiModes)),
+                         [](const ::testing::TestParamInfo<std::tuple<ApiCase, ApiMode>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  apiModeName(std::get<1>(info.param));
                          });
 
 }  // namespace

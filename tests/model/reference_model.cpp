@@ -70,16 +70,16 @@ uint32_t roundedCombination(const uint32_t* taps, const int32_t* weights, int co
 }
 
 // The scalar fixed-cubic arithmetic: S clamped to 0..0x3FFFFF, then bits 14..21
-// (truncation); bytes 0..2 only, fourth byte 0.
-uint32_t truncatedCombination(const uint32_t* taps, const int32_t* weights) {
-  int b[3];
-  for (int c = 0; c < 3; ++c) {
+// (truncation); bytes 0..2, and the fourth byte alike or 0.
+uint32_t truncatedCombination(const uint32_t* taps, const int32_t* weights, bool keepFourth) {
+  int b[4] = {0, 0, 0, 0};
+  for (int c = 0; c < (keepFourth ? 4 : 3); ++c) {
     int64_t s = weightedSum(taps, weights, 4, c);
     if (s < 0) s = 0;
     if (s > 0x3FFFFF) s = 0x3FFFFF;
     b[c] = static_cast<int>(s / kWeightOne);
   }
-  return makePixel(b[0], b[1], b[2], 0);
+  return makePixel(b[0], b[1], b[2], b[3]);
 }
 
 // (p0 + 2 p1 + p2 + 2) / 4, all four bytes.
@@ -160,6 +160,7 @@ struct Plan {
   bool packedFilters = true;  // settings.arithmetic, spelt out
   bool packedBlends = true;
   bool floatBlends = false;
+  bool channel = false;  // the fourth byte computed like the colours wherever they are
   SourceView source;
   int32_t width = 0;   // active
   int32_t height = 0;  // active
@@ -188,7 +189,7 @@ std::vector<uint32_t> cubicRowAt(const Plan& plan, const uint32_t* row, int64_t 
     const int32_t* w = &plan.cubic[4 * phase];
     bool edge = x < kOne || x >= (srcW - 2) * kOne;
     out[k] = (!edge && plan.packedFilters) ? roundedCombination(taps, w, 4, true)
-                                           : truncatedCombination(taps, w);
+                                           : truncatedCombination(taps, w, plan.channel);
   }
   return out;
 }
@@ -210,7 +211,7 @@ std::vector<uint32_t> widenedRow(const Plan& plan, const uint32_t* row, int64_t 
     const int32_t* w = &plan.hWeights[static_cast<size_t>(taps) * phase];
     bool edge = k < edgeCount || k >= plan.width - edgeCount;
     if (edge || !plan.packedFilters)
-      out[k] = roundedCombination(window.data(), w, taps, false);
+      out[k] = roundedCombination(window.data(), w, taps, plan.channel);
     else if (halfSize && plan.settings.filter == Filter::Cubic)
       out[k] = halfFive(window[0], window[2], window[3], window[4], window[6]);
     else if (halfSize)
@@ -234,7 +235,7 @@ std::vector<uint32_t> linearRowAt(const Plan& plan, const uint32_t* row, int64_t
     if (x >= (srcW - 1) * kOne)
       out[k] = row[srcW - 1];
     else
-      out[k] = linearBlend(row[n], row[n + 1], f, plan.packedBlends);
+      out[k] = linearBlend(row[n], row[n + 1], f, plan.packedBlends || plan.channel);
   }
   return out;
 }
@@ -298,7 +299,7 @@ void separableFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) 
         else if (halfSize)
           out[x] = halfThree(column[0], column[1], column[2]);
         else
-          out[x] = roundedCombination(column.data(), w, taps, plan.packedFilters);
+          out[x] = roundedCombination(column.data(), w, taps, plan.packedFilters || plan.channel);
       }
     } else if (cubic) {
       const std::vector<uint32_t>* window[4] = {&rows[n - 1], &rows[n], &rows[n + 1], &rows[n + 2]};
@@ -307,13 +308,13 @@ void separableFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) 
         uint32_t column[4];
         for (int j = 0; j < 4; ++j) column[j] = (*window[j])[x];
         out[x] = plan.packedFilters ? roundedCombination(column, w, 4, true)
-                                    : truncatedCombination(column, w);
+                                    : truncatedCombination(column, w, plan.channel);
       }
     } else {
       const std::vector<uint32_t>& upper = rows[n];
       const std::vector<uint32_t>& lower = rows[n + 1];
       for (int32_t x = 0; x < plan.width; ++x)
-        out[x] = linearBlend(upper[x], lower[x], phase, plan.packedBlends);
+        out[x] = linearBlend(upper[x], lower[x], phase, plan.packedBlends || plan.channel);
     }
   }
 }
@@ -345,7 +346,7 @@ void fixedCubicFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride)
       uint32_t column[4];
       for (int j = 0; j < 4; ++j) column[j] = (*window[j])[x];
       out[x] = plan.packedFilters ? roundedCombination(column, w, 4, true)
-                                  : truncatedCombination(column, w);
+                                  : truncatedCombination(column, w, plan.channel);
     }
   }
 }
@@ -377,6 +378,39 @@ uint32_t fpuBilinear(const uint32_t* pixels, const uint32_t* weights, int count)
   return static_cast<uint32_t>((scaled & 0x00FF00FFu) | ((scaled >> 32) & 0x0000FF00u));
 }
 
+// One bilinear pixel: columns c and c + 1 of the upper and lower rows with
+// 16-level weights fx and fy, or, at an edge, column c alone. The integer
+// forms give each byte the floor of its weighted sum over 256; the
+// floating-point form has no fourth byte of its own, so a filtered fourth
+// byte takes that floor too.
+uint32_t bilinearPixel(const Plan& plan, const uint32_t* upper, const uint32_t* lower, int64_t c,
+                       int fx, int fy, bool edge) {
+  uint32_t p[4];
+  uint32_t w[4];
+  int count;
+  if (edge) {
+    p[0] = upper[c], p[1] = lower[c];
+    w[0] = 16 * (16 - fy), w[1] = 16 * fy;
+    count = 2;
+  } else {
+    p[0] = upper[c], p[1] = upper[c + 1], p[2] = lower[c], p[3] = lower[c + 1];
+    w[0] = (16 - fx) * (16 - fy), w[1] = fx * (16 - fy), w[2] = (16 - fx) * fy, w[3] = fx * fy;
+    count = 4;
+  }
+  auto quotient = [&](int ch) {
+    int64_t s = 0;
+    for (int t = 0; t < count; ++t) s += static_cast<int64_t>(w[t]) * channel(p[t], ch);
+    return static_cast<int>(s / 256);
+  };
+  if (plan.floatBlends) {
+    const uint32_t colours = fpuBilinear(p, w, count);
+    return plan.channel ? colours | static_cast<uint32_t>(quotient(3)) << 24 : colours;
+  }
+  int b[4] = {0, 0, 0, 0};
+  for (int ch = 0; ch < (plan.packedBlends || plan.channel ? 4 : 3); ++ch) b[ch] = quotient(ch);
+  return makePixel(b[0], b[1], b[2], b[3]);
+}
+
 // Bilinear: 16 levels, end pixels on the end samples; the last column
 // blends only vertically and the last row with itself.
 void bilinearFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) {
@@ -395,31 +429,175 @@ void bilinearFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) {
       int64_t c = colPos >> 32;
       int fx = static_cast<int>((colPos >> 28) & 15);
       bool edge = colPos >= lastColumn;
-      uint32_t p[4];
-      uint32_t w[4];
-      int count;
-      if (edge) {
-        p[0] = upper[c], p[1] = lower[c];
-        w[0] = 16 * (16 - fy), w[1] = 16 * fy;
-        count = 2;
-      } else {
-        p[0] = upper[c], p[1] = upper[c + 1], p[2] = lower[c], p[3] = lower[c + 1];
-        w[0] = (16 - fx) * (16 - fy), w[1] = fx * (16 - fy), w[2] = (16 - fx) * fy, w[3] = fx * fy;
-        count = 4;
-      }
-      uint32_t result;
-      if (plan.floatBlends) {
-        result = fpuBilinear(p, w, count);
-      } else {
-        int b[4] = {0, 0, 0, 0};
-        for (int ch = 0; ch < (plan.packedBlends ? 4 : 3); ++ch) {
-          int64_t s = 0;
-          for (int t = 0; t < count; ++t) s += static_cast<int64_t>(w[t]) * channel(p[t], ch);
-          b[ch] = static_cast<int>(s / 256);
+      picture[j * stride + i] = bilinearPixel(plan, upper, lower, c, fx, fy, edge);
+    }
+  }
+}
+
+// ---- The centred geometry ----
+//
+// One loop for every separable filter: each direction is one of three
+// kernels, every tap index is clamped to the source, and whether a pixel
+// is an edge pixel is decided from its unclamped taps.
+
+enum class AxisKernel { Cubic, Widened, Linear };
+
+struct Axis {
+  AxisKernel kernel = AxisKernel::Cubic;
+  CentredAxis at;
+  int64_t size = 0;  // source pixels or rows
+  int taps = 4;
+  const std::vector<int32_t>* weights = nullptr;  // of the widened kernel
+};
+
+// Whole part (rounded down, also before the source) and 8-bit phase of a
+// 16.16 position.
+struct Split {
+  int64_t whole;
+  int phase;
+};
+Split splitPosition(int64_t x) {
+  const int64_t whole = floorDiv(x, kOne);
+  return {whole, static_cast<int>((x - whole * kOne) / 256)};
+}
+
+// Destination pixel k of a row; window holds at least axis.taps pixels.
+uint32_t centredRowPixel(const Plan& plan, const Axis& axis, const uint32_t* row, int64_t k,
+                         std::vector<uint32_t>& window) {
+  const int64_t x = axis.at.start + k * axis.at.step;
+  const Split s = splitPosition(x);
+  const int64_t last = axis.size - 1;
+  switch (axis.kernel) {
+    case AxisKernel::Cubic: {
+      uint32_t taps[4];
+      for (int j = 0; j < 4; ++j) taps[j] = row[clampIndex(s.whole - 1 + j, axis.size)];
+      const int32_t* w = &plan.cubic[4 * s.phase];
+      const bool edge = s.whole - 1 < 0 || s.whole + 2 > last;
+      return plan.packedFilters ? roundedCombination(taps, w, 4, plan.channel || !edge)
+                                : truncatedCombination(taps, w, plan.channel);
+    }
+    case AxisKernel::Widened: {
+      const int n = axis.taps;
+      const int64_t first = s.whole + 1 - n / 2;
+      for (int j = 0; j < n; ++j) window[j] = row[clampIndex(first + j, axis.size)];
+      const bool edge = first < 0 || first + n - 1 > last;
+      const int32_t* w = &(*axis.weights)[static_cast<size_t>(n) * s.phase];
+      return roundedCombination(window.data(), w, n, plan.channel || (plan.packedFilters && !edge));
+    }
+    case AxisKernel::Linear:
+      if (x < 0) return row[0];
+      if (x >= last * kOne) return row[last];
+      return linearBlend(row[s.whole], row[s.whole + 1], s.phase,
+                         plan.packedBlends || plan.channel);
+  }
+  return 0;
+}
+
+// The linear, cubic and fixed cubic filters: rows filtered horizontally
+// into 8-bit intermediate rows, then combined down each column.
+void centredSeparableFrame(const Plan& plan, const Axis& across, const Axis& down,
+                           uint32_t* picture, std::ptrdiff_t stride) {
+  FilteredRows rows(plan.source, [&plan, &across](const uint32_t* row) {
+    std::vector<uint32_t> out(plan.width);
+    std::vector<uint32_t> window(across.taps);
+    for (int32_t k = 0; k < plan.width; ++k) out[k] = centredRowPixel(plan, across, row, k, window);
+    return out;
+  });
+  const int n = down.kernel == AxisKernel::Widened ? down.taps
+                : down.kernel == AxisKernel::Cubic ? 4
+                                                   : 2;
+  // The first row of the window relative to the position's whole part.
+  const int64_t back = down.kernel == AxisKernel::Widened ? 1 - n / 2
+                       : down.kernel == AxisKernel::Cubic ? -1
+                                                          : 0;
+  std::vector<uint32_t> column(n);
+  for (int32_t y = 0; y < plan.height; ++y) {
+    const Split s = splitPosition(down.at.start + y * down.at.step);
+    std::vector<const std::vector<uint32_t>*> window(n);
+    for (int j = 0; j < n; ++j) window[j] = &rows[s.whole + back + j];  // clamped by rows
+    uint32_t* out = picture + y * stride;
+    for (int32_t x = 0; x < plan.width; ++x) {
+      for (int j = 0; j < n; ++j) column[j] = (*window[j])[x];
+      switch (down.kernel) {
+        case AxisKernel::Cubic: {
+          const int32_t* w = &plan.cubic[4 * s.phase];
+          out[x] = plan.packedFilters ? roundedCombination(column.data(), w, 4, true)
+                                      : truncatedCombination(column.data(), w, plan.channel);
+          break;
         }
-        result = makePixel(b[0], b[1], b[2], b[3]);
+        case AxisKernel::Widened:
+          out[x] =
+              roundedCombination(column.data(), &(*down.weights)[static_cast<size_t>(n) * s.phase],
+                                 n, plan.packedFilters || plan.channel);
+          break;
+        case AxisKernel::Linear:
+          // Before the first row and from the last on, a blend of the same
+          // clamped row with itself: its colours exactly, and, being a
+          // blend, 0 in a fourth byte the scalar forms leave to the engine.
+          out[x] = linearBlend(column[0], column[1], s.phase, plan.packedBlends || plan.channel);
+          break;
       }
-      picture[j * stride + i] = result;
+    }
+  }
+}
+
+// Each direction's kernel: the widened one where the linear or cubic filter
+// shrinks, else linear for the linear filter and the 4-tap cubic for the
+// others.
+void centredSeparableFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) {
+  const bool linear = plan.settings.filter == Filter::Linear;
+  auto axis = [linear](int32_t src, int32_t dst, bool widened, int taps,
+                       const std::vector<int32_t>& weights) {
+    Axis a;
+    a.at = centredAxis16(src, dst);
+    a.size = src;
+    if (widened)
+      a.kernel = AxisKernel::Widened, a.taps = taps, a.weights = &weights;
+    else
+      a.kernel = linear ? AxisKernel::Linear : AxisKernel::Cubic;
+    return a;
+  };
+  centredSeparableFrame(
+      plan, axis(plan.source.width, plan.width, plan.hWidened, plan.hTaps, plan.hWeights),
+      axis(plan.source.height, plan.height, plan.vWidened, plan.vTaps, plan.vWeights), picture,
+      stride);
+}
+
+// Bilinear, centred in 32.32: before the first column or row, or at or past
+// the last, that column or row alone.
+void centredBilinearFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) {
+  const SourceView& src = plan.source;
+  const CentredAxis across = centredAxis32(src.width, plan.width);
+  const CentredAxis down = centredAxis32(src.height, plan.height);
+  const int64_t lastColumn = static_cast<int64_t>(src.width - 1) << 32;
+  const int64_t lastRow = static_cast<int64_t>(src.height - 1) << 32;
+  constexpr int64_t kOne32 = int64_t{1} << 32;
+  auto sixteenth = [](int64_t pos) {
+    return static_cast<int>((pos - floorDiv(pos, kOne32) * kOne32) >> 28);
+  };
+  for (int32_t j = 0; j < plan.height; ++j) {
+    const int64_t y = down.start + j * down.step;
+    int64_t r;
+    int fy;
+    if (y < 0) {
+      r = 0, fy = 0;
+    } else if (y >= lastRow) {
+      r = src.height - 1, fy = 0;
+    } else {
+      r = floorDiv(y, kOne32), fy = sixteenth(y);
+    }
+    const uint32_t* upper = sourceRow(src, r);
+    const uint32_t* lower = sourceRow(src, r + 1);  // weighs 0 in the first and last rows
+    for (int32_t i = 0; i < plan.width; ++i) {
+      const int64_t x = across.start + i * across.step;
+      uint32_t pixel;
+      if (x < 0)
+        pixel = bilinearPixel(plan, upper, lower, 0, 0, fy, true);
+      else if (x >= lastColumn)
+        pixel = bilinearPixel(plan, upper, lower, src.width - 1, 0, fy, true);
+      else
+        pixel = bilinearPixel(plan, upper, lower, floorDiv(x, kOne32), sixteenth(x), fy, false);
+      picture[j * stride + i] = pixel;
     }
   }
 }
@@ -431,6 +609,21 @@ int32_t startFraction(int32_t step) {
   int32_t f = step & 0xFFFF;
   if (f == 0) f = 65536;
   return f / 2;
+}
+
+CentredAxis centredAxis16(int32_t src, int32_t dst) {
+  CentredAxis a;
+  a.step = static_cast<int64_t>(src) * kOne / dst;
+  a.start = floorDiv(a.step - kOne, 2);
+  return a;
+}
+
+CentredAxis centredAxis32(int32_t src, int32_t dst) {
+  const int64_t one = int64_t{1} << 32;
+  CentredAxis a;
+  a.step = static_cast<int64_t>(src) * one / dst;
+  a.start = floorDiv(a.step - one, 2);
+  return a;
 }
 
 std::vector<int32_t> cubicWeights() { return cubicTable(-0.75); }
@@ -479,6 +672,8 @@ void renderFrame(const FrameSettings& settings, const SourceView& source,
   plan.packedFilters = settings.arithmetic.filters == FilterArithmetic::Packed;
   plan.packedBlends = settings.arithmetic.blends == BlendArithmetic::Packed;
   plan.floatBlends = settings.arithmetic.blends == BlendArithmetic::ScalarFloat;
+  plan.channel = settings.fourthByte == FourthByte::Channel;
+  const bool centred = settings.geometry == Geometry::Centred;
   plan.source = source;
   plan.width = settings.activeWidth;
   plan.height = settings.activeHeight;
@@ -490,8 +685,10 @@ void renderFrame(const FrameSettings& settings, const SourceView& source,
     plan.vWidened = source.height > plan.height;
     if (plan.hWidened) {
       plan.hTaps = widenedTapCount(filter, source.width, plan.width);
-      plan.hWeights = widenedWeights(linear ? Widened::Tent : Widened::CubicHorizontal,
-                                     source.width, plan.width, plan.hTaps);
+      const Widened across = linear    ? Widened::Tent
+                             : centred ? Widened::CubicVertical
+                                       : Widened::CubicHorizontal;
+      plan.hWeights = widenedWeights(across, source.width, plan.width, plan.hTaps);
     }
     if (plan.vWidened) {
       plan.vTaps = widenedTapCount(filter, source.height, plan.height);
@@ -502,7 +699,7 @@ void renderFrame(const FrameSettings& settings, const SourceView& source,
 
   // Letterbox: the picture centred, the odd pixel or row of a border to the
   // right or bottom, every border pixel the fill colour with red and blue
-  // swapped and the fourth byte 0.
+  // swapped and the fourth byte 0, or 0xFF unless it is left to the engine.
   int32_t left = 0, top = 0;
   if (settings.letterbox) {
     int32_t padWidth = destination.width - plan.width;
@@ -514,7 +711,8 @@ void renderFrame(const FrameSettings& settings, const SourceView& source,
     const int32_t right = padWidth - left;
     const int32_t bottom = padHeight - top;
     const uint32_t c = settings.fillColour;
-    const uint32_t border = ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16);
+    const uint32_t fourth = settings.fourthByte == FourthByte::Engine ? 0u : 0xFF000000u;
+    const uint32_t border = ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16) | fourth;
     auto fill = [&](int32_t y, int32_t x0, int32_t count) {
       for (int32_t x = x0; x < x0 + count; ++x) destination.pixels[y * destination.stride + x] = border;
     };
@@ -528,20 +726,34 @@ void renderFrame(const FrameSettings& settings, const SourceView& source,
 
   uint32_t* picture = destination.pixels + top * destination.stride + left;
   switch (filter) {
-    case Filter::Nearest:
+    case Filter::Nearest:  // the same in both geometries
       nearestFrame(plan, picture, destination.stride);
       break;
     case Filter::Bilinear:
-      bilinearFrame(plan, picture, destination.stride);
+      if (centred)
+        centredBilinearFrame(plan, picture, destination.stride);
+      else
+        bilinearFrame(plan, picture, destination.stride);
       break;
     case Filter::FixedCubic:
-      fixedCubicFrame(plan, picture, destination.stride);
+      if (centred)
+        centredSeparableFrame(plan, picture, destination.stride);
+      else
+        fixedCubicFrame(plan, picture, destination.stride);
       break;
     case Filter::Linear:
     case Filter::Cubic:
-      separableFrame(plan, picture, destination.stride);
+      if (centred)
+        centredSeparableFrame(plan, picture, destination.stride);
+      else
+        separableFrame(plan, picture, destination.stride);
       break;
   }
+
+  // Opaque: the colours as the engine's fourth byte leaves them, 0xFF above.
+  if (settings.fourthByte == FourthByte::Opaque)
+    for (int32_t y = 0; y < plan.height; ++y)
+      for (int32_t x = 0; x < plan.width; ++x) picture[y * destination.stride + x] |= 0xFF000000u;
 }
 
 }  // namespace reference

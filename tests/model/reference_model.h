@@ -58,6 +58,30 @@ struct DestinationView {
   std::ptrdiff_t stride = 0;  // in pixels, row to row; negative for rows upward in memory
 };
 
+// Where destination pixels sample the source.
+enum class Geometry {
+  // Rows start at 0 when enlarging and half the step's fraction in
+  // otherwise (widened rows and every vertical position at 0); the fixed
+  // cubic spreads its enlargements end to end; the bilinear stretch puts
+  // the end pixels on the end samples; exact 2:1 shrinks take the half-size
+  // kernels in the packed form; the widened horizontal cubic has a = -1.
+  Engine,
+  // Pixel i at (i + 1/2) x source / destination - 1/2 in every filter but
+  // the nearest (the step truncated, the start rounded down), indices
+  // outside the source clamped to its edge, the widened cubic a = -0.75
+  // both ways, and no half-size kernels.
+  Centred,
+};
+
+// What the fourth byte of each written pixel holds.
+enum class FourthByte {
+  Engine,   // what the arithmetic leaves: 0 at the edges of the cubic and widened
+            // rows, in the scalar forms (but in plain copies of a source pixel)
+            // and in the letterbox border
+  Channel,  // computed exactly as the colour bytes are, everywhere; 0xFF in the border
+  Opaque,   // 0xFF, colour bytes as with Engine
+};
+
 // What the frame is made with.
 struct FrameSettings {
   Filter filter = Filter::Cubic;
@@ -66,6 +90,8 @@ struct FrameSettings {
   bool letterbox = false;   // the picture centred, the rest filled
   uint32_t fillColour = 0;  // red in byte 0, blue in byte 2
   Arithmetic arithmetic;
+  Geometry geometry = Geometry::Engine;
+  FourthByte fourthByte = FourthByte::Engine;
 };
 
 // Writes into destination exactly what one frame should write: the
@@ -82,8 +108,18 @@ int32_t letterboxHeight(int32_t width, int32_t height, double aspect);
 // Pieces of the model exposed so that tests can check the model itself
 // against hand-worked values.
 
-// Start fraction of a 16.16 step.
+// Start fraction of a 16.16 step (the engine geometry).
 int32_t startFraction(int32_t step);
+
+// Where the centred geometry samples one direction: destination pixel k at
+// start + k * step, in 16.16 for the separable filters and 32.32 for the
+// bilinear stretch.
+struct CentredAxis {
+  int64_t start = 0;
+  int64_t step = 0;
+};
+CentredAxis centredAxis16(int32_t src, int32_t dst);
+CentredAxis centredAxis32(int32_t src, int32_t dst);
 
 // The fixed cubic weights, a = -0.75: phase f at [4f .. 4f + 3].
 std::vector<int32_t> cubicWeights();

@@ -74,6 +74,22 @@ Frame copyRows(const Frame& from, RowLayout layout, uint32_t fill) {
   return to;
 }
 
+Frame rearranged(const Frame& from, const std::vector<int32_t>& columns,
+                 const std::vector<int32_t>& rows) {
+  const int32_t width = int32_t(columns.size()), height = int32_t(rows.size());
+  Frame to(width, height, width, 0);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) to.row(y)[x] = from.row(rows[y])[columns[x]];
+  return to;
+}
+
+Frame transposed(const Frame& from) {
+  Frame to(from.height(), from.width(), from.height(), 0);
+  for (int32_t y = 0; y < from.width(); ++y)
+    for (int32_t x = 0; x < from.height(); ++x) to.row(y)[x] = from.row(x)[y];
+  return to;
+}
+
 Frame modelFrame(const reference::FrameSettings& settings, const Frame& source, Frame destination) {
   reference::renderFrame(settings, source.modelSource(), destination.modelDestination());
   return destination;

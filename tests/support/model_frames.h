@@ -78,6 +78,13 @@ Frame makeSource(int32_t width, int32_t height, std::ptrdiff_t stride, Content c
 // The same rows in a frame of another layout, its padding holding fill.
 Frame copyRows(const Frame& from, RowLayout layout, uint32_t fill);
 
+// A tight frame whose pixel (x, y) is from's pixel (columns[x], rows[y]):
+// from's columns and rows reordered, repeated or left out.
+Frame rearranged(const Frame& from, const std::vector<int32_t>& columns,
+                 const std::vector<int32_t>& rows);
+// A tight frame whose pixel (x, y) is from's pixel (y, x).
+Frame transposed(const Frame& from);
+
 // The model's frame made into destination (borders and padding keep what
 // they hold, as in the library's frame), which is returned.
 Frame modelFrame(const reference::FrameSettings& settings, const Frame& source, Frame destination);
