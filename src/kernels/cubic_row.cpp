@@ -168,7 +168,7 @@ void edgeRange(uint32_t* dst, const uint32_t* src, int32_t srcWidth, int32_t cou
   }
   const int32_t channels = a.fourthByteFiltered ? 4 : 3;
   auto at = [&](int32_t i) { return src[std::clamp(i, 0, srcWidth - 1)]; };
-  for (int32_t k = 0; k < count; ++k, position += step) {
+  for (int32_t k = 0; k < count; ++k, position = advanced(position, 1, step)) {
     const int32_t n = position >> 16;
     dst[k] = scalarCubic(at(n - 1), at(n), at(n + 1), at(n + 2),
                          table.scalar + 4 * phaseOf(position), channels);
@@ -199,7 +199,7 @@ void cubicRow(uint32_t* dst, const uint32_t* src, RowRanges ranges, int32_t star
 
   // Left pixels have their first tap, or more, before the row.
   edgeRange(dst, src, srcWidth, ranges.left, position, step, table, weights, kernels);
-  position += ranges.left * step;
+  position = advanced(position, ranges.left, step);
   dst += ranges.left;
 
   if (ranges.middle > 0 && kernels.packedFilters()) {
@@ -218,7 +218,7 @@ void cubicRow(uint32_t* dst, const uint32_t* src, RowRanges ranges, int32_t star
                            channels);
     }
   }
-  position += ranges.middle * step;
+  position = advanced(position, ranges.middle, step);
   dst += ranges.middle;
 
   // Right pixels may have their last one or two taps past the row.

@@ -25,6 +25,13 @@ inline int32_t sixteenthOf(uint64_t position) { return int32_t(position >> 28 & 
 // Whole part of a 32.32 position kept in an unsigned (wrapping) accumulator.
 inline int64_t columnOf(uint64_t position) { return int64_t(position) >> 32; }
 
+// A 16.16 position count steps on. Every position a row samples fits in 32
+// bits, but the one after its last pixel need not: the sum wraps instead of
+// overflowing, and the wrapped value is never read.
+inline int32_t advanced(int32_t position, int32_t count, int32_t step) {
+  return int32_t(uint32_t(position) + uint32_t(count) * uint32_t(step));
+}
+
 }  // namespace
 
 // Blue and red share one 32-bit product, green has one of its own: every

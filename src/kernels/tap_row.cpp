@@ -101,9 +101,9 @@ void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t ta
   auto edgeRange = [&](int32_t count) {
     if (packedForm && packedEdgeRange(dst, src, count, position, step, weights, taps, srcWidth,
                                       packed, clearFourth)) {
-      position += count * step;
+      position = advanced(position, count, step);
     } else {
-      for (int32_t k = 0; k < count; ++k, position += step) {
+      for (int32_t k = 0; k < count; ++k, position = advanced(position, 1, step)) {
         const int32_t first = (position >> 16) - back;
         dst[k] = scalarTaps([&](int32_t j) { return src[std::clamp(first + j, 0, last)]; },
                             table + phaseOf(position) * taps, taps, packedForm, channels);
@@ -146,7 +146,7 @@ void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t ta
                             table + phaseOf(position + k * step) * taps, taps, false, channels);
       }
     }
-    position += count * step;
+    position = advanced(position, count, step);
     dst += count;
   }
 
