@@ -5,13 +5,25 @@
 // Every frame buffer is an exact mapping with a no-access page directly after
 // it (or, when the input asks, directly before it), so a read or write past
 // either end faults even without a sanitizer. The source is read-only while a
-// frame runs. Beyond "does not crash", each input checks:
+// frame runs. The options are this release's structure or, for one input in
+// eight, the first release's 40 bytes filled by the exported
+// (zelmarInitOptions) and ending just below a no-access page. Beyond "does
+// not crash", each input checks:
 //   - a refused create leaves *scaler null and returns the code of the one
-//     thing that was wrong; a create inside the documented limits succeeds;
+//     thing that was wrong (a destination outside the limits before any
+//     picture option); a create inside the documented limits succeeds, with
+//     the picture the options describe (a width and height, a ratio, or the
+//     old aspect) in the geometry and fourth byte they ask for (the first
+//     layout: the engine's, and an even width by default);
 //   - a refused frame returns the code of its one defect and changes no byte;
 //   - bytes outside the written rectangle survive (row padding, and the
-//     columns right of a narrower picture when the letterbox is off), and a
-//     letterbox border holds the fill colour;
+//     columns right of and rows below a smaller picture when the letterbox
+//     is off), and a letterbox border holds the fill colour, its fourth byte
+//     as the choice says;
+//   - an opaque fourth byte is 0xFF in every written pixel, and an opaque
+//     source stays opaque when the fourth byte is filtered (but where the
+//     cubic truncates its sums); the colour bytes do not depend on the
+//     fourth-byte choice;
 //   - every arithmetic form (the public option) is reached; the output does
 //     not depend on what the destination held before, nor on the packed
 //     kernel set (every available set, forced through createScaler, gives
@@ -19,16 +31,19 @@
 //   - forms that differ only in the bilinear copy give the same bytes for
 //     every other filter, and the nearest filter gives the same bytes in
 //     every form;
-//   - the original functions make the reentrant API's default frame, keep
-//     the odd last column, and refuse (writing nothing) when stopped or when
-//     their sizes were refused.
+//   - the original functions make the frame of a scaler in the engine
+//     geometry and fourth byte with the even part of the width (asked for
+//     so, or by the first release's options), keep the odd last column, and
+//     refuse (writing nothing) when stopped or when their sizes were
+//     refused.
 //
 // The guard side comes from the input unless ZELMAR_FUZZ_GUARD pins it;
 // ZELMAR_FUZZ_VERBOSE prints what each input decodes to.
 //
 // Input layout (FuzzedDataProvider, so any byte string is a valid input):
-// a control byte, the arithmetic form, the sizes, the options, the two
-// buffer layouts, an optional defect, and the remaining bytes as pixel data.
+// a control byte, the arithmetic form, the sizes, the options (the layout
+// among them), the two buffer layouts, an optional defect, and the remaining
+// bytes as pixel data.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -42,6 +57,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "api/scaler.h"
@@ -202,6 +218,17 @@ double pickAspect(FuzzedDataProvider& in) {
   return in.ConsumeFloatingPointInRange<double>(0.0, 1.0);
 }
 
+// A picture ratio: mostly none, else a common shape, an extreme one, or any.
+double pickPictureAspect(FuzzedDataProvider& in) {
+  static const double kRatios[] = {16.0 / 9, 4.0 / 3, 1.0,  2.39, 0.5625, 9.0 / 16,
+                                   0.25,     8.0,     0.01, 100.0, 1e-300, 1e300};
+  switch (in.ConsumeIntegralInRange<int>(0, 7)) {
+    case 0: return in.PickValueInArray(kRatios);
+    case 1: return in.ConsumeFloatingPointInRange<double>(0.05, 20.0);
+    default: return 0.0;
+  }
+}
+
 // Row layout of one buffer: tight, padded, bottom-up, padded bottom-up.
 Layout pickLayout(FuzzedDataProvider& in, int32_t width, int32_t height) {
   Layout l;
@@ -242,8 +269,21 @@ enum OptionDefect {
   kThreadsTooMany,
   kNullScalerOut,
   kArithmeticValue,
+  kGeometryValue,
+  kFourthByteValue,
+  kPictureHeightNegative,
+  kPictureHeightTooHigh,
+  kPictureAspectValue,
+  kPictureAspectWithSize,
   kOptionDefectCount
 };
+
+// The defects in fields the first release's 40 bytes do not have.
+bool pastFirstLayout(int defect) {
+  return defect == kGeometryValue || defect == kFourthByteValue ||
+         defect == kPictureHeightNegative || defect == kPictureHeightTooHigh ||
+         defect == kPictureAspectValue || defect == kPictureAspectWithSize;
+}
 
 ptrdiff_t hugeStride(FuzzedDataProvider& in) {
   static const ptrdiff_t kHuge[] = {std::numeric_limits<ptrdiff_t>::min(),
@@ -291,6 +331,88 @@ std::array<int32_t, 2> formsAgreeingWith(int32_t option, int32_t filter) {
   return {-1, -1};
 }
 
+// The picture that valid options describe for a destination inside the
+// limits. A height of -1 is the old letterbox aspect's, which only the range
+// check covers.
+struct ExpectedPicture {
+  int64_t width = 0, height = 0;
+  bool letterbox = false;
+};
+ExpectedPicture expectedPicture(const ZelmarOptions& o, bool firstLayout, int32_t dw, int32_t dh) {
+  ExpectedPicture p;
+  if (!firstLayout && o.pictureAspect != 0) {
+    // The largest picture of the ratio, always centred with bands.
+    const double r = o.pictureAspect;
+    if (double(dw) >= dh * r) {
+      p.height = dh;
+      p.width = std::min<int64_t>(std::llround(dh * r), dw);
+    } else {
+      p.width = dw;
+      p.height = std::min<int64_t>(std::llround(dw / r), dh);
+    }
+    p.letterbox = true;
+    return p;
+  }
+  p.width = o.pictureWidth ? o.pictureWidth : firstLayout ? (dw & ~1) : dw;
+  p.letterbox = o.letterbox != 0;
+  p.height = !firstLayout && o.pictureHeight ? o.pictureHeight : p.letterbox ? -1 : dh;
+  return p;
+}
+
+// What a border pixel holds for the fill colour option.
+uint32_t borderPixel(uint32_t fillColour, bool firstLayout, int32_t fourthByte) {
+  if (firstLayout) return swapRedBlue(fillColour);  // red in byte 0, fourth byte 0
+  return (fillColour & 0xFFFFFFu) | (fourthByte == ZELMAR_FOURTH_BYTE_ENGINE ? 0u : 0xFF000000u);
+}
+
+// Index of the first pixel of frame whose fourth byte is not 0xFF, or -1.
+ZELMAR_FUZZ_PLAIN long firstNotOpaque(const std::vector<uint8_t>& frame) {
+  for (std::size_t i = 3; i < frame.size(); i += 4)
+    if (frame[i] != 0xFF) return long(i / 4);
+  return -1;
+}
+
+// Whether two frames agree in every colour byte (the fourth bytes aside).
+ZELMAR_FUZZ_PLAIN bool sameColours(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (i % 4 != 3 && a[i] != b[i]) return false;
+  return true;
+}
+
+ZELMAR_FUZZ_PLAIN void makeSourceOpaque(uint8_t* p, std::size_t n) {
+  for (std::size_t i = 3; i < n; i += 4) p[i] = 0xFF;
+}
+
+// The first release's options as its header declared them (40 bytes with
+// the tail padding), in a mapping of their own that ends at a no-access page.
+struct FirstReleaseOptions {
+  uint32_t structSize;
+  int32_t filter;
+  int32_t letterbox;
+  double aspect;
+  uint32_t fillColour;
+  int32_t pictureWidth;
+  int32_t threads;
+};
+static_assert(sizeof(FirstReleaseOptions) == ZELMAR_OPTIONS_SIZE_0_1, "the first layout");
+
+// Fills the guarded 40 bytes with the exported (zelmarInitOptions), checks
+// that release's defaults, then takes the caller's choices for its fields
+// (arithmetic sits in what was its padding).
+void fillFirstLayout(GuardedBuffer& buffer, const ZelmarOptions& chosen) {
+  auto* options = reinterpret_cast<ZelmarOptions*>(buffer.first());
+  std::memset(buffer.first(), 0xA5, buffer.bytes());
+  (zelmarInitOptions)(options);
+  FirstReleaseOptions first;
+  std::memcpy(&first, buffer.first(), sizeof first);
+  CHECK(first.structSize == ZELMAR_OPTIONS_SIZE_0_1, first.structSize);
+  CHECK(first.filter == ZELMAR_FILTER_CUBIC && first.letterbox == 0 && first.aspect == 0.0 &&
+        first.fillColour == 0 && first.pictureWidth == 0 && first.threads == 0);
+  CHECK(options->arithmetic == ZELMAR_ARITHMETIC_PACKED, options->arithmetic);
+  std::memcpy(buffer.first(), &chosen, ZELMAR_OPTIONS_SIZE_0_1);
+}
+
 void runOriginal(FuzzedDataProvider& in);
 
 void runOne(FuzzedDataProvider& in) {
@@ -329,7 +451,17 @@ void runOne(FuzzedDataProvider& in) {
   const int threadPick = in.ConsumeIntegralInRange<int>(0, 7);
   options.threads = threadPick < 6 ? (threadPick & 1)
                                    : in.PickValueInArray({2, 3, 4, 7, ZELMAR_MAX_THREADS});
+  options.geometry = in.ConsumeBool() ? ZELMAR_GEOMETRY_CENTRED : ZELMAR_GEOMETRY_ENGINE;
+  options.fourthByte = in.ConsumeIntegralInRange<int32_t>(ZELMAR_FOURTH_BYTE_CHANNEL,
+                                                          ZELMAR_FOURTH_BYTE_OPAQUE);
+  if (in.ConsumeBool() && dh > 0) options.pictureHeight = in.ConsumeIntegralInRange<int32_t>(0, dh);
+  options.pictureAspect = pickPictureAspect(in);
+  if (options.pictureAspect != 0) options.pictureWidth = options.pictureHeight = 0;
+  const bool firstLayoutPick = in.ConsumeIntegralInRange<int>(0, 7) == 7;
+  const bool opaqueSource = in.ConsumeIntegralInRange<int>(0, 3) == 3;
   const bool passNullOptions = in.ConsumeIntegralInRange<int>(0, 15) == 15;
+  const bool firstLayout = firstLayoutPick && !passNullOptions;
+  if (firstLayout) options.structSize = ZELMAR_OPTIONS_SIZE_0_1;
 
   const int optionDefect =
       in.ConsumeIntegralInRange<int>(0, 7) == 7 ? in.ConsumeIntegralInRange<int>(1, kOptionDefectCount - 1)
@@ -348,13 +480,13 @@ void runOne(FuzzedDataProvider& in) {
       break;
     case kPictureWidthNegative:
       options.pictureWidth = in.PickValueInArray({-1, -2, std::numeric_limits<int32_t>::min()});
-      expectedOptionCode = ZELMAR_ERROR_PICTURE_WIDTH;
+      expectedOptionCode = ZELMAR_ERROR_PICTURE_SIZE;
       break;
     case kPictureWidthTooWide:
       if (dw < std::numeric_limits<int32_t>::max()) {
         options.pictureWidth = dw + 1 + in.ConsumeIntegralInRange<int32_t>(0, 3);
         if (options.pictureWidth < 0) options.pictureWidth = std::numeric_limits<int32_t>::max();
-        expectedOptionCode = ZELMAR_ERROR_PICTURE_WIDTH;
+        expectedOptionCode = ZELMAR_ERROR_PICTURE_SIZE;
       }
       break;
     case kThreadsNegative:
@@ -374,6 +506,44 @@ void runOne(FuzzedDataProvider& in) {
                                                 std::numeric_limits<int32_t>::max()});
       expectedOptionCode = ZELMAR_ERROR_ARITHMETIC;
       break;
+    case kGeometryValue:
+      options.geometry = in.PickValueInArray({-1, 2, 3, std::numeric_limits<int32_t>::min(),
+                                              std::numeric_limits<int32_t>::max()});
+      expectedOptionCode = ZELMAR_ERROR_GEOMETRY;
+      break;
+    case kFourthByteValue:
+      options.fourthByte = in.PickValueInArray({-1, 3, 4, std::numeric_limits<int32_t>::min(),
+                                                std::numeric_limits<int32_t>::max()});
+      expectedOptionCode = ZELMAR_ERROR_FOURTH_BYTE;
+      break;
+    case kPictureHeightNegative:
+      options.pictureHeight = in.PickValueInArray({-1, -2, std::numeric_limits<int32_t>::min()});
+      expectedOptionCode = ZELMAR_ERROR_PICTURE_SIZE;
+      break;
+    case kPictureHeightTooHigh:
+      if (dh < std::numeric_limits<int32_t>::max()) {
+        options.pictureHeight = dh + 1 + in.ConsumeIntegralInRange<int32_t>(0, 3);
+        if (options.pictureHeight < 0) options.pictureHeight = std::numeric_limits<int32_t>::max();
+        expectedOptionCode = ZELMAR_ERROR_PICTURE_SIZE;
+      }
+      break;
+    case kPictureAspectValue:
+      options.pictureAspect =
+          in.PickValueInArray({-1.0, -1e-300, -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN(),
+                               -std::numeric_limits<double>::quiet_NaN()});
+      expectedOptionCode = ZELMAR_ERROR_PICTURE_SIZE;
+      break;
+    case kPictureAspectWithSize:
+      // A ratio and a size of the picture at once; each valid alone.
+      if (options.pictureAspect == 0) options.pictureAspect = 16.0 / 9;
+      if (in.ConsumeBool())
+        options.pictureWidth = dw > 0 ? in.ConsumeIntegralInRange<int32_t>(1, dw) : 1;
+      else
+        options.pictureHeight = dh > 0 ? in.ConsumeIntegralInRange<int32_t>(1, dh) : 1;
+      expectedOptionCode = ZELMAR_ERROR_PICTURE_SIZE;
+      break;
     default:
       break;
   }
@@ -381,61 +551,73 @@ void runOne(FuzzedDataProvider& in) {
     zelmarInitOptions(&options);
     expectedOptionCode = ZELMAR_OK;
   }
+  // The first layout ends before these fields: a wrong value there is never
+  // read, and the options are those of the first release's rules.
+  if (firstLayout && pastFirstLayout(optionDefect)) expectedOptionCode = ZELMAR_OK;
+
+  // The options as zelmarCreate sees them: the first layout in 40 bytes
+  // that end at a no-access page, read without a byte past them.
+  std::optional<GuardedBuffer> firstLayoutBytes;
+  const ZelmarOptions* passed = passNullOptions ? nullptr : &options;
+  if (firstLayout) {
+    firstLayoutBytes.emplace(ZELMAR_OPTIONS_SIZE_0_1, false);
+    fillFirstLayout(*firstLayoutBytes, options);
+    passed = reinterpret_cast<const ZelmarOptions*>(firstLayoutBytes->first());
+  }
+  // What the first layout leaves to that release's rules.
+  const int32_t geometry = firstLayout ? ZELMAR_GEOMETRY_ENGINE : options.geometry;
+  const int32_t fourthByte = firstLayout ? ZELMAR_FOURTH_BYTE_ENGINE : options.fourthByte;
 
   if (std::getenv("ZELMAR_FUZZ_VERBOSE"))
     std::fprintf(stderr,
-                 "create %dx%d <- %dx%d filter %d letterbox %d aspect %g fill %08x picture %d "
-                 "threads %d arithmetic %d structSize %u nullOptions %d optionDefect %d guard %s\n",
+                 "create %dx%d <- %dx%d filter %d letterbox %d aspect %g fill %08x picture %dx%d "
+                 "ratio %g threads %d arithmetic %d geometry %d fourth byte %d structSize %u "
+                 "first layout %d nullOptions %d optionDefect %d opaque source %d guard %s\n",
                  dw, dh, sw, sh, options.filter, options.letterbox, options.aspect,
-                 options.fillColour, options.pictureWidth, options.threads, options.arithmetic,
-                 options.structSize, passNullOptions, optionDefect,
-                 guardBefore ? "before" : "after");
+                 options.fillColour, options.pictureWidth, options.pictureHeight,
+                 options.pictureAspect, options.threads, options.arithmetic, options.geometry,
+                 options.fourthByte, options.structSize, firstLayout, passNullOptions,
+                 optionDefect, opaqueSource, guardBefore ? "before" : "after");
   ZelmarScaler* scaler = reinterpret_cast<ZelmarScaler*>(uintptr_t(0x40));  // must be overwritten
   const ZelmarError created =
-      zelmarCreate(dw, dh, sw, sh, passNullOptions ? nullptr : &options,
-                   optionDefect == kNullScalerOut ? nullptr : &scaler);
+      zelmarCreate(dw, dh, sw, sh, passed, optionDefect == kNullScalerOut ? nullptr : &scaler);
   if (optionDefect == kNullScalerOut) {
     CHECK(created == ZELMAR_ERROR_NULL_ARGUMENT, created);
     return;
   }
   if (created != ZELMAR_OK) CHECK(scaler == nullptr, created);
+  const bool destinationInLimits = sizeInRange(dw, 16, 32767) && sizeInRange(dh, 16, 32767);
+  if (expectedOptionCode == ZELMAR_ERROR_OPTIONS) {
+    // The layout is read before anything else.
+    CHECK(created == ZELMAR_ERROR_OPTIONS, created);
+    return;
+  }
   if (expectedOptionCode != ZELMAR_OK) {
-    // The option is wrong whatever the sizes; a size code, or the picture
-    // width when that does not fit a (perhaps negative) destination, may be
-    // reported first.
-    const bool pictureWidthWrong = options.pictureWidth < 0 || options.pictureWidth > dw;
-    CHECK(created == expectedOptionCode || created == ZELMAR_ERROR_DESTINATION_SIZE ||
-              created == ZELMAR_ERROR_SOURCE_SIZE ||
-              (created == ZELMAR_ERROR_PICTURE_WIDTH && pictureWidthWrong),
+    // The option is wrong whatever the sizes; only a destination outside
+    // the limits is reported first.
+    CHECK(created == (destinationInLimits ? expectedOptionCode : ZELMAR_ERROR_DESTINATION_SIZE),
           created, expectedOptionCode);
-    CHECK(created != ZELMAR_OK, created);
     return;
   }
 
   // Options are fine from here on: the sizes alone decide.
-  const int32_t pictureWidth = options.pictureWidth ? options.pictureWidth : (dw & ~1);
-  const bool destinationInRange = sizeInRange(dw, 16, 32767) && sizeInRange(dh, 16, 32767) &&
-                                  sizeInRange(pictureWidth, 16, 32767);
+  const ExpectedPicture picture = expectedPicture(options, firstLayout, dw, dh);
+  const bool heightKnown = picture.height >= 0;
+  const bool pictureInRange = sizeInRange(picture.width, 16, 32767) &&
+                              (!heightKnown || sizeInRange(picture.height, 16, 32767));
   const bool sourceInRange = sizeInRange(sw, 1, 32767) && sizeInRange(sh, 1, 32767);
   const bool sourceComfortable = sizeInRange(sw, 3, 32767) && sizeInRange(sh, 3, 32767);
-  if (created == ZELMAR_OK) {
-    CHECK(destinationInRange, dw, dh);
-    CHECK(sourceInRange, sw, sh);
-    const zelmar::ResizeEngine& e = scaler->engine;
-    CHECK(e.activeWidth == pictureWidth, e.activeWidth, pictureWidth);
-    CHECK(sizeInRange(e.activeHeight, 16, dh), e.activeHeight, dh);
-    if (!options.letterbox) CHECK(e.activeHeight == dh, e.activeHeight, dh);
-    CHECK(formsMatch(e.kernels.arithmetic, options.arithmetic), options.arithmetic);
-  } else if (!options.letterbox && destinationInRange && sourceComfortable) {
-    fail("a create inside the limits was refused", created);
-  } else if (!options.letterbox && destinationInRange && !sourceInRange) {
+  if (!destinationInLimits) {
+    CHECK(created == ZELMAR_ERROR_DESTINATION_SIZE, created);
+  } else if (!pictureInRange) {
+    CHECK(created == ZELMAR_ERROR_DESTINATION_SIZE, created, picture.width);
+  } else if (heightKnown && !sourceInRange) {
     CHECK(created == ZELMAR_ERROR_SOURCE_SIZE, created);
-  } else if (!options.letterbox && sourceInRange && !destinationInRange) {
-    // A destination narrower than the picture (0 included) is reported as
-    // either fault.
-    CHECK(created == ZELMAR_ERROR_DESTINATION_SIZE ||
-              (created == ZELMAR_ERROR_PICTURE_WIDTH && options.pictureWidth > dw),
-          created);
+  } else if (heightKnown && sourceComfortable && created != ZELMAR_OK) {
+    fail("a create inside the limits was refused", created);
+  } else if (created != ZELMAR_OK) {
+    // A source of 1 or 2 pixels, or a letterbox height of the old aspect.
+    CHECK(created == ZELMAR_ERROR_SOURCE_SIZE || created == ZELMAR_ERROR_DESTINATION_SIZE, created);
   }
   if (created != ZELMAR_OK) return;
 
@@ -443,6 +625,19 @@ void runOne(FuzzedDataProvider& in) {
     ZelmarScaler* s;
     ~Destroy() { zelmarDestroy(s); }
   } destroyAtEnd{scaler};
+
+  const zelmar::ResizeEngine& engine = scaler->engine;
+  CHECK(engine.activeWidth == picture.width, engine.activeWidth, picture.width);
+  if (heightKnown) CHECK(engine.activeHeight == picture.height, engine.activeHeight, picture.height);
+  CHECK(sizeInRange(engine.activeHeight, 16, dh), engine.activeHeight, dh);
+  CHECK(engine.letterbox == picture.letterbox, engine.letterbox);
+  CHECK(formsMatch(engine.kernels.arithmetic, options.arithmetic), options.arithmetic);
+  CHECK(engine.geometry == (geometry == ZELMAR_GEOMETRY_ENGINE ? zelmar::SamplingGeometry::Engine
+                                                               : zelmar::SamplingGeometry::Centred),
+        geometry);
+  CHECK(engine.opaque == (fourthByte == ZELMAR_FOURTH_BYTE_OPAQUE), fourthByte);
+  CHECK(engine.kernels.arithmetic.fourthByteFiltered == (fourthByte == ZELMAR_FOURTH_BYTE_CHANNEL),
+        fourthByte);
 
   if (int64_t(sw) * sh > kMaxRunPixels || int64_t(dw) * dh > kMaxRunPixels) return;
 
@@ -506,6 +701,7 @@ void runOne(FuzzedDataProvider& in) {
   } else {
     fillCycled(srcBuf.first(), srcBuf.bytes(), pixels);
   }
+  if (opaqueSource) makeSourceOpaque(srcBuf.first(), srcBuf.bytes());
   srcBuf.readOnly(true);
 
   const uint8_t* srcRow0 = src.rowZero(srcBuf.first());
@@ -527,10 +723,11 @@ void runOne(FuzzedDataProvider& in) {
     // The refusal must leave the scaler usable: an ordinary frame follows.
   }
 
-  const zelmar::ResizeEngine& engine = scaler->engine;
+  // With the letterbox the whole destination is written; otherwise the
+  // picture at the top left, and nothing right of or below it.
   Written w;
-  w.rows = dh;
-  w.columns = options.letterbox ? dw : engine.activeWidth;
+  w.columns = picture.letterbox ? dw : engine.activeWidth;
+  w.rows = picture.letterbox ? dh : engine.activeHeight;
 
   const uint32_t firstSeed = seed * 2654435761u + 1;
   CHECK(scaleInto(firstSeed) == ZELMAR_OK);
@@ -538,19 +735,44 @@ void runOne(FuzzedDataProvider& in) {
   if (changed >= 0) fail("a byte outside the picture changed", changed);
   const std::vector<uint8_t> reference = writtenBytes(dst, w, dstBuf.first());
 
-  if (options.letterbox) {
+  if (picture.letterbox) {
     const long bad = firstWrongBorderPixel(reference, dw, dh, engine.activeWidth, engine.activeHeight,
-                                           swapRedBlue(options.fillColour));
+                                           borderPixel(options.fillColour, firstLayout, fourthByte));
     if (bad >= 0) fail("letterbox border pixel", bad % dw, bad / dw);
+  }
+  // A filtered fourth byte of 0xFF stays 0xFF wherever the sums are rounded
+  // or are plain blends. The cubic truncates in the scalar form and, in the
+  // engine geometry, at the packed rows' edges; there the phases whose
+  // weights sum to 16383 take 1 off any constant byte.
+  const bool cubicRounded =
+      options.arithmetic == ZELMAR_ARITHMETIC_PACKED && geometry == ZELMAR_GEOMETRY_CENTRED;
+  const bool opaqueKept = opaqueSource && fourthByte == ZELMAR_FOURTH_BYTE_CHANNEL &&
+                          (cubicRounded || options.filter == ZELMAR_FILTER_NEAREST ||
+                           options.filter == ZELMAR_FILTER_BILINEAR ||
+                           options.filter == ZELMAR_FILTER_LINEAR);
+  if (fourthByte == ZELMAR_FOURTH_BYTE_OPAQUE || opaqueKept) {
+    const long bad = firstNotOpaque(reference);
+    if (bad >= 0) fail("a written pixel is not opaque", bad % w.columns, bad / w.columns);
   }
 
   // Another frame of the same sizes on these buffers, the destination filled
-  // afresh: whether it wrote the first run's bytes.
-  auto sameAsReference = [&](ZelmarScaler* other, uint32_t fillSeed) {
+  // afresh: the bytes it wrote.
+  auto frameOf = [&](ZelmarScaler* other, uint32_t fillSeed) {
     fillPattern(dstBuf.first(), dstBuf.bytes(), fillSeed);
     const ZelmarError got = zelmarScale(other, srcRow0, src.stride, dstRow0, dst.stride);
     CHECK(got == ZELMAR_OK, got);
-    return writtenBytes(dst, w, dstBuf.first()) == reference;
+    return writtenBytes(dst, w, dstBuf.first());
+  };
+  auto sameAsReference = [&](ZelmarScaler* other, uint32_t fillSeed) {
+    return frameOf(other, fillSeed) == reference;
+  };
+  // A scaler of these sizes with the options changed; the first layout's
+  // stay in 40 bytes (what lies past them in `options` is never read).
+  auto createTwin = [&](const ZelmarOptions& twin) {
+    ZelmarScaler* other = nullptr;
+    const ZelmarError got = zelmarCreate(dw, dh, sw, sh, &twin, &other);
+    CHECK(got == ZELMAR_OK, got);
+    return other;
   };
 
   // Whatever the destination held, the next frame of the same scaler is the
@@ -564,7 +786,7 @@ void runOne(FuzzedDataProvider& in) {
   CHECK(!sets.empty() && sets.front() == &zelmar::portablePackedKernels());
   for (const zelmar::PackedKernels* set : sets) {
     ZelmarScaler* forced = nullptr;
-    CHECK(zelmar::createScaler(dw, dh, sw, sh, &options, set, &forced) == ZELMAR_OK);
+    CHECK(zelmar::createScaler(dw, dh, sw, sh, passed, set, &forced) == ZELMAR_OK);
     CHECK(forced->engine.kernels.packed == set);
     const bool same = sameAsReference(forced, fillSeed++);
     zelmarDestroy(forced);
@@ -580,40 +802,68 @@ void runOne(FuzzedDataProvider& in) {
     ZelmarOptions twin = options;
     twin.arithmetic = form;
     twin.threads = 0;
-    ZelmarScaler* other = nullptr;
-    CHECK(zelmarCreate(dw, dh, sw, sh, &twin, &other) == ZELMAR_OK);
+    ZelmarScaler* other = createTwin(twin);
     const bool same = sameAsReference(other, fillSeed++);
     zelmarDestroy(other);
     if (!same) fail("arithmetic forms that must agree differ", options.arithmetic, form);
+  }
+
+  // The fourth-byte choice changes no colour byte.
+  if (!firstLayout) {
+    for (const int32_t other : {ZELMAR_FOURTH_BYTE_CHANNEL, ZELMAR_FOURTH_BYTE_ENGINE,
+                                ZELMAR_FOURTH_BYTE_OPAQUE}) {
+      if (other == fourthByte) continue;
+      ZelmarOptions twin = options;
+      twin.fourthByte = other;
+      twin.threads = 0;
+      ZelmarScaler* otherScaler = createTwin(twin);
+      const bool same = sameColours(frameOf(otherScaler, fillSeed++), reference);
+      zelmarDestroy(otherScaler);
+      if (!same) fail("the fourth-byte choice changes the colours", fourthByte, other);
+    }
   }
 
   // Bands on worker threads give the bytes of one thread.
   if (options.threads > 1) {
     ZelmarOptions single = options;
     single.threads = 0;
-    ZelmarScaler* one = nullptr;
-    CHECK(zelmarCreate(dw, dh, sw, sh, &single, &one) == ZELMAR_OK);
-    fillPattern(dstBuf.first(), dstBuf.bytes(), seed + 7);
-    const ZelmarError got = zelmarScale(one, srcRow0, src.stride, dstRow0, dst.stride);
+    ZelmarScaler* one = createTwin(single);
+    const bool same = sameAsReference(one, seed + 7);
     zelmarDestroy(one);
-    CHECK(got == ZELMAR_OK, got);
-    if (writtenBytes(dst, w, dstBuf.first()) != reference) fail("threads change the output", options.threads);
+    if (!same) fail("threads change the output", options.threads);
   }
   srcBuf.readOnly(false);
 }
 
 // The three original functions: one process-wide context, tight rows, the
-// cubic filter and an even picture width. A frame they make must be the
-// reentrant API's frame with default options; a refused start must make
-// every frame refuse without writing.
+// cubic filter, the engine geometry and fourth byte, and an even picture
+// width. A frame they make must be the frame of a reentrant scaler with the
+// options that say so, or with the first release's default options; a
+// refused start must make every frame refuse without writing.
 void runOriginal(FuzzedDataProvider& in) {
   const bool guardBefore = in.ConsumeBool();
   const int32_t dw = pickSize(in), dh = pickSize(in), sw = pickSize(in), sh = pickSize(in);
+  const bool firstLayout = in.ConsumeBool();
   const uint32_t seed = in.ConsumeIntegral<uint32_t>();
   const std::vector<uint8_t> pixels = in.ConsumeRemainingBytes<uint8_t>();
 
+  std::optional<GuardedBuffer> firstLayoutBytes;
+  ZelmarOptions options;
+  zelmarInitOptions(&options);
+  options.geometry = ZELMAR_GEOMETRY_ENGINE;
+  options.fourthByte = ZELMAR_FOURTH_BYTE_ENGINE;
+  options.pictureWidth = dw > 0 ? dw & ~1 : 0;
+  const ZelmarOptions* passed = &options;
+  if (firstLayout) {
+    ZelmarOptions defaults;
+    (zelmarInitOptions)(&defaults);
+    firstLayoutBytes.emplace(ZELMAR_OPTIONS_SIZE_0_1, false);
+    fillFirstLayout(*firstLayoutBytes, defaults);
+    passed = reinterpret_cast<const ZelmarOptions*>(firstLayoutBytes->first());
+  }
+
   ZelmarScaler* scaler = nullptr;
-  const ZelmarError created = zelmarCreate(dw, dh, sw, sh, nullptr, &scaler);
+  const ZelmarError created = zelmarCreate(dw, dh, sw, sh, passed, &scaler);
   const bool runnable = sw > 0 && sh > 0 && dw > 0 && dh > 0 && int64_t(sw) * sh <= kMaxRunPixels &&
                         int64_t(dw) * dh <= kMaxRunPixels;
   zelmarStart(dw, dh, sw, sh);
@@ -653,7 +903,10 @@ void runOriginal(FuzzedDataProvider& in) {
     const std::vector<uint8_t> original = writtenBytes(dst, w, dstBuf.first());
     fillPattern(dstBuf.first(), dstBuf.bytes(), ~seed);
     CHECK(zelmarScale(scaler, srcBuf.first(), src.stride, dstBuf.first(), dst.stride) == ZELMAR_OK);
-    if (writtenBytes(dst, w, dstBuf.first()) != original) fail("original API differs from the defaults");
+    if (firstChangedOutside(dst, w, dstBuf.first(), ~seed) >= 0)
+      fail("the engine geometry scaler wrote outside the even width", firstLayout);
+    if (writtenBytes(dst, w, dstBuf.first()) != original)
+      fail("original API differs from the engine geometry scaler", firstLayout);
   }
   zelmarStop();
   fillPattern(dstBuf.first(), dstBuf.bytes(), seed);

@@ -57,12 +57,14 @@ int allocationsOfCreate(int32_t dw, int32_t dh, int32_t sw, int32_t sh, const Ze
 
 // Each case allocates its own mix: widened tables and row plans (shrinking
 // cubic and linear), the fixed cubic table and row block, none of the
-// packed row plans in the scalar forms, and row buffers for further bands
-// with several threads.
+// packed row plans in the scalar forms, row buffers for further bands with
+// several threads, and the engine geometry's half-size kernels of an exact
+// 2:1 shrink, which the centred geometry does with widened tables.
 TEST(AllocationFailure, EveryFailingAllocationFailsCreationCleanly) {
   struct Case {
     const char* what;
     int32_t filter, arithmetic, threads, dw, dh, sw, sh;
+    int32_t geometry = ZELMAR_GEOMETRY_CENTRED;
   };
   const Case cases[] = {
       {"cubic shrinking", ZELMAR_FILTER_CUBIC, ZELMAR_ARITHMETIC_PACKED, 1, 64, 48, 200, 150},
@@ -78,6 +80,11 @@ TEST(AllocationFailure, EveryFailingAllocationFailsCreationCleanly) {
       {"fixed cubic, 2 threads", ZELMAR_FILTER_FIXED_CUBIC, ZELMAR_ARITHMETIC_SCALAR, 2, 64, 48, 32,
        24},
       {"nearest", ZELMAR_FILTER_NEAREST, ZELMAR_ARITHMETIC_PACKED, 1, 64, 48, 32, 24},
+      {"cubic 2:1", ZELMAR_FILTER_CUBIC, ZELMAR_ARITHMETIC_PACKED, 1, 64, 48, 128, 96},
+      {"cubic 2:1, engine geometry", ZELMAR_FILTER_CUBIC, ZELMAR_ARITHMETIC_PACKED, 1, 64, 48, 128,
+       96, ZELMAR_GEOMETRY_ENGINE},
+      {"linear 2:1, engine geometry, 2 threads", ZELMAR_FILTER_LINEAR, ZELMAR_ARITHMETIC_PACKED, 2,
+       64, 48, 128, 96, ZELMAR_GEOMETRY_ENGINE},
   };
   for (const Case& c : cases) {
     ZelmarOptions o;
@@ -85,6 +92,7 @@ TEST(AllocationFailure, EveryFailingAllocationFailsCreationCleanly) {
     o.filter = c.filter;
     o.arithmetic = c.arithmetic;
     o.threads = c.threads;
+    o.geometry = c.geometry;
     const int total = allocationsOfCreate(c.dw, c.dh, c.sw, c.sh, &o);
     ASSERT_GE(total, 1);
     for (int failing = 0; failing < total; ++failing) {

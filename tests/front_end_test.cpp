@@ -217,17 +217,25 @@ TEST_F(FrontEnd, RefusedBuffersWriteNothing) {
   EXPECT_TRUE(sameFrame(expectedFrame(dw, dh, source), out));
 }
 
-// The exports are the reentrant API with the default options and tight rows.
-TEST_F(FrontEnd, FramesEqualTheDefaultScaler) {
+// The exports are the reentrant API in the engine geometry with the
+// engine's fourth byte, the picture in the even part of the width and tight
+// rows (the new defaults would change their bytes).
+TEST_F(FrontEnd, FramesEqualAnEngineGeometryScalerOfTheEvenWidth) {
   const int32_t sizes[][4] = {{640, 480, 320, 240}, {641, 480, 320, 241}, {320, 240, 640, 480},
-                              {100, 60, 333, 77},  {64, 64, 64, 64},     {17, 16, 3, 3}};
+                              {100, 60, 333, 77},  {64, 64, 64, 64},     {17, 16, 3, 3},
+                              {101, 40, 50, 20}};
   for (const auto& s : sizes) {
     const Frame source = tightSource(s[2], s[3], Content::Noise, 7);
     Frame viaExports(s[0], s[1], s[0], kFrameCanary), viaScaler = viaExports;
     zelmarStart(s[0], s[1], s[2], s[3]);
     ASSERT_EQ(zelmarResize(source.origin(), viaExports.origin()), ZELMAR_RESIZE_OK);
+    ZelmarOptions options;
+    zelmarInitOptions(&options);
+    options.geometry = ZELMAR_GEOMETRY_ENGINE;
+    options.fourthByte = ZELMAR_FOURTH_BYTE_ENGINE;
+    options.pictureWidth = s[0] & ~1;
     ZelmarScaler* scaler = nullptr;
-    ASSERT_EQ(zelmarCreate(s[0], s[1], s[2], s[3], nullptr, &scaler), ZELMAR_OK);
+    ASSERT_EQ(zelmarCreate(s[0], s[1], s[2], s[3], &options, &scaler), ZELMAR_OK);
     ASSERT_EQ(zelmarScale(scaler, source.origin(), source.strideBytes(), viaScaler.origin(),
                           viaScaler.strideBytes()),
               ZELMAR_OK);

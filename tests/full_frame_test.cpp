@@ -108,16 +108,16 @@ std::string modeName(const Mode& m) {
 }
 void PrintTo(const Mode& m, std::ostream* os) { *os << modeName(m); }
 
-zelmar::Geometry engineGeometry(reference::Geometry g) {
-  return g == reference::Geometry::Centred ? zelmar::Geometry::Centred : zelmar::Geometry::Engine;
+zelmar::SamplingGeometry engineGeometry(reference::Geometry g) {
+  return g == reference::Geometry::Centred ? zelmar::SamplingGeometry::Centred : zelmar::SamplingGeometry::Engine;
 }
-zelmar::FourthByte engineFourthByte(reference::FourthByte b) {
+zelmar::FourthByteRule engineFourthByte(reference::FourthByte b) {
   switch (b) {
-    case reference::FourthByte::Channel: return zelmar::FourthByte::Channel;
-    case reference::FourthByte::Opaque: return zelmar::FourthByte::Opaque;
+    case reference::FourthByte::Channel: return zelmar::FourthByteRule::Channel;
+    case reference::FourthByte::Opaque: return zelmar::FourthByteRule::Opaque;
     case reference::FourthByte::Engine: break;
   }
-  return zelmar::FourthByte::Engine;
+  return zelmar::FourthByteRule::Engine;
 }
 int32_t geometryOption(reference::Geometry g) {
   return g == reference::Geometry::Centred ? ZELMAR_GEOMETRY_CENTRED : ZELMAR_GEOMETRY_ENGINE;

@@ -53,18 +53,21 @@ struct LimitCase {
   int32_t dw, dh, sw, sh;
 };
 
-std::string describe(const LimitCase& c, int32_t filter) {
+std::string describe(const LimitCase& c, int32_t filter,
+                     int32_t geometry = ZELMAR_GEOMETRY_CENTRED) {
   return std::to_string(c.sw) + "x" + std::to_string(c.sh) + " -> " + std::to_string(c.dw) + "x" +
-         std::to_string(c.dh) + " filter " + std::to_string(filter);
+         std::to_string(c.dh) + " filter " + std::to_string(filter) +
+         (geometry == ZELMAR_GEOMETRY_ENGINE ? " engine geometry" : " centred");
 }
 
-// Runs one frame with the picture as wide as the destination and checks it
-// against the ramp. Returns the create code; fails the test on a wrong pixel.
-ZelmarError runRamp(const LimitCase& c, int32_t filter) {
+// Runs one frame with the picture as wide as the destination (the default,
+// odd widths included) and checks it against the ramp. Returns the create
+// code; fails the test on a wrong pixel.
+ZelmarError runRamp(const LimitCase& c, int32_t filter, int32_t geometry) {
   ZelmarOptions o;
   zelmarInitOptions(&o);
   o.filter = filter;
-  o.pictureWidth = c.dw;  // the full odd width, not the even default
+  o.geometry = geometry;
   ZelmarScaler* scaler = nullptr;
   const ZelmarError e = zelmarCreate(c.dw, c.dh, c.sw, c.sh, &o, &scaler);
   if (e != ZELMAR_OK) {
@@ -94,7 +97,7 @@ ZelmarError runRamp(const LimitCase& c, int32_t filter) {
                           gain * down.tolerance() + quantum;
       if (!ok) {
         ++bad;
-        ADD_FAILURE() << describe(c, filter) << ": pixel (" << x << ", " << y << ") = " << std::hex
+        ADD_FAILURE() << describe(c, filter, geometry) << ": pixel (" << x << ", " << y << ") = " << std::hex
                       << p << std::dec << ", expected red ~" << across.expected(x) << " blue ~"
                       << down.expected(y);
       }
@@ -115,9 +118,11 @@ const LimitCase kLargest[] = {
     {kMax, 16, 3, 3},    // the smallest source the cubic enlarges
 };
 
-TEST(Limits, LargestSizesRunInEveryMode) {
-  for (int32_t filter = ZELMAR_FILTER_NEAREST; filter <= ZELMAR_FILTER_CUBIC; ++filter)
-    for (const LimitCase& c : kLargest) EXPECT_EQ(runRamp(c, filter), ZELMAR_OK) << describe(c, filter);
+TEST(Limits, LargestSizesRunInEveryModeAndGeometry) {
+  for (const int32_t geometry : {ZELMAR_GEOMETRY_CENTRED, ZELMAR_GEOMETRY_ENGINE})
+    for (int32_t filter = ZELMAR_FILTER_NEAREST; filter <= ZELMAR_FILTER_CUBIC; ++filter)
+      for (const LimitCase& c : kLargest)
+        EXPECT_EQ(runRamp(c, filter, geometry), ZELMAR_OK) << describe(c, filter, geometry);
 }
 
 TEST(Limits, OneBeyondIsRefused) {
@@ -139,7 +144,8 @@ TEST(Limits, OneBeyondIsRefused) {
       // 15 is one below the smallest picture.
       {{15, 16, 16, 16}, 0, ZELMAR_ERROR_DESTINATION_SIZE},
       {{16, 15, 16, 16}, 0, ZELMAR_ERROR_DESTINATION_SIZE},
-      {{17, 16, 16, 16}, 0, ZELMAR_OK},  // rounds down to a 16-wide picture
+      {{17, 16, 16, 16}, 0, ZELMAR_OK},  // an odd picture width is served
+      {{17, 16, 16, 16}, 15, ZELMAR_ERROR_DESTINATION_SIZE},
   };
   for (int32_t filter = ZELMAR_FILTER_NEAREST; filter <= ZELMAR_FILTER_CUBIC; ++filter) {
     for (const Refused& r : cases) {
@@ -189,29 +195,33 @@ TEST(Limits, LargestStridesSpanMoreThanFourGigabytes) {
   std::vector<uint32_t> tight(std::size_t(sw) * sh);
   for (std::size_t i = 0; i < tight.size(); ++i) tight[i] = uint32_t(i * 2654435761u) & 0x00FFFFFFu;
 
-  for (int32_t filter = ZELMAR_FILTER_NEAREST; filter <= ZELMAR_FILTER_CUBIC; ++filter) {
-    ZelmarOptions o;
-    zelmarInitOptions(&o);
-    o.filter = filter;
-    ZelmarScaler* scaler = nullptr;
-    ASSERT_EQ(zelmarCreate(dw, dh, sw, sh, &o, &scaler), ZELMAR_OK);
-    std::vector<uint32_t> expected(std::size_t(dw) * dh);
-    ASSERT_EQ(zelmarScale(scaler, tight.data(), sw * 4, expected.data(), dw * 4), ZELMAR_OK);
+  for (int32_t geometry : {ZELMAR_GEOMETRY_CENTRED, ZELMAR_GEOMETRY_ENGINE}) {
+    for (int32_t filter = ZELMAR_FILTER_NEAREST; filter <= ZELMAR_FILTER_CUBIC; ++filter) {
+      ZelmarOptions o;
+      zelmarInitOptions(&o);
+      o.filter = filter;
+      o.geometry = geometry;
+      ZelmarScaler* scaler = nullptr;
+      ASSERT_EQ(zelmarCreate(dw, dh, sw, sh, &o, &scaler), ZELMAR_OK);
+      std::vector<uint32_t> expected(std::size_t(dw) * dh);
+      ASSERT_EQ(zelmarScale(scaler, tight.data(), sw * 4, expected.data(), dw * 4), ZELMAR_OK);
 
-    for (const bool bottomUp : {false, true}) {
-      const ptrdiff_t s = bottomUp ? -stride : stride;
-      uint8_t* srcRow0 = srcMap.base() + (bottomUp ? std::size_t(stride) * (sh - 1) : 0);
-      uint8_t* dstRow0 = dstMap.base() + (bottomUp ? std::size_t(stride) * (dh - 1) : 0);
-      for (int32_t y = 0; y < sh; ++y)
-        std::memcpy(srcRow0 + ptrdiff_t(y) * s, tight.data() + std::size_t(y) * sw, std::size_t(sw) * 4);
-      ASSERT_EQ(zelmarScale(scaler, srcRow0, s, dstRow0, s), ZELMAR_OK);
-      for (int32_t y = 0; y < dh; ++y) {
-        const uint8_t* row = dstRow0 + ptrdiff_t(y) * s;
-        ASSERT_EQ(std::memcmp(row, expected.data() + std::size_t(y) * dw, std::size_t(dw) * 4), 0)
-            << "filter " << filter << " row " << y << (bottomUp ? " bottom-up" : "");
+      for (const bool bottomUp : {false, true}) {
+        const ptrdiff_t s = bottomUp ? -stride : stride;
+        uint8_t* srcRow0 = srcMap.base() + (bottomUp ? std::size_t(stride) * (sh - 1) : 0);
+        uint8_t* dstRow0 = dstMap.base() + (bottomUp ? std::size_t(stride) * (dh - 1) : 0);
+        for (int32_t y = 0; y < sh; ++y)
+          std::memcpy(srcRow0 + ptrdiff_t(y) * s, tight.data() + std::size_t(y) * sw, std::size_t(sw) * 4);
+        ASSERT_EQ(zelmarScale(scaler, srcRow0, s, dstRow0, s), ZELMAR_OK);
+        for (int32_t y = 0; y < dh; ++y) {
+          const uint8_t* row = dstRow0 + ptrdiff_t(y) * s;
+          ASSERT_EQ(std::memcmp(row, expected.data() + std::size_t(y) * dw, std::size_t(dw) * 4), 0)
+              << "filter " << filter << " geometry " << geometry << " row " << y
+              << (bottomUp ? " bottom-up" : "");
+        }
       }
+      zelmarDestroy(scaler);
     }
-    zelmarDestroy(scaler);
   }
 }
 

@@ -146,14 +146,22 @@ TEST(ScalerApi, FrameRefusalsWriteNothingAndKeepTheScaler) {
   zelmarDestroy(scaler);
 }
 
+// Every code has a text of its own; the first value past the last code and
+// any other number get the text for unknown codes.
 TEST(ScalerApi, ErrorTexts) {
-  for (int code = ZELMAR_OK; code <= ZELMAR_ERROR_ARITHMETIC; ++code) {
+  constexpr int kLastCode = ZELMAR_ERROR_FOURTH_BYTE;
+  std::vector<std::string> texts;
+  for (int code = ZELMAR_OK; code <= kLastCode; ++code) {
     const std::string text = zelmarDescribeError(ZelmarError(code));
     EXPECT_FALSE(text.empty());
     EXPECT_NE(text, "unknown error code") << code;
+    for (std::size_t other = 0; other < texts.size(); ++other)
+      EXPECT_NE(text, texts[other]) << "codes " << other << " and " << code;
+    texts.push_back(text);
   }
-  EXPECT_STREQ(zelmarDescribeError(ZelmarError(ZELMAR_ERROR_ARITHMETIC + 1)), "unknown error code");
+  EXPECT_STREQ(zelmarDescribeError(ZelmarError(kLastCode + 1)), "unknown error code");
   EXPECT_STREQ(zelmarDescribeError(ZelmarError(999)), "unknown error code");
+  EXPECT_STREQ(zelmarDescribeError(ZelmarError(-1)), "unknown error code");
 }
 
 // Scalers share nothing mutable: running them at once on separate threads
@@ -188,7 +196,8 @@ TEST(ScalerApi, ConcurrentScalersMatchSequentialRuns) {
 
 // Two scalers of different arithmetic, each many frames long on a thread of
 // its own at the same time: each keeps giving its own form's bytes, as the
-// model makes them, whatever the other computes in between.
+// model makes them, whatever the other computes in between. The model
+// computes the engine geometry and fourth byte, so the scalers are made so.
 TEST(ScalerApi, ConcurrentScalersOfDifferentArithmeticKeepTheirOwnForms) {
   using zelmar::test_support::Content;
   using zelmar::test_support::Frame;
@@ -223,7 +232,11 @@ TEST(ScalerApi, ConcurrentScalersOfDifferentArithmeticKeepTheirOwnForms) {
   constexpr int kFrames = 40;
   auto run = [&](Job& job) {
     zelmar::Scaler scaler({dw, dh}, {sw, sh},
-                          zelmar::Options().filter(zelmar::Filter::Cubic).arithmetic(job.option));
+                          zelmar::Options()
+                              .filter(zelmar::Filter::Cubic)
+                              .arithmetic(job.option)
+                              .geometry(zelmar::Geometry::Engine)
+                              .fourthByte(zelmar::FourthByte::Engine));
     for (int f = 0; f < kFrames; ++f) {
       Frame out(dw, dh, dw, zelmar::test_support::kFrameCanary);
       const Frame& source = sources[f % 2];
@@ -264,44 +277,67 @@ TEST(ScalerApi, CppWrapper) {
 namespace {
 
 // A frame split into bands of rows made on worker threads is the frame made
-// on one thread, byte for byte, in every mode and layout.
+// on one thread, byte for byte, in every mode and layout, in both
+// geometries and with every fourth byte.
 TEST(ScalerApi, ThreadedBandsMatchOneThread) {
-  struct Case { int32_t filter; Sizes s; bool letterbox; };
+  // picture: 0 for the whole destination, 1 for the old letterbox aspect,
+  // 2 for a picture of a ratio, 3 for a picture of given width and height.
+  struct Case { int32_t filter; Sizes s; int picture; };
   constexpr int32_t kCubic = ZELMAR_FILTER_CUBIC, kLinear = ZELMAR_FILTER_LINEAR,
                     kFixedCubic = ZELMAR_FILTER_FIXED_CUBIC;
   const Case cases[] = {
-      {kCubic, {640, 480, 320, 240}, false},      {kCubic, {320, 240, 640, 480}, false},
-      {kCubic, {300, 200, 640, 480}, false},      {kCubic, {100, 563, 1280, 720}, false},
-      {kCubic, {64, 16, 64, 1000}, false},        {kCubic, {33, 17, 3, 3}, false},
-      {kLinear, {640, 480, 320, 240}, false},     {kLinear, {200, 150, 640, 480}, true},
-      {kFixedCubic, {640, 480, 320, 240}, false}, {kFixedCubic, {40, 16, 600, 900}, false},
-      {ZELMAR_FILTER_BILINEAR, {300, 200, 97, 61}, false},
-      {ZELMAR_FILTER_NEAREST, {300, 200, 97, 61}, true},
-      {kCubic, {160, 120, 333, 200}, true},
+      {kCubic, {640, 480, 320, 240}, 0},      {kCubic, {320, 240, 640, 480}, 0},
+      {kCubic, {300, 200, 640, 480}, 0},      {kCubic, {100, 563, 1280, 720}, 0},
+      {kCubic, {64, 16, 64, 1000}, 0},        {kCubic, {33, 17, 3, 3}, 0},
+      {kLinear, {640, 480, 320, 240}, 0},     {kLinear, {200, 150, 640, 480}, 1},
+      {kFixedCubic, {640, 480, 320, 240}, 0}, {kFixedCubic, {40, 16, 600, 900}, 0},
+      {ZELMAR_FILTER_BILINEAR, {300, 200, 97, 61}, 0},
+      {ZELMAR_FILTER_NEAREST, {300, 200, 97, 61}, 1},
+      {kCubic, {160, 120, 333, 200}, 1},      {kCubic, {301, 200, 97, 61}, 2},
+      {kLinear, {250, 301, 640, 480}, 3},     {ZELMAR_FILTER_BILINEAR, {250, 301, 97, 61}, 2},
+  };
+  struct Choice { int32_t geometry, fourthByte; const char* name; };
+  const Choice choices[] = {
+      {ZELMAR_GEOMETRY_CENTRED, ZELMAR_FOURTH_BYTE_CHANNEL, "centred, channel"},
+      {ZELMAR_GEOMETRY_CENTRED, ZELMAR_FOURTH_BYTE_OPAQUE, "centred, opaque"},
+      {ZELMAR_GEOMETRY_ENGINE, ZELMAR_FOURTH_BYTE_ENGINE, "engine, engine"},
   };
   for (const Case& c : cases) {
     const Sizes& s = c.s;
     const auto src = randomPixels(std::size_t(s.sw) * s.sh, 21);
-    std::vector<uint32_t> reference;
-    for (int32_t threads : {1, 2, 3, 8}) {
-      ZelmarOptions o;
-      zelmarInitOptions(&o);
-      o.filter = c.filter;
-      o.threads = threads;
-      o.letterbox = c.letterbox;
-      o.aspect = 0.5625;
-      o.fillColour = 0x00204080u;
-      ZelmarScaler* scaler = nullptr;
-      ASSERT_EQ(zelmarCreate(s.dw, s.dh, s.sw, s.sh, &o, &scaler), ZELMAR_OK);
-      std::vector<uint32_t> dst(std::size_t(s.dw) * s.dh, kCanary);
-      for (int frame = 0; frame < 2; ++frame)  // the second frame reuses the bands
-        ASSERT_EQ(zelmarScale(scaler, src.data(), s.sw * 4, dst.data(), s.dw * 4), ZELMAR_OK);
-      zelmarDestroy(scaler);
-      if (threads == 1)
-        reference = dst;
-      else
-        EXPECT_EQ(dst, reference) << filterName(c.filter) << " filter, " << name(s) << ", "
-                                  << threads << " threads";
+    for (const Choice& choice : choices) {
+      std::vector<uint32_t> reference;
+      for (int32_t threads : {1, 2, 3, 8}) {
+        ZelmarOptions o;
+        zelmarInitOptions(&o);
+        o.filter = c.filter;
+        o.threads = threads;
+        o.geometry = choice.geometry;
+        o.fourthByte = choice.fourthByte;
+        o.fillColour = 0x00204080u;
+        if (c.picture == 1) {
+          o.letterbox = 1;
+          o.aspect = 0.5625;
+        } else if (c.picture == 2) {
+          o.pictureAspect = 16.0 / 9;
+        } else if (c.picture == 3) {
+          o.letterbox = 1;
+          o.pictureWidth = s.dw - 51;
+          o.pictureHeight = s.dh / 3;
+        }
+        ZelmarScaler* scaler = nullptr;
+        ASSERT_EQ(zelmarCreate(s.dw, s.dh, s.sw, s.sh, &o, &scaler), ZELMAR_OK)
+            << name(s) << ", " << choice.name;
+        std::vector<uint32_t> dst(std::size_t(s.dw) * s.dh, kCanary);
+        for (int frame = 0; frame < 2; ++frame)  // the second frame reuses the bands
+          ASSERT_EQ(zelmarScale(scaler, src.data(), s.sw * 4, dst.data(), s.dw * 4), ZELMAR_OK);
+        zelmarDestroy(scaler);
+        if (threads == 1)
+          reference = dst;
+        else
+          EXPECT_EQ(dst, reference) << filterName(c.filter) << " filter, " << name(s) << ", "
+                                    << choice.name << ", " << threads << " threads";
+      }
     }
   }
 }

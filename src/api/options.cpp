@@ -34,11 +34,11 @@ ArithmeticForms arithmeticOf(int32_t option) {
   }
 }
 
-FourthByte fourthByteOf(int32_t option) {
+FourthByteRule fourthByteOf(int32_t option) {
   switch (option) {
-    case ZELMAR_FOURTH_BYTE_ENGINE: return FourthByte::Engine;
-    case ZELMAR_FOURTH_BYTE_OPAQUE: return FourthByte::Opaque;
-    default: return FourthByte::Channel;
+    case ZELMAR_FOURTH_BYTE_ENGINE: return FourthByteRule::Engine;
+    case ZELMAR_FOURTH_BYTE_OPAQUE: return FourthByteRule::Opaque;
+    default: return FourthByteRule::Channel;
   }
 }
 
@@ -85,6 +85,9 @@ ZelmarError placePicture(const ZelmarOptions& o, int32_t dstWidth, int32_t dstHe
       return ZELMAR_ERROR_PICTURE_SIZE;
     pictureOfAspect(o.pictureAspect, dstWidth, dstHeight, config.width, config.pictureHeight);
     config.letterbox = true;  // a picture of a shape is centred, with bands around it
+    // A side that rounds to nothing must not read as "the whole destination".
+    if (config.width < kMinActiveSize || config.pictureHeight < kMinActiveSize)
+      return ZELMAR_ERROR_DESTINATION_SIZE;
     return ZELMAR_OK;
   }
   config.width = o.pictureWidth ? o.pictureWidth : dstWidth;
@@ -133,7 +136,7 @@ ZelmarError readOptions(const ZelmarOptions* options, int32_t dstWidth, int32_t 
   config.sourceWidth = srcWidth;
   config.sourceHeight = srcHeight;
   config.arithmetic = arithmeticOf(o.arithmetic);
-  config.geometry = o.geometry == ZELMAR_GEOMETRY_ENGINE ? Geometry::Engine : Geometry::Centred;
+  config.geometry = o.geometry == ZELMAR_GEOMETRY_ENGINE ? SamplingGeometry::Engine : SamplingGeometry::Centred;
   config.fourthByte = fourthByteOf(o.fourthByte);
   settings.threads = o.threads;
 

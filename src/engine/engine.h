@@ -30,7 +30,7 @@ constexpr int32_t kMinActiveSize = 16;
 constexpr int32_t kMaxActiveSize = 32767;
 
 // Where destination pixels sample the source.
-enum class Geometry : uint8_t {
+enum class SamplingGeometry : uint8_t {
   // The engine's own: every row starts at 0 when enlarging and half a pixel
   // (or half the step's fraction) in otherwise; the fixed cubic lines the
   // first and last pixels up with the source's when enlarging; the bilinear
@@ -46,7 +46,7 @@ enum class Geometry : uint8_t {
 };
 
 // What the fourth byte of every written pixel holds.
-enum class FourthByte : uint8_t {
+enum class FourthByteRule : uint8_t {
   Engine,    // as the engine's arithmetic leaves it (0 at the picture's left
              // and right edges, in the scalar forms and in the border)
   Channel,   // filtered like the colours everywhere; 0xFF in the border
@@ -69,8 +69,8 @@ struct EngineConfig {
   // The filter and blend forms; its edge rounding and fourth-byte flags
   // follow geometry and fourthByte.
   ArithmeticForms arithmetic;
-  Geometry geometry = Geometry::Engine;
-  FourthByte fourthByte = FourthByte::Engine;
+  SamplingGeometry geometry = SamplingGeometry::Engine;
+  FourthByteRule fourthByte = FourthByteRule::Engine;
 };
 
 // The intermediate rows one band of a frame works in: the engine's own, or
@@ -93,7 +93,7 @@ struct ResizeEngine {
   bool letterbox = false;
   int32_t sourceWidth = 0;
   int32_t sourceHeight = 0;
-  Geometry geometry = Geometry::Engine;
+  SamplingGeometry geometry = SamplingGeometry::Engine;
   bool opaque = false;  // 0xFF is written into every pixel's fourth byte
   KernelChoice kernels;
   // Widened kernels of the linear and cubic filters in each direction that shrinks, in the

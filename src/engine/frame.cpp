@@ -73,7 +73,7 @@ void stretchRows(const ResizeEngine& engine, const SourceView& source,
   const PixelRect to{layout.left, layout.top, engine.activeWidth, engine.activeHeight};
   const SourceRect from{0.0, 0.0, double(source.width), double(source.height)};
   const KernelChoice& k = engine.kernels;
-  const bool centred = engine.geometry == Geometry::Centred;
+  const bool centred = engine.geometry == SamplingGeometry::Centred;
   constexpr int32_t kRowsAtOnce = 8;
   const int32_t chunk = engine.opaque ? kRowsAtOnce : endRow - firstRow;
   for (int32_t y = firstRow; y < endRow; y += chunk) {

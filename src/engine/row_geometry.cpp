@@ -57,7 +57,7 @@ int32_t centredStart(int32_t step) { return (step - 0x10000) >> 1; }
 AxisSampling sampling(const ResizeEngine& engine, int32_t src, int32_t active, bool widened,
                       bool horizontal) {
   AxisSampling a;
-  if (engine.geometry == Geometry::Centred) {
+  if (engine.geometry == SamplingGeometry::Centred) {
     a.step = ringStep(src, active);
     a.start = centredStart(a.step);
   } else if (engine.filterMode == kFilterFixedCubic) {
@@ -93,7 +93,7 @@ RowRanges rangesWithin(int32_t width, int32_t srcWidth, int32_t start, int32_t s
 HalfSize halfSizeOf(const ResizeEngine& engine, int32_t step, const int32_t* packedTable,
                     int32_t taps) {
   if (!engine.kernels.packedFilters() || !packedTable) return HalfSize::None;
-  if (engine.geometry == Geometry::Engine) return halfSizeOf(engine.filterMode, step);
+  if (engine.geometry == SamplingGeometry::Engine) return halfSizeOf(engine.filterMode, step);
   if (step != 0x20000) return HalfSize::None;
   // The centred positions of an exact 2:1 are all at phase 128.
   static constexpr int32_t kCubic8[] = {-288, -864, 2144, 7200, 7200, 2144, -864, -288};
@@ -129,7 +129,7 @@ HorizontalRows horizontalRows(const ResizeEngine& engine) {
   h.start = a.start;
   h.half = engine.hHalf;
   const int32_t width = engine.activeWidth, srcW = engine.sourceWidth;
-  const bool centred = engine.geometry == Geometry::Centred;
+  const bool centred = engine.geometry == SamplingGeometry::Centred;
   if (engine.hTapTable) {
     const int32_t taps = engine.hTapCount;
     h.ranges = centred ? rangesWithin(width, srcW, a.start, a.step, 1 - taps / 2, taps / 2)

@@ -80,7 +80,7 @@ bool prepareEngine(ResizeEngine& engine) {
   if (mode == kFilterLinear || mode == kFilterCubic) {
     // The engine geometry widens the horizontal cubic with a = -1, the
     // centred one with the vertical kernel's a = -0.75.
-    const TapKernel horizontal = engine.geometry == Geometry::Centred ? TapKernel::CubicVertical
+    const TapKernel horizontal = engine.geometry == SamplingGeometry::Centred ? TapKernel::CubicVertical
                                                                       : TapKernel::CubicHorizontal;
     if (!prepareDirection(mode, srcW, engine.activeWidth, horizontal, form, engine.hTapCount,
                           engine.hTapTable) ||
@@ -133,11 +133,11 @@ bool setupEngine(ResizeEngine& engine, const EngineConfig& config) {
   engine.sourceWidth = config.sourceWidth;
   engine.sourceHeight = config.sourceHeight;
   engine.geometry = config.geometry;
-  engine.opaque = config.fourthByte == FourthByte::Opaque;
+  engine.opaque = config.fourthByte == FourthByteRule::Opaque;
   engine.kernels.packed = config.kernels ? config.kernels : &bestPackedKernels();
   engine.kernels.arithmetic = config.arithmetic;
-  engine.kernels.arithmetic.roundedEdges = config.geometry == Geometry::Centred;
-  engine.kernels.arithmetic.fourthByteFiltered = config.fourthByte == FourthByte::Channel;
+  engine.kernels.arithmetic.roundedEdges = config.geometry == SamplingGeometry::Centred;
+  engine.kernels.arithmetic.fourthByteFiltered = config.fourthByte == FourthByteRule::Channel;
   if (checkSizes(engine.filterMode, engine.activeWidth, engine.activeHeight, engine.sourceWidth,
                  engine.sourceHeight) != SizeProblem::None)
     return false;
