@@ -1,14 +1,17 @@
 // The size pairs of zelmar_bench through other scalers of 32-bit frames, in
 // one process on the same buffers, one thread each: OpenCV's cv::resize
-// (cubic and area), libswscale's bicubic and libyuv's ARGBScale (bilinear
-// and box). Prints a table of median milliseconds per frame (over three
-// rounds that take every library in turn) and each peer's time over ours
-// (above 1: ours is faster).
+// (cubic, area and linear), libswscale's bicubic and libyuv's ARGBScale
+// (bilinear and box). Prints a table of median milliseconds per frame (over
+// three rounds that take every library in turn) and each peer's time over
+// ours (above 1: ours is faster), then how close each library and each of
+// our filters comes to a cubic computed in double precision, as PSNR.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -33,12 +36,21 @@ extern "C" {
 namespace {
 
 using bench::Pair;
+using bench::Size;
 using bench::kPairs;
 using bench::pairName;
 
+// One library set up for one pair, reading src and writing dst: each call
+// scales a frame and says whether it did.
+using Frame = std::function<bool()>;
+
+Frame failed() {
+  return [] { return false; };
+}
+
 // Median milliseconds per call over five samples, each long enough (about
 // 0.15 s) that the clock's resolution does not matter.
-double medianMs(const std::function<bool()>& frame) {
+double medianMs(const Frame& frame) {
   using Clock = std::chrono::steady_clock;
   if (!frame()) return -1;  // warm up, and find out whether it runs at all
   const auto start = Clock::now();
@@ -63,38 +75,47 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-double zelmarMs(const Pair& p, const std::vector<uint32_t>& src, std::vector<uint32_t>& dst,
-                int filter, int threads = 1) {
+// One of our filters in one geometry, with the fourth byte that geometry
+// comes with (the original engine's beside the engine geometry).
+struct Ours {
+  const char* name;
+  int32_t filter, geometry, fourthByte;
+};
+
+Frame zelmarFrame(const Pair& p, const uint32_t* src, uint32_t* dst, const Ours& ours,
+                  int threads = 1) {
   ZelmarOptions options;
   zelmarInitOptions(&options);
-  options.filter = filter;
+  options.filter = ours.filter;
+  options.geometry = ours.geometry;
+  options.fourthByte = ours.fourthByte;
   options.threads = threads;
   options.pictureWidth = p.dst.w;
   ZelmarScaler* scaler = nullptr;
-  if (zelmarCreate(p.dst.w, p.dst.h, p.src.w, p.src.h, &options, &scaler) != ZELMAR_OK) return -1;
-  const double ms = medianMs([&] {
-    return zelmarScale(scaler, src.data(), p.src.w * 4, dst.data(), p.dst.w * 4) == ZELMAR_OK;
-  });
-  zelmarDestroy(scaler);
-  return ms;
+  if (zelmarCreate(p.dst.w, p.dst.h, p.src.w, p.src.h, &options, &scaler) != ZELMAR_OK)
+    return failed();
+  const std::shared_ptr<ZelmarScaler> owner(scaler, zelmarDestroy);
+  return [owner, p, src, dst] {
+    return zelmarScale(owner.get(), src, p.src.w * 4, dst, p.dst.w * 4) == ZELMAR_OK;
+  };
 }
 
-double opencvMs(const Pair& p, std::vector<uint32_t>& src, std::vector<uint32_t>& dst,
-                int interpolation) {
-  const cv::Mat in(p.src.h, p.src.w, CV_8UC4, src.data());
-  cv::Mat out(p.dst.h, p.dst.w, CV_8UC4, dst.data());
-  return medianMs([&] {
+Frame opencvFrame(const Pair& p, const uint32_t* src, uint32_t* dst, int interpolation) {
+  const cv::Mat in(p.src.h, p.src.w, CV_8UC4, const_cast<uint32_t*>(src));
+  cv::Mat out(p.dst.h, p.dst.w, CV_8UC4, dst);
+  return [in, out, dst, interpolation]() mutable {
     cv::resize(in, out, out.size(), 0, 0, interpolation);
-    return out.data == reinterpret_cast<uint8_t*>(dst.data());  // resized in place, no realloc
-  });
+    return out.data == reinterpret_cast<uint8_t*>(dst);  // resized in place, no realloc
+  };
 }
 
 // libswscale's bicubic is the B, C family of cubics: param[0] is B (it sets
 // f(1)) and param[1] is C (f'(1) = -C). B = 0, C = 0.75 is the interpolating
 // cubic with a = -0.75.
-double swscaleMs(const Pair& p, std::vector<uint32_t>& src, std::vector<uint32_t>& dst) {
+Frame swscaleFrame(const Pair& p, const uint32_t* src, uint32_t* dst) {
   SwsContext* ctx = sws_alloc_context();
-  if (!ctx) return -1;
+  if (!ctx) return failed();
+  const std::shared_ptr<SwsContext> owner(ctx, sws_freeContext);
   av_opt_set_int(ctx, "srcw", p.src.w, 0);
   av_opt_set_int(ctx, "srch", p.src.h, 0);
   av_opt_set_int(ctx, "src_format", AV_PIX_FMT_BGRA, 0);
@@ -105,28 +126,232 @@ double swscaleMs(const Pair& p, std::vector<uint32_t>& src, std::vector<uint32_t
   av_opt_set_double(ctx, "param0", 0.0, 0);
   av_opt_set_double(ctx, "param1", 0.75, 0);
   av_opt_set_int(ctx, "threads", 1, 0);  // absent from older versions, which are single-threaded
-  if (sws_init_context(ctx, nullptr, nullptr) < 0) {
-    sws_freeContext(ctx);
-    return -1;
-  }
-  const uint8_t* const in[4] = {reinterpret_cast<const uint8_t*>(src.data()), nullptr, nullptr,
-                                nullptr};
-  const int inStride[4] = {p.src.w * 4, 0, 0, 0};
-  uint8_t* const out[4] = {reinterpret_cast<uint8_t*>(dst.data()), nullptr, nullptr, nullptr};
-  const int outStride[4] = {p.dst.w * 4, 0, 0, 0};
-  const double ms = medianMs(
-      [&] { return sws_scale(ctx, in, inStride, 0, p.src.h, out, outStride) == p.dst.h; });
-  sws_freeContext(ctx);
-  return ms;
+  if (sws_init_context(ctx, nullptr, nullptr) < 0) return failed();
+  return [owner, p, src, dst] {
+    const uint8_t* const in[4] = {reinterpret_cast<const uint8_t*>(src), nullptr, nullptr,
+                                  nullptr};
+    const int inStride[4] = {p.src.w * 4, 0, 0, 0};
+    uint8_t* const out[4] = {reinterpret_cast<uint8_t*>(dst), nullptr, nullptr, nullptr};
+    const int outStride[4] = {p.dst.w * 4, 0, 0, 0};
+    return sws_scale(owner.get(), in, inStride, 0, p.src.h, out, outStride) == p.dst.h;
+  };
 }
 
-double libyuvMs(const Pair& p, std::vector<uint32_t>& src, std::vector<uint32_t>& dst,
-                libyuv::FilterMode filter) {
-  return medianMs([&] {
-    return libyuv::ARGBScale(reinterpret_cast<const uint8_t*>(src.data()), p.src.w * 4, p.src.w,
-                             p.src.h, reinterpret_cast<uint8_t*>(dst.data()), p.dst.w * 4,
-                             p.dst.w, p.dst.h, filter) == 0;
-  });
+Frame libyuvFrame(const Pair& p, const uint32_t* src, uint32_t* dst, libyuv::FilterMode filter) {
+  return [p, src, dst, filter] {
+    return libyuv::ARGBScale(reinterpret_cast<const uint8_t*>(src), p.src.w * 4, p.src.w,
+                             p.src.h, reinterpret_cast<uint8_t*>(dst), p.dst.w * 4, p.dst.w,
+                             p.dst.h, filter) == 0;
+  };
+}
+
+// A scaler of the tables: its column heading and how to set it up for a pair.
+struct Library {
+  const char* name;
+  std::function<Frame(const Pair&, const uint32_t*, uint32_t*)> make;
+};
+
+Library ourLibrary(const Ours& ours) {
+  return {ours.name, [ours](const Pair& p, const uint32_t* src, uint32_t* dst) {
+            return zelmarFrame(p, src, dst, ours);
+          }};
+}
+
+const Ours kCentred[] = {
+    {"cubic", ZELMAR_FILTER_CUBIC, ZELMAR_GEOMETRY_CENTRED, ZELMAR_FOURTH_BYTE_CHANNEL},
+    {"linear", ZELMAR_FILTER_LINEAR, ZELMAR_GEOMETRY_CENTRED, ZELMAR_FOURTH_BYTE_CHANNEL},
+    {"fixcub", ZELMAR_FILTER_FIXED_CUBIC, ZELMAR_GEOMETRY_CENTRED, ZELMAR_FOURTH_BYTE_CHANNEL},
+    {"bilin", ZELMAR_FILTER_BILINEAR, ZELMAR_GEOMETRY_CENTRED, ZELMAR_FOURTH_BYTE_CHANNEL},
+    {"nearest", ZELMAR_FILTER_NEAREST, ZELMAR_GEOMETRY_CENTRED, ZELMAR_FOURTH_BYTE_CHANNEL},
+};
+const Ours kEngine[] = {
+    {"cubic", ZELMAR_FILTER_CUBIC, ZELMAR_GEOMETRY_ENGINE, ZELMAR_FOURTH_BYTE_ENGINE},
+    {"linear", ZELMAR_FILTER_LINEAR, ZELMAR_GEOMETRY_ENGINE, ZELMAR_FOURTH_BYTE_ENGINE},
+    {"fixcub", ZELMAR_FILTER_FIXED_CUBIC, ZELMAR_GEOMETRY_ENGINE, ZELMAR_FOURTH_BYTE_ENGINE},
+    {"bilin", ZELMAR_FILTER_BILINEAR, ZELMAR_GEOMETRY_ENGINE, ZELMAR_FOURTH_BYTE_ENGINE},
+    {"nearest", ZELMAR_FILTER_NEAREST, ZELMAR_GEOMETRY_ENGINE, ZELMAR_FOURTH_BYTE_ENGINE},
+};
+constexpr int kOurs = int(sizeof kCentred / sizeof kCentred[0]);
+
+const std::vector<Library>& peers() {
+  static const std::vector<Library> list = {
+      {"cv cubic",
+       [](const Pair& p, const uint32_t* s, uint32_t* d) {
+         return opencvFrame(p, s, d, cv::INTER_CUBIC);
+       }},
+      {"cv area",
+       [](const Pair& p, const uint32_t* s, uint32_t* d) {
+         return opencvFrame(p, s, d, cv::INTER_AREA);
+       }},
+      {"cv linear",
+       [](const Pair& p, const uint32_t* s, uint32_t* d) {
+         return opencvFrame(p, s, d, cv::INTER_LINEAR);
+       }},
+      {"sws bicub", swscaleFrame},
+      {"yuv bilin",
+       [](const Pair& p, const uint32_t* s, uint32_t* d) {
+         return libyuvFrame(p, s, d, libyuv::kFilterBilinear);
+       }},
+      {"yuv box",
+       [](const Pair& p, const uint32_t* s, uint32_t* d) {
+         return libyuvFrame(p, s, d, libyuv::kFilterBox);
+       }},
+  };
+  return list;
+}
+
+// A picture with what photographs have and a frame of noise lacks, so that
+// a PSNR says how a filter treats real content: smooth shading, objects
+// whose edges blur over about a pixel, as a lens and a sensor leave them, a
+// patch of fine texture and a little sensor noise. The objects sit at the
+// same place in the frame at every size; the edges, the texture and the
+// noise are measured in pixels, as they are in a camera's pictures. The
+// fourth byte is 0xFF (an opaque frame).
+std::vector<uint32_t> testPicture(Size s, uint32_t seed) {
+  struct Disc {
+    double x, y, r;  // centre and radius in units of the frame's height
+    double colour[3];
+  };
+  struct Box {
+    double x, y, halfW, halfH, angle;  // centre and half sides in frame heights
+    double colour[3];
+  };
+  const Disc discs[] = {{0.30, 0.35, 0.18, {40, 70, 200}},   {1.10, 0.55, 0.25, {210, 190, 60}},
+                        {0.75, 0.80, 0.10, {30, 30, 40}},    {1.55, 0.25, 0.12, {240, 240, 235}},
+                        {0.55, 0.20, 0.05, {180, 40, 30}},   {1.45, 0.85, 0.08, {90, 160, 80}}};
+  const Box boxes[] = {{0.95, 0.30, 0.20, 0.06, 0.35, {20, 120, 230}},
+                       {0.40, 0.75, 0.12, 0.15, -0.20, {230, 120, 40}},
+                       {1.35, 0.60, 0.05, 0.30, 0.05, {60, 60, 60}}};
+  const double edgePixels = 1.2;  // width of an edge's ramp
+  const double pixelsPerUnit = s.h;
+  // Coverage of a shape at signed distance d (frame heights, negative inside).
+  const auto coverage = [&](double d) {
+    return std::min(1.0, std::max(0.0, 0.5 - d * pixelsPerUnit / edgePixels));
+  };
+  constexpr double kTwoPi = 6.283185307179586;
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0.0, 2.0);
+  std::vector<uint32_t> frame(size_t(s.w) * s.h);
+  for (int32_t y = 0; y < s.h; ++y)
+    for (int32_t x = 0; x < s.w; ++x) {
+      const double u = (x + 0.5) / s.h, v = (y + 0.5) / s.h;
+      double c[3];
+      for (int k = 0; k < 3; ++k)  // shading: a sky, a wall, a floor
+        c[k] = 120 + 55 * std::sin(kTwoPi * (0.35 * u + 0.55 * v) + 1.7 * k) +
+               30 * std::cos(kTwoPi * (0.9 * v - 0.25 * u) + 0.6 * k) +
+               15 * std::sin(kTwoPi * 1.6 * u * v + k);
+      for (const Disc& d : discs) {
+        const double dist = std::hypot(u - d.x, v - d.y) - d.r;
+        const double a = coverage(dist);
+        if (a == 0) continue;
+        const double light = 0.75 + 0.25 * (d.y - v) / d.r;  // lit from above
+        for (int k = 0; k < 3; ++k) c[k] += a * (d.colour[k] * light - c[k]);
+      }
+      for (const Box& b : boxes) {
+        const double cs = std::cos(b.angle), sn = std::sin(b.angle);
+        const double bx = std::fabs((u - b.x) * cs + (v - b.y) * sn) - b.halfW;
+        const double by = std::fabs(-(u - b.x) * sn + (v - b.y) * cs) - b.halfH;
+        const double dist = bx > 0 && by > 0 ? std::hypot(bx, by) : std::max(bx, by);
+        const double a = coverage(dist);
+        for (int k = 0; k < 3; ++k) c[k] += a * (b.colour[k] - c[k]);
+      }
+      // Fabric: a weave about six by five pixels, on part of the frame.
+      if (u > 0.15 && u < 0.65 && v > 0.45 && v < 0.62)
+        for (int k = 0; k < 3; ++k)
+          c[k] += 28 * std::sin(kTwoPi * x / 6.3) * std::sin(kTwoPi * y / 5.1 + 0.3 * k);
+      uint32_t pixel = 0xFF000000u;
+      for (int k = 0; k < 3; ++k) {
+        const double value = std::floor(c[k] + noise(rng) + 0.5);
+        pixel |= uint32_t(std::min(255.0, std::max(0.0, value))) << (8 * k);
+      }
+      frame[size_t(y) * s.w + x] = pixel;
+    }
+  return frame;
+}
+
+// The Keys cubic with a = -0.75.
+double keys(double t) {
+  constexpr double a = -0.75;
+  t = std::fabs(t);
+  if (t < 1) return ((a + 2) * t - (a + 3)) * t * t + 1;
+  if (t < 2) return ((a * t - 5 * a) * t + 8 * a) * t - 4 * a;
+  return 0;
+}
+
+// Where each of the d destination pixels of a direction reads a source of
+// s pixels, with which weights: the cubic stretched by s / d when
+// shrinking, centred on (i + 1/2) s / d - 1/2, weights summing to 1,
+// positions past the edges reading the edge pixels.
+struct Tap {
+  int32_t index;
+  double weight;
+};
+std::vector<std::vector<Tap>> referenceTaps(int32_t s, int32_t d) {
+  const double ratio = double(s) / d, widen = std::max(1.0, ratio);
+  std::vector<std::vector<Tap>> taps(static_cast<size_t>(d));
+  for (int32_t i = 0; i < d; ++i) {
+    const double x = (i + 0.5) * ratio - 0.5;
+    double sum = 0;
+    for (int32_t j = int32_t(std::ceil(x - 2 * widen)); j <= int32_t(std::floor(x + 2 * widen));
+         ++j) {
+      const double w = keys((j - x) / widen);
+      if (w == 0) continue;
+      taps[size_t(i)].push_back({std::min(s - 1, std::max(0, j)), w});
+      sum += w;
+    }
+    for (Tap& t : taps[size_t(i)]) t.weight /= sum;
+  }
+  return taps;
+}
+
+// The frame the pair's cubic gives in double precision, rounded to 8 bits
+// only at the end; the fourth byte is 0xFF.
+std::vector<uint32_t> referenceFrame(const Pair& p, const std::vector<uint32_t>& src) {
+  const auto across = referenceTaps(p.src.w, p.dst.w), down = referenceTaps(p.src.h, p.dst.h);
+  std::vector<double> rows(size_t(p.src.h) * p.dst.w * 3);
+  for (int32_t y = 0; y < p.src.h; ++y)
+    for (int32_t x = 0; x < p.dst.w; ++x)
+      for (int k = 0; k < 3; ++k) {
+        double sum = 0;
+        for (const Tap& t : across[size_t(x)])
+          sum += t.weight * double((src[size_t(y) * p.src.w + t.index] >> (8 * k)) & 0xFF);
+        rows[(size_t(y) * p.dst.w + x) * 3 + k] = sum;
+      }
+  std::vector<uint32_t> frame(size_t(p.dst.w) * p.dst.h);
+  for (int32_t y = 0; y < p.dst.h; ++y)
+    for (int32_t x = 0; x < p.dst.w; ++x) {
+      uint32_t pixel = 0xFF000000u;
+      for (int k = 0; k < 3; ++k) {
+        double sum = 0;
+        for (const Tap& t : down[size_t(y)])
+          sum += t.weight * rows[(size_t(t.index) * p.dst.w + x) * 3 + k];
+        const double value = std::min(255.0, std::max(0.0, std::floor(sum + 0.5)));
+        pixel |= uint32_t(value) << (8 * k);
+      }
+      frame[size_t(y) * p.dst.w + x] = pixel;
+    }
+  return frame;
+}
+
+// PSNR in dB of a frame against the reference, over the blue, green and red
+// bytes of every pixel; infinite when they are equal.
+double psnr(const std::vector<uint32_t>& frame, const std::vector<uint32_t>& reference) {
+  double squares = 0;
+  for (size_t i = 0; i < frame.size(); ++i)
+    for (int k = 0; k < 3; ++k) {
+      const double e = double((frame[i] >> (8 * k)) & 0xFF) - double((reference[i] >> (8 * k)) & 0xFF);
+      squares += e * e;
+    }
+  if (squares == 0) return INFINITY;
+  return 10 * std::log10(255.0 * 255.0 * 3.0 * double(frame.size()) / squares);
+}
+
+// PSNR of one library's frame of the pair; NaN when it could not make it.
+double psnrOf(const Library& library, const Pair& p, const std::vector<uint32_t>& src,
+              const std::vector<uint32_t>& reference) {
+  std::vector<uint32_t> dst(reference.size());
+  if (!library.make(p, src.data(), dst.data())()) return NAN;
+  return psnr(dst, reference);
 }
 
 void printTime(double ms) {
@@ -141,6 +366,15 @@ void printRatio(double theirs, double ours) {
     std::printf(" %6s", "-");
   else
     std::printf(" %6.2f", theirs / ours);
+}
+
+void printDb(double db, int width) {
+  if (std::isnan(db))
+    std::printf(" %*s", width, "failed");
+  else if (std::isinf(db))
+    std::printf(" %*s", width, "exact");
+  else
+    std::printf(" %*.2f", width, db);
 }
 
 }  // namespace
@@ -182,51 +416,103 @@ int main() {
   cv::setNumThreads(1);
   std::printf("zelmar kernels: %s; one thread everywhere%s; median ms per frame\n",
               zelmar::bestPackedKernels().name, oneCore.pinned() ? ", on one core" : "");
+  std::printf("zelmar in the centred geometry with the fourth byte filtered (the defaults)\n");
   std::printf("x: the peer's time over zelmar's cubic (above 1: zelmar is faster)\n\n");
-  std::printf("%-24s %9s %9s | %9s %6s %9s %6s | %9s %6s | %9s %6s %9s %6s\n", "pair",
-              "zel cubic", "zel lin", "cv cubic", "x", "cv area", "x", "sws bicub", "x",
-              "yuv bilin", "x", "yuv box", "x");
-  std::mt19937 rng(7);
+  std::printf("%-24s %9s %9s |", "pair", "zel cubic", "zel lin");
+  for (const Library& peer : peers()) std::printf(" %9s %6s", peer.name, "x");
+  std::printf("\n");
+
+  // Timed: our cubic and linear filters in the default geometry, then every
+  // peer; the PSNR tables add the other filters and the engine geometry.
+  std::vector<Library> timed = {ourLibrary(kCentred[0]), ourLibrary(kCentred[1])};
+  timed.insert(timed.end(), peers().begin(), peers().end());
+
+  struct Quality {
+    std::string pair;
+    double centred[kOurs], engine[kOurs];
+    std::vector<double> peers;
+  };
+  std::vector<Quality> quality;
   for (const Pair& p : kPairs) {
-    std::vector<uint32_t> src(size_t(p.src.w) * p.src.h), dst(size_t(p.dst.w) * p.dst.h);
-    for (uint32_t& v : src) v = uint32_t(rng());
+    const std::vector<uint32_t> src = testPicture(p.src, 7);
+    std::vector<uint32_t> dst(size_t(p.dst.w) * p.dst.h);
     // Every library is timed once per round, in turn, and keeps the median
     // of its rounds: a burst of load on a shared machine then lands on one
     // round of everybody rather than on all of one library's figure.
     constexpr int kRounds = 3;
-    std::vector<double> rounds[7];
-    for (int r = 0; r < kRounds; ++r) {
-      rounds[0].push_back(zelmarMs(p, src, dst, ZELMAR_FILTER_CUBIC));
-      rounds[1].push_back(zelmarMs(p, src, dst, ZELMAR_FILTER_LINEAR));
-      rounds[2].push_back(opencvMs(p, src, dst, cv::INTER_CUBIC));
-      rounds[3].push_back(opencvMs(p, src, dst, cv::INTER_AREA));
-      rounds[4].push_back(swscaleMs(p, src, dst));
-      rounds[5].push_back(libyuvMs(p, src, dst, libyuv::kFilterBilinear));
-      rounds[6].push_back(libyuvMs(p, src, dst, libyuv::kFilterBox));
-    }
-    const double cubic = median(rounds[0]), linear = median(rounds[1]);
-    const double cvCubic = median(rounds[2]), cvArea = median(rounds[3]);
-    const double sws = median(rounds[4]);
-    const double yuvBilinear = median(rounds[5]), yuvBox = median(rounds[6]);
+    std::vector<std::vector<double>> rounds(timed.size());
+    for (int r = 0; r < kRounds; ++r)
+      for (size_t l = 0; l < timed.size(); ++l)
+        rounds[l].push_back(medianMs(timed[l].make(p, src.data(), dst.data())));
+    std::vector<double> ms;
+    for (const auto& r : rounds) ms.push_back(median(r));
     std::printf("%-24s", pairName(p).c_str());
-    printTime(cubic);
-    printTime(linear);
+    printTime(ms[0]);
+    printTime(ms[1]);
     std::printf(" |");
-    printTime(cvCubic);
-    printRatio(cvCubic, cubic);
-    printTime(cvArea);
-    printRatio(cvArea, cubic);
-    std::printf(" |");
-    printTime(sws);
-    printRatio(sws, cubic);
-    std::printf(" |");
-    printTime(yuvBilinear);
-    printRatio(yuvBilinear, cubic);
-    printTime(yuvBox);
-    printRatio(yuvBox, cubic);
+    for (size_t l = 2; l < timed.size(); ++l) {
+      printTime(ms[l]);
+      printRatio(ms[l], ms[0]);
+    }
     std::printf("\n");
     std::fflush(stdout);
+
+    const std::vector<uint32_t> reference = referenceFrame(p, src);
+    Quality q{pairName(p), {}, {}, {}};
+    for (int f = 0; f < kOurs; ++f) {
+      q.centred[f] = psnrOf(ourLibrary(kCentred[f]), p, src, reference);
+      q.engine[f] = psnrOf(ourLibrary(kEngine[f]), p, src, reference);
+    }
+    for (const Library& peer : peers()) q.peers.push_back(psnrOf(peer, p, src, reference));
+    quality.push_back(q);
   }
+
+  std::printf(
+      "\nPSNR in dB (blue, green and red of the whole frame; \"exact\": no byte differs) "
+      "against a cubic in double\nprecision: Keys a = -0.75, widened by source / destination "
+      "when shrinking, pixel centres aligned,\nedges replicated, rounded to 8 bits at the end. "
+      "The picture: shading, objects with soft edges,\nfine texture and noise of 2 levels.\n\n");
+  std::printf("%-24s %-39s | %s\n", "", "zelmar, centred geometry", "zelmar, engine geometry");
+  std::printf("%-24s", "pair");
+  for (int g = 0; g < 2; ++g) {
+    for (const Ours& o : kCentred) std::printf(" %7s", o.name);
+    if (g == 0) std::printf(" |");
+  }
+  std::printf("\n");
+  for (const Quality& q : quality) {
+    std::printf("%-24s", q.pair.c_str());
+    for (int f = 0; f < kOurs; ++f) printDb(q.centred[f], 7);
+    std::printf(" |");
+    for (int f = 0; f < kOurs; ++f) printDb(q.engine[f], 7);
+    std::printf("\n");
+  }
+  std::printf("\n%-24s %9s |", "pair", "zel cubic");
+  for (const Library& peer : peers()) std::printf(" %9s", peer.name);
+  std::printf("\n");
+  for (const Quality& q : quality) {
+    std::printf("%-24s", q.pair.c_str());
+    printDb(q.centred[0], 9);
+    std::printf(" |");
+    for (double db : q.peers) printDb(db, 9);
+    std::printf("\n");
+  }
+  // The cubic in the centred geometry is the reference's filter, computed
+  // through 8-bit intermediate rows, 14-bit weights and 256 phases; it is
+  // held to 55 dB, and the pairs where those cost more are named.
+  constexpr double kTarget = 55.0;
+  std::string below;
+  for (const Quality& q : quality)
+    if (!(q.centred[0] >= kTarget)) {
+      char line[96];
+      std::snprintf(line, sizeof line, "\n  %s: %.2f dB, %.2f below", q.pair.c_str(),
+                    q.centred[0], kTarget - q.centred[0]);
+      below += line;
+    }
+  if (below.empty())
+    std::printf("\ncentred cubic: at least %.0f dB on every pair\n", kTarget);
+  else
+    std::printf("\ncentred cubic below %.0f dB on:%s\n", kTarget, below.c_str());
+  std::fflush(stdout);
 
   // With threads: zelmar on T = min(8, cores) workers against OpenCV's cubic
   // at its own default thread count, on the largest enlargement and the
@@ -241,12 +527,12 @@ int main() {
   for (const Pair& p : kPairs) {
     const bool threaded = (p.src.w == 1920 && p.dst.w == 3840) || (p.src.w == 3840 && p.dst.w == 1920);
     if (!threaded) continue;
-    std::vector<uint32_t> src(size_t(p.src.w) * p.src.h), dst(size_t(p.dst.w) * p.dst.h);
-    for (uint32_t& v : src) v = uint32_t(rng());
+    const std::vector<uint32_t> src = testPicture(p.src, 7);
+    std::vector<uint32_t> dst(size_t(p.dst.w) * p.dst.h);
     std::vector<double> ourRounds, cvRounds;
     for (int r = 0; r < 3; ++r) {
-      ourRounds.push_back(zelmarMs(p, src, dst, ZELMAR_FILTER_CUBIC, threads));
-      cvRounds.push_back(opencvMs(p, src, dst, cv::INTER_CUBIC));
+      ourRounds.push_back(medianMs(zelmarFrame(p, src.data(), dst.data(), kCentred[0], threads)));
+      cvRounds.push_back(medianMs(opencvFrame(p, src.data(), dst.data(), cv::INTER_CUBIC)));
     }
     const double ours = median(ourRounds), cvCubic = median(cvRounds);
     std::printf("%-24s", pairName(p).c_str());

@@ -1,19 +1,27 @@
 // Frame timings of the public API for the size pairs hosts use most, each
 // beside a memory floor (the source read once and the destination written
 // once) so that every figure can be read as a multiple of what the memory
-// traffic alone costs. A few kernel timings per packed set follow, to show
-// what each instruction set gains on its own.
+// traffic alone costs. Every frame runs in both geometries: the engine
+// geometry with the engine's fourth byte under the names earlier builds
+// used ("scale/..."), and the centred geometry with the default fourth byte
+// ("scale-centred/..."). A few kernel timings per packed set follow, to
+// show what each instruction set gains on its own.
 //
-// Run through `make bench`; a table of medians and ratios ends the output.
+// Run through `make bench`; a table of medians and ratios ends the output,
+// then the centred geometry's time over the engine geometry's per pair and
+// filter.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "kernels/kernels.h"
@@ -45,6 +53,22 @@ const char* filterName(int32_t filter) {
   return "?";
 }
 
+// The filter's name as one word, for benchmark names.
+std::string filterWord(int32_t filter) {
+  std::string name = filterName(filter);
+  std::replace(name.begin(), name.end(), ' ', '-');
+  return name;
+}
+
+// What a frame benchmark runs besides its pair and filter.
+struct Setting {
+  int32_t geometry, fourthByte;
+};
+// The original engine's bytes: what the "scale/..." names have always timed.
+constexpr Setting kEngine = {ZELMAR_GEOMETRY_ENGINE, ZELMAR_FOURTH_BYTE_ENGINE};
+// The defaults of zelmarInitOptions.
+constexpr Setting kCentred = {ZELMAR_GEOMETRY_CENTRED, ZELMAR_FOURTH_BYTE_CHANNEL};
+
 std::vector<uint32_t> randomFrame(Size s, uint32_t seed) {
   std::vector<uint32_t> frame(size_t(s.w) * s.h);
   std::mt19937 rng(seed);
@@ -62,16 +86,24 @@ void addFrameCounters(benchmark::State& state, const Pair& p) {
       benchmark::Counter(dstPixels * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void scaleFrames(benchmark::State& state, Pair p, int32_t filter, int32_t threads) {
-  const std::vector<uint32_t> src = randomFrame(p.src, 1);
-  std::vector<uint32_t> dst(size_t(p.dst.w) * p.dst.h);
+ZelmarError createScaler(const Pair& p, int32_t filter, int32_t threads, Setting setting,
+                         ZelmarScaler** scaler) {
   ZelmarOptions options;
   zelmarInitOptions(&options);
   options.filter = filter;
   options.pictureWidth = p.dst.w;  // the whole width, odd or even
   options.threads = threads;
+  options.geometry = setting.geometry;
+  options.fourthByte = setting.fourthByte;
+  return zelmarCreate(p.dst.w, p.dst.h, p.src.w, p.src.h, &options, scaler);
+}
+
+void scaleFrames(benchmark::State& state, Pair p, int32_t filter, int32_t threads,
+                 Setting setting) {
+  const std::vector<uint32_t> src = randomFrame(p.src, 1);
+  std::vector<uint32_t> dst(size_t(p.dst.w) * p.dst.h);
   ZelmarScaler* scaler = nullptr;
-  ZelmarError e = zelmarCreate(p.dst.w, p.dst.h, p.src.w, p.src.h, &options, &scaler);
+  ZelmarError e = createScaler(p, filter, threads, setting, &scaler);
   if (e != ZELMAR_OK) {
     state.SkipWithError(zelmarDescribeError(e));
     return;
@@ -213,6 +245,7 @@ struct Entry {
   std::string pair;
   int32_t filter;  // a ZELMAR_FILTER_ value; -1 for the floor
   int32_t threads;
+  int32_t geometry;  // a ZELMAR_GEOMETRY_ value
 };
 std::map<std::string, Entry>& entries() {
   static std::map<std::string, Entry> e;
@@ -240,7 +273,8 @@ class TableReporter : public benchmark::ConsoleReporter {
       if (it->second.filter < 0)
         floors_[it->second.pair] = ms;
       else
-        scales_.push_back({it->second.pair, it->second.filter, it->second.threads, ms});
+        scales_.push_back(
+            {it->second.pair, it->second.filter, it->second.threads, it->second.geometry, ms});
     }
   }
 
@@ -248,8 +282,8 @@ class TableReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     if (scales_.empty()) return;
     std::printf("\nzelmar kernels: %s\n", zelmar::bestPackedKernels().name);
-    std::printf("%-24s %-11s %7s %10s %10s %10s %8s %9s\n", "pair", "filter", "threads",
-                "ms/frame", "dstMP/s", "floor ms", "x floor", "speed-up");
+    std::printf("%-24s %-11s %-8s %7s %10s %10s %10s %8s %9s\n", "pair", "filter", "geometry",
+                "threads", "ms/frame", "dstMP/s", "floor ms", "x floor", "speed-up");
     for (const Scale& s : scales_) {
       const auto f = floors_.find(s.pair);
       const double dstMp = dstMegapixels(s.pair);
@@ -258,22 +292,46 @@ class TableReporter : public benchmark::ConsoleReporter {
         std::snprintf(floorMs, sizeof floorMs, "%.3f", f->second);
         std::snprintf(overFloor, sizeof overFloor, "%.1f", s.ms / f->second);
       }
-      // A threaded figure beside the single-threaded one of the same pair and filter.
-      for (const Scale& one : scales_)
-        if (s.threads > 1 && one.threads == 1 && one.pair == s.pair && one.filter == s.filter)
-          std::snprintf(speedUp, sizeof speedUp, "%.2f", one.ms / s.ms);
-      std::printf("%-24s %-11s %7d %10.3f %10.1f %10s %8s %9s\n", s.pair.c_str(),
-                  filterName(s.filter), s.threads, s.ms, dstMp / (s.ms * 1e-3), floorMs,
-                  overFloor, speedUp);
+      // A threaded figure beside the single-threaded one of the same pair,
+      // filter and geometry.
+      if (s.threads > 1)
+        if (const Scale* one = find(s.pair, s.filter, 1, s.geometry))
+          std::snprintf(speedUp, sizeof speedUp, "%.2f", one->ms / s.ms);
+      std::printf("%-24s %-11s %-8s %7d %10.3f %10.1f %10s %8s %9s\n", s.pair.c_str(),
+                  filterName(s.filter), geometryName(s.geometry), s.threads, s.ms,
+                  dstMp / (s.ms * 1e-3), floorMs, overFloor, speedUp);
     }
+  }
+
+  // The pairs, filters and thread counts that ran in both geometries.
+  std::vector<Entry> bothGeometries() const {
+    std::vector<Entry> both;
+    for (const Scale& c : scales_)
+      if (c.geometry == ZELMAR_GEOMETRY_CENTRED &&
+          find(c.pair, c.filter, c.threads, ZELMAR_GEOMETRY_ENGINE))
+        both.push_back({c.pair, c.filter, c.threads, c.geometry});
+    return both;
   }
 
  private:
   struct Scale {
     std::string pair;
-    int32_t filter, threads;
+    int32_t filter, threads, geometry;
     double ms;
   };
+
+  static const char* geometryName(int32_t geometry) {
+    return geometry == ZELMAR_GEOMETRY_CENTRED ? "centred" : "engine";
+  }
+
+  const Scale* find(const std::string& pair, int32_t filter, int32_t threads,
+                    int32_t geometry) const {
+    for (const Scale& s : scales_)
+      if (s.pair == pair && s.filter == filter && s.threads == threads && s.geometry == geometry)
+        return &s;
+    return nullptr;
+  }
+
   static double dstMegapixels(const std::string& pair) {
     for (const Pair& p : kPairs)
       if (pairName(p) == pair) return double(p.dst.w) * p.dst.h * 1e-6;
@@ -283,34 +341,143 @@ class TableReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> floors_;
 };
 
+// The two geometries' frames of one pair, filter and thread count, timed
+// in alternation on the same buffers: rounds of about 4 ms of frames of
+// each, the geometries taking turns to go first, for about half a second of
+// each. A burst of load on a shared machine then falls on both figures of a
+// round, and the median of the rounds' ratios is what it moves least.
+struct PairedTiming {
+  double centredMs = -1, engineMs = -1, ratio = -1;
+  int32_t rounds = 0;
+};
+
+PairedTiming pairedTiming(const Pair& p, int32_t filter, int32_t threads) {
+  using Clock = std::chrono::steady_clock;
+  PairedTiming timing;
+  const std::vector<uint32_t> src = randomFrame(p.src, 1);
+  std::vector<uint32_t> dst(size_t(p.dst.w) * p.dst.h);
+  ZelmarScaler* scalers[2] = {nullptr, nullptr};  // centred, engine
+  const bool made = createScaler(p, filter, threads, kCentred, &scalers[0]) == ZELMAR_OK &&
+                    createScaler(p, filter, threads, kEngine, &scalers[1]) == ZELMAR_OK;
+  // Seconds for n frames of one scaler; negative when a frame fails.
+  const auto frames = [&](ZelmarScaler* scaler, int32_t n) {
+    const auto t0 = Clock::now();
+    for (int32_t i = 0; i < n; ++i)
+      if (zelmarScale(scaler, src.data(), p.src.w * 4, dst.data(), p.dst.w * 4) != ZELMAR_OK)
+        return -1.0;
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  };
+  if (made && frames(scalers[0], 2) >= 0 && frames(scalers[1], 2) >= 0) {
+    const double once = std::max(frames(scalers[0], 1), frames(scalers[1], 1));
+    const int32_t perRound = std::max(1, int32_t(0.004 / std::max(once, 1e-6)));
+    const int32_t rounds = std::max(15, int32_t(0.5 / (perRound * once)));
+    std::vector<double> seconds[2], ratios;
+    bool failed = false;
+    for (int32_t r = 0; r < rounds && !failed; ++r) {
+      double t[2];
+      const int first = r & 1;
+      t[first] = frames(scalers[first], perRound);
+      t[1 - first] = frames(scalers[1 - first], perRound);
+      failed = t[0] < 0 || t[1] < 0;
+      for (int g = 0; g < 2; ++g) seconds[g].push_back(t[g] * 1e3 / perRound);
+      ratios.push_back(t[0] / t[1]);
+    }
+    const auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    if (!failed) timing = {median(seconds[0]), median(seconds[1]), median(ratios), rounds};
+  }
+  zelmarDestroy(scalers[0]);
+  zelmarDestroy(scalers[1]);
+  return timing;
+}
+
+// Centred time over engine time for every pair, filter and thread count
+// that ran in both geometries. The centred geometry is to cost at most 5%
+// more than the engine's: a ratio above that is marked and listed.
+void printGeometryRatios(std::vector<Entry> both) {
+  if (both.empty()) return;
+  // In the order of the pairs' table, whatever order the benchmarks ran in.
+  const auto order = [](const Entry& e) {
+    int32_t i = 0;
+    while (i < int32_t(std::size(kPairs)) && pairName(kPairs[i]) != e.pair) ++i;
+    return std::make_tuple(i, e.threads, e.filter);
+  };
+  std::stable_sort(both.begin(), both.end(),
+                   [&](const Entry& a, const Entry& b) { return order(a) < order(b); });
+  constexpr double kAllowed = 1.05;
+  std::printf("\ncentred geometry (fourth byte filtered) over engine geometry (engine fourth "
+              "byte),\nframes of the two in alternation, medians of the rounds; * above %.2f\n",
+              kAllowed);
+  std::printf("%-24s %-11s %7s %10s %10s %7s %8s\n", "pair", "filter", "threads", "centred ms",
+              "engine ms", "rounds", "ratio");
+  std::vector<std::string> slower;
+  for (const Entry& e : both) {
+    const auto p = std::find_if(std::begin(kPairs), std::end(kPairs),
+                                [&](const Pair& q) { return pairName(q) == e.pair; });
+    if (p == std::end(kPairs)) continue;
+    const PairedTiming t = pairedTiming(*p, e.filter, e.threads);
+    std::string what = e.pair + " " + filterName(e.filter);
+    if (e.threads > 1) what += " threads " + std::to_string(e.threads);
+    if (t.ratio < 0) {
+      std::printf("%-24s %-11s %7d %10s\n", e.pair.c_str(), filterName(e.filter), e.threads,
+                  "failed");
+      slower.push_back(what + " (failed)");
+      continue;
+    }
+    const bool over = t.ratio > kAllowed;
+    std::printf("%-24s %-11s %7d %10.3f %10.3f %7d %8.3f%s\n", e.pair.c_str(),
+                filterName(e.filter), e.threads, t.centredMs, t.engineMs, t.rounds, t.ratio,
+                over ? " *" : "");
+    std::fflush(stdout);
+    if (over) slower.push_back(what);
+  }
+  if (slower.empty()) {
+    std::printf("every centred figure within %.0f%% of the engine's, or faster\n",
+                (kAllowed - 1) * 100);
+  } else {
+    std::printf("more than %.0f%% slower in the centred geometry:\n", (kAllowed - 1) * 100);
+    for (const std::string& s : slower) std::printf("  %s\n", s.c_str());
+  }
+}
+
+// Registers one frame benchmark and what the closing tables need of it.
+void registerScale(const std::string& name, const Pair& p, int32_t filter, int32_t threads,
+                   Setting setting) {
+  entries()[name] = {pairName(p), filter, threads, setting.geometry};
+  benchmark::RegisterBenchmark(name.c_str(), scaleFrames, p, filter, threads, setting)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
 void registerAll() {
   for (const Pair& p : kPairs) {
     const std::string name = pairName(p);
     const std::string floorName = "floor/" + name;
-    entries()[floorName] = {name, -1, 1};
+    entries()[floorName] = {name, -1, 1, ZELMAR_GEOMETRY_ENGINE};
     benchmark::RegisterBenchmark(floorName.c_str(), memoryFloor, p)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    // A frame benchmark is named by its filter's number ("mode4" is the
-    // cubic): runs are compared with those of earlier builds by name.
+    // A frame benchmark of the engine geometry is named by its filter's
+    // number ("mode4" is the cubic): runs are compared with those of earlier
+    // builds by name. Its centred counterpart runs right after it, so that
+    // the two figures of a ratio are measured as close together as they
+    // can be.
     for (int32_t filter = ZELMAR_FILTER_NEAREST; filter <= ZELMAR_FILTER_CUBIC; ++filter) {
       if (filter != ZELMAR_FILTER_CUBIC && !runsEveryFilter(p)) continue;
-      const std::string scaleName = "scale/" + name + "/mode" + std::to_string(filter);
-      entries()[scaleName] = {name, filter, 1};
-      benchmark::RegisterBenchmark(scaleName.c_str(), scaleFrames, p, filter, 1)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+      registerScale("scale/" + name + "/mode" + std::to_string(filter), p, filter, 1, kEngine);
+      registerScale("scale-centred/" + name + "/" + filterWord(filter), p, filter, 1, kCentred);
     }
     // Worker threads: the biggest enlargement and the exact 2:1 shrink with
     // T = the smaller of 8 and the machine's cores.
     const bool threaded = (p.src.w == 1920 && p.dst.w == 3840) || (p.src.w == 3840 && p.dst.w == 1920);
     const int32_t t = std::min<int32_t>(8, int32_t(std::thread::hardware_concurrency()));
     if (threaded && t > 1) {
-      const std::string scaleName = "scale/" + name + "/mode4/threads" + std::to_string(t);
-      entries()[scaleName] = {name, ZELMAR_FILTER_CUBIC, t};
-      benchmark::RegisterBenchmark(scaleName.c_str(), scaleFrames, p, ZELMAR_FILTER_CUBIC, t)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+      const std::string threads = "/threads" + std::to_string(t);
+      registerScale("scale/" + name + "/mode4" + threads, p, ZELMAR_FILTER_CUBIC, t, kEngine);
+      registerScale("scale-centred/" + name + "/cubic" + threads, p, ZELMAR_FILTER_CUBIC, t,
+                    kCentred);
     }
   }
   const std::pair<const char*, Kernel> kernels[] = {
@@ -336,6 +503,7 @@ int main(int argc, char** argv) {
   registerAll();
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  printGeometryRatios(reporter.bothGeometries());
   benchmark::Shutdown();
   return 0;
 }
