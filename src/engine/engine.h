@@ -95,6 +95,10 @@ struct ResizeEngine {
   int32_t sourceHeight = 0;
   SamplingGeometry geometry = SamplingGeometry::Engine;
   bool opaque = false;  // 0xFF is written into every pixel's fourth byte
+  // Every filter at these sizes gives the source back byte for byte (the
+  // centred geometry at equal sizes, the fourth byte filtered or opaque), so
+  // frames copy their rows.
+  bool copiesSource = false;
   KernelChoice kernels;
   // Widened kernels of the linear and cubic filters in each direction that shrinks, in the
   // layout of kernels.arithmetic.filters; null in a direction that does not.

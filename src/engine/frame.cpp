@@ -3,6 +3,7 @@
 #include "engine/frame.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/drivers.h"
 #include "image/stretch.h"
@@ -96,6 +97,14 @@ void stretchRows(const ResizeEngine& engine, const SourceView& source,
 void runPictureRows(const ResizeEngine& engine, const RowBuffers& buffers, const SourceView& source,
                     const DestinationView& destination, const FrameLayout& layout,
                     int32_t firstRow, int32_t endRow) {
+  if (engine.copiesSource) {
+    for (int32_t y = firstRow; y < endRow; ++y) {
+      uint32_t* row = layout.picture.row(y);
+      std::memcpy(row, source.row(y), std::size_t(engine.activeWidth) * sizeof(uint32_t));
+      if (engine.opaque) makeOpaque(row, engine.activeWidth);
+    }
+    return;
+  }
   switch (engine.filterMode) {
     case kFilterNearest:
     case kFilterBilinear:

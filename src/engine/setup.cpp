@@ -138,6 +138,13 @@ bool setupEngine(ResizeEngine& engine, const EngineConfig& config) {
   engine.kernels.arithmetic = config.arithmetic;
   engine.kernels.arithmetic.roundedEdges = config.geometry == SamplingGeometry::Centred;
   engine.kernels.arithmetic.fourthByteFiltered = config.fourthByte == FourthByteRule::Channel;
+  // At equal sizes the centred positions are whole, where every filter's
+  // weights are 0 but for one 1.0; only the engine's fourth byte (0 at the
+  // edges and in the scalar forms) would differ from the source.
+  engine.copiesSource = config.geometry == SamplingGeometry::Centred &&
+                        config.fourthByte != FourthByteRule::Engine &&
+                        engine.activeWidth == engine.sourceWidth &&
+                        engine.activeHeight == engine.sourceHeight;
   if (checkSizes(engine.filterMode, engine.activeWidth, engine.activeHeight, engine.sourceWidth,
                  engine.sourceHeight) != SizeProblem::None)
     return false;
