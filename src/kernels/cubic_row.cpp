@@ -2,6 +2,7 @@
 // combination, run through the packed kernels in the packed form), the
 // scalar middle range and the portable packed middle range.
 #include <algorithm>
+#include <utility>
 
 #include "kernels/fixed_point.h"
 #include "kernels/kernel_sets.h"
@@ -61,31 +62,33 @@ void packedMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t pos
   }
 }
 
-// The middle range of an exact 2x enlargement in the packed arithmetic.
-// Its pixels alternate between phase 0, whose weights 0, 16384, 0, 0 give
-// pixel n back exactly, and phase 128, the same four weights for every such
-// pixel: a column combination of the row against itself shifted by -1, 0, 1
-// and 2 pixels. So no pixel needs its own taps or weights.
-void doubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
-                   const int32_t* packedHalf, const RowWeights& weights,
-                   const PackedKernels& packed) {
+// The middle range of an exact 2x enlargement, whose pixels pair up on the
+// source pixels: pixels 2j and 2j + 1 of a pair read the same four taps
+// n - 1 to n + 2, so the pair is two column combinations of the row against
+// itself shifted by -1, 0, 1 and 2 pixels, and no pixel needs its own taps
+// or weights. makePairs(base, pairs, firsts, seconds) gives the pairs'
+// first and second pixels for source pixels base[0 .. pairs - 1], in the
+// scratch given or elsewhere. A range that starts on the second pixel of a
+// pair, or ends on a first, runs that pixel through the per-pixel kernel.
+template <typename MakePairs>
+void pairedMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                  const RowWeights& weights, const PackedKernels& packed, MakePairs makePairs) {
   constexpr int32_t kStep = 0x8000;
   int32_t k = 0;
-  if (position & kStep) {  // start on a phase-0 pixel
+  if (position & kStep) {
     packedMiddle(dst, src, 1, position, kStep, weights, packed, nullptr, 0);
     ++k;
     position += kStep;
   }
   constexpr int32_t kChunk = 256;
-  uint32_t between[kChunk];
-  const int32_t* halfway = packedHalf + 4 * 128;
+  uint32_t firstScratch[kChunk], secondScratch[kChunk];
   while (count - k >= 2) {
     const int32_t pairs = std::min((count - k) / 2, kChunk);
     const uint32_t* base = src + (position >> 16);
-    packed.cubicColumn(between, base - 1, base, base + 1, base + 2, pairs, halfway);
+    const auto [firsts, seconds] = makePairs(base, pairs, firstScratch, secondScratch);
     for (int32_t j = 0; j < pairs; ++j) {
-      dst[k + 2 * j] = base[j];
-      dst[k + 2 * j + 1] = between[j];
+      dst[k + 2 * j] = firsts[j];
+      dst[k + 2 * j + 1] = seconds[j];
     }
     k += 2 * pairs;
     position += pairs * 2 * kStep;
@@ -94,38 +97,33 @@ void doubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t po
     packedMiddle(dst + k, src, count - k, position, kStep, weights, packed, nullptr, 0);
 }
 
-// The middle range of an exact 2x enlargement whose pixels sit a quarter
-// and three quarters of the way between source pixels (pixel centres
-// aligned): pixels at n + 1/4 and n + 3/4 read the same four taps n - 1 to
-// n + 2 at phases 64 and 192, so each pair is two column combinations of
-// the row against itself shifted by -1, 0, 1 and 2 pixels, made together.
+using PixelPairs = std::pair<const uint32_t*, const uint32_t*>;
+
+// Pixels at n and n + 1/2 (the engine geometry): phase 0, whose weights 0,
+// 16384, 0, 0 give pixel n back exactly, and phase 128.
+void doubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                   const int32_t* packedHalf, const RowWeights& weights,
+                   const PackedKernels& packed) {
+  const int32_t* halfway = packedHalf + 4 * 128;
+  pairedMiddle(dst, src, count, position, weights, packed,
+               [&](const uint32_t* base, int32_t pairs, uint32_t*, uint32_t* seconds) {
+                 packed.cubicColumn(seconds, base - 1, base, base + 1, base + 2, pairs, halfway);
+                 return PixelPairs{base, seconds};
+               });
+}
+
+// Pixels at n + 1/4 and n + 3/4 (pixel centres aligned): phases 64 and 192,
+// made together.
 void quarterDoubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
                           const int32_t* packedHalf, const RowWeights& weights,
                           const PackedKernels& packed) {
-  constexpr int32_t kStep = 0x8000;
-  int32_t k = 0;
-  if (position & kStep) {  // start on a phase-192 pixel, the second of its pair
-    packedMiddle(dst, src, 1, position, kStep, weights, packed, nullptr, 0);
-    ++k;
-    position += kStep;
-  }
-  constexpr int32_t kChunk = 256;
-  uint32_t quarter[kChunk], threeQuarters[kChunk];
-  uint32_t* const outputs[2] = {quarter, threeQuarters};
   const int32_t* const phases[2] = {packedHalf + 4 * 64, packedHalf + 4 * 192};
-  while (count - k >= 2) {
-    const int32_t pairs = std::min((count - k) / 2, kChunk);
-    const uint32_t* base = src + (position >> 16);
-    packed.cubicColumns(outputs, phases, 2, base - 1, base, base + 1, base + 2, pairs);
-    for (int32_t j = 0; j < pairs; ++j) {
-      dst[k + 2 * j] = quarter[j];
-      dst[k + 2 * j + 1] = threeQuarters[j];
-    }
-    k += 2 * pairs;
-    position += pairs * 2 * kStep;
-  }
-  if (k < count)
-    packedMiddle(dst + k, src, count - k, position, kStep, weights, packed, nullptr, 0);
+  pairedMiddle(dst, src, count, position, weights, packed,
+               [&](const uint32_t* base, int32_t pairs, uint32_t* firsts, uint32_t* seconds) {
+                 uint32_t* const outputs[2] = {firsts, seconds};
+                 packed.cubicColumns(outputs, phases, 2, base - 1, base, base + 1, base + 2, pairs);
+                 return PixelPairs{firsts, seconds};
+               });
 }
 
 // The taps of edge pixels, source pixels first to last with the indices
