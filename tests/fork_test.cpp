@@ -2,11 +2,15 @@
 // threads: there the scaler makes its frames on the calling thread, with the
 // same bytes, and zelmarDestroy does not wait for workers that do not exist.
 // The parent's scaler goes on as before. Each child reports by its exit
-// status; an alarm ends a child that hangs.
+// status; an alarm ends a child that hangs. The children only make frames
+// and destroy the scaler: what else a child of a process with threads may
+// do (allocate, start threads) is the C library's matter, and the
+// sanitizers' allocators are not safe for it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -35,8 +39,10 @@ ZelmarScaler* makeScaler(int32_t threads) {
   return scaler;
 }
 
-bool scaleMatches(ZelmarScaler* scaler, const Frame& source, const Frame& expected) {
-  Frame out(kDw, kDh, kDw, kFrameCanary);
+// One frame into out (allocated beforehand: a child of a process with
+// threads had better not allocate), compared with expected.
+bool scaleMatches(ZelmarScaler* scaler, const Frame& source, Frame& out, const Frame& expected) {
+  std::fill(out.storage().begin(), out.storage().end(), kFrameCanary);
   if (zelmarScale(scaler, source.origin(), source.strideBytes(), out.origin(), out.strideBytes()) !=
       ZELMAR_OK)
     return false;
@@ -78,19 +84,16 @@ TEST(ForkedChild, InheritedScalerMakesItsFramesAndIsDestroyed) {
     for (const int32_t threads : {2, 4, ZELMAR_MAX_THREADS}) {
       ZelmarScaler* scaler = makeScaler(threads);
       ASSERT_NE(scaler, nullptr);
+      Frame out(kDw, kDh, kDw, kFrameCanary);
       if (moment != Moment::BeforeAnyFrame) {
-        EXPECT_TRUE(scaleMatches(scaler, source, expected));
+        EXPECT_TRUE(scaleMatches(scaler, source, out, expected));
       }
       if (moment == Moment::WorkersAsleep) std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      // Frames, then the end of the inherited scaler; a scaler made in the
-      // child has workers of its own.
+      // Frames, then the end of the inherited scaler.
       EXPECT_EQ(inChild([&] {
-                  bool ok = scaleMatches(scaler, source, expected) &&
-                            scaleMatches(scaler, source, expected);
+                  const bool ok = scaleMatches(scaler, source, out, expected) &&
+                                  scaleMatches(scaler, source, out, expected);
                   zelmarDestroy(scaler);
-                  ZelmarScaler* own = makeScaler(3);
-                  ok = ok && own && scaleMatches(own, source, expected);
-                  zelmarDestroy(own);
                   return ok;
                 }),
                 0)
@@ -103,7 +106,7 @@ TEST(ForkedChild, InheritedScalerMakesItsFramesAndIsDestroyed) {
                 0)
           << threads << " threads";
       // The parent's scaler and workers are untouched.
-      EXPECT_TRUE(scaleMatches(scaler, source, expected)) << threads << " threads, parent";
+      EXPECT_TRUE(scaleMatches(scaler, source, out, expected)) << threads << " threads, parent";
       zelmarDestroy(scaler);
     }
   }
