@@ -70,7 +70,20 @@
  * Threads. A scaler runs one frame at a time; different scalers share no
  * mutable state and may run on different threads at once. The process-wide
  * scaler of zelmarStart has no lock: call those three functions from one
- * thread, or serialise them.
+ * thread, or serialise them. With the threads option a scaler keeps worker
+ * threads for its life, each with row buffers of its own; under a
+ * memoryLimit it keeps only as many as fit (see zelmarMemoryNeeded). A
+ * child of fork() inherits such a scaler but not its workers: there the
+ * scaler makes every frame on the calling thread, with the same bytes, and
+ * zelmarDestroy frees it without waiting for the workers (which live on in
+ * the parent, whose scaler is unchanged).
+ *
+ * Memory. zelmarCreate allocates everything a scaler needs; zelmarMemoryNeeded
+ * tells how much beforehand, and the memoryLimit option refuses more. A
+ * linear or cubic shrink keeps rows of the picture's width for every
+ * vertical tap (about 4 x source height / picture height for the cubic), so
+ * a tall source shrunk into a low, wide picture costs far more than its
+ * frames, and so does its work per frame.
  *
  * Errors. The reentrant functions return a ZelmarError; a refused call
  * writes nothing and leaves the scaler usable. zelmarResize returns
@@ -334,11 +347,8 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarCreate(int32_t dstWidth, int32_t dstHei
  *   ZELMAR_ERROR_MEMORY_LIMIT  the bytes of the scaler on the caller's
  *                              thread alone, which pass the limit;
  *   any other code             0.
- * The cost of a scaler follows its shape: a linear or cubic shrink keeps as
- * many rows of the picture's width as its vertical filter has taps (about 4
- * x source height / picture height for the cubic), so a tall source shrunk
- * into a wide, low picture needs far more than its frames (11 x 32767 into
- * 32767 x 16 with the cubic: about 1 GiB per thread).
+ * The cost follows the shape (see Memory): 11 x 32767 into 32767 x 16 with
+ * the cubic takes about 1 GiB for each thread that shares its frames.
  */
 ZELMAR_API ZelmarError ZELMAR_CALL zelmarMemoryNeeded(int32_t dstWidth, int32_t dstHeight,
                                                       int32_t srcWidth, int32_t srcHeight,
