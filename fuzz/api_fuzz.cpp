@@ -830,7 +830,14 @@ void runOne(FuzzedDataProvider& in) {
   // weights sum to 16383 take 1 off any constant byte.
   const bool cubicRounded =
       options.arithmetic == ZELMAR_ARITHMETIC_PACKED && geometry == ZELMAR_GEOMETRY_CENTRED;
-  const bool opaqueKept = opaqueSource && fourthByte == ZELMAR_FOURTH_BYTE_CHANNEL &&
+  // The widened kernels' phases sum to one only within the rounding of
+  // each of their taps: past 256:1 (thousands of taps) a flat byte, 0xFF
+  // included, can come out a level or two lower, as white does
+  // (tests/fuzz_regressions_test.cpp, WidestSourceShrunk...).
+  const bool widened = options.filter == ZELMAR_FILTER_LINEAR || options.filter == ZELMAR_FILTER_CUBIC;
+  const bool weightsSumToOne = !widened || (int64_t(sw) <= 256 * int64_t(engine.activeWidth) &&
+                                            int64_t(sh) <= 256 * int64_t(engine.activeHeight));
+  const bool opaqueKept = opaqueSource && fourthByte == ZELMAR_FOURTH_BYTE_CHANNEL && weightsSumToOne &&
                           (cubicRounded || options.filter == ZELMAR_FILTER_NEAREST ||
                            options.filter == ZELMAR_FILTER_BILINEAR ||
                            options.filter == ZELMAR_FILTER_LINEAR);
