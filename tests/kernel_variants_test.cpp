@@ -715,6 +715,38 @@ TEST(CubicRowWideSets, MatchPortable) {
   }
 }
 
+// The exact-2x wide row: pairs of pixels from the taps around each source
+// pixel, at two phases, every pair count, the source and destination each
+// ending at a guard page.
+TEST(CubicRowDoubledWideSets, MatchPortable) {
+  std::mt19937 rng(23);
+  const std::vector<NamedTable> tables = {{"realistic", realisticCubicHalf(), 4},
+                                          {"adversarial", adversarialPacked(4, rng), 4}};
+  GuardedPixels srcBuf(size_t(kMaxCount) + 16), dstBuf(4 * size_t(kMaxCount) + 16);
+  for (const PackedKernels* set : variants()) {
+    for (const NamedTable& table : tables) {
+      for (PixelKind kind : kPixelKinds) {
+        for (int32_t pairs = 1; pairs <= kMaxCount; ++pairs) {
+          const int32_t* first = table.words.data() + 4 * int32_t(rng() % 256);
+          const int32_t* second = table.words.data() + 4 * int32_t(rng() % 256);
+          // Taps src[-1] .. src[pairs + 1].
+          uint32_t* row = srcBuf.tail(pairs + 3);
+          fillPixels(row, pairs + 3, kind, rng);
+          std::vector<uint64_t> want(2 * size_t(pairs));
+          portablePackedKernels().cubicRowDoubledWide(want.data(), row + 1, pairs, first, second);
+          dstBuf.reset();
+          auto* dst = reinterpret_cast<uint64_t*>(dstBuf.tail(4 * size_t(pairs)));
+          set->cubicRowDoubledWide(dst, row + 1, pairs, first, second);
+          const std::string what = std::string(set->name) + " cubicRowDoubledWide " + table.name +
+                                   " pairs " + std::to_string(pairs);
+          if (!sameWide(dst, want, what)) return;
+          ASSERT_TRUE(dstBuf.intactBelow(4 * size_t(pairs))) << what;
+        }
+      }
+    }
+  }
+}
+
 // Wide lanes as the row filters leave them: 12.4 values of a cubic's
 // overshoot range (about -48 to 303), and its ends.
 void fillWide(uint64_t* p, size_t n, std::mt19937& rng) {
@@ -730,44 +762,25 @@ void fillWide(uint64_t* p, size_t n, std::mt19937& rng) {
   }
 }
 
-// Several destination rows into wide rows, and from wide rows into bytes,
-// each against the portable set, every row count.
-TEST(CubicColumnsWideSets, MatchPortable) {
+// Several destination rows from wide rows into bytes against the portable
+// set, every row count.
+TEST(CubicColumnsFromWideSets, MatchPortable) {
   std::mt19937 rng(22);
   const std::vector<NamedTable> tables = {{"realistic", realisticCubicHalf(), 4},
                                           {"adversarial", adversarialPacked(4, rng), 4}};
-  GuardedWindow window(4);
   std::vector<std::unique_ptr<GuardedPixels>> wideIn, outputs;
   for (int32_t i = 0; i < 4; ++i) wideIn.emplace_back(new GuardedPixels(2 * kMaxCount + 16));
   for (int32_t i = 0; i < kMaxColumnRows; ++i)
     outputs.emplace_back(new GuardedPixels(2 * kMaxCount + 16));
   for (const PackedKernels* set : variants()) {
     for (const NamedTable& table : tables) {
-      for (PixelKind kind : kPixelKinds) {
+      for (int repeat = 0; repeat < 2; ++repeat) {
         for (int32_t count = 1; count <= kMaxCount; count += count < 40 ? 1 : 13) {
           const int32_t rows = 1 + count % kMaxColumnRows;
           const int32_t* weights[kMaxColumnRows];
           for (int32_t i = 0; i < rows; ++i) weights[i] = table.words.data() + 4 * int32_t(rng() % 256);
           const std::string what = std::string(set->name) + " " + table.name + " count " +
                                    std::to_string(count) + " rows " + std::to_string(rows);
-
-          const std::vector<const uint32_t*> in = window.fill(count, kind, rng);
-          uint64_t* toWide[kMaxColumnRows];
-          std::vector<std::vector<uint64_t>> wantWide(rows, std::vector<uint64_t>(count));
-          std::vector<uint64_t*> wantWideRows;
-          for (int32_t i = 0; i < rows; ++i) {
-            outputs[i]->reset();
-            toWide[i] = reinterpret_cast<uint64_t*>(outputs[i]->tail(2 * size_t(count)));
-            wantWideRows.push_back(wantWide[i].data());
-          }
-          portablePackedKernels().cubicColumnsToWide(wantWideRows.data(), weights, rows, in[0],
-                                                     in[1], in[2], in[3], count);
-          set->cubicColumnsToWide(toWide, weights, rows, in[0], in[1], in[2], in[3], count);
-          for (int32_t i = 0; i < rows; ++i) {
-            if (!sameWide(toWide[i], wantWide[i], "cubicColumnsToWide " + what)) return;
-            ASSERT_TRUE(outputs[i]->intactBelow(2 * size_t(count))) << what;
-          }
-
           const uint64_t* wide[4];
           for (int32_t r = 0; r < 4; ++r) {
             auto* row = reinterpret_cast<uint64_t*>(wideIn[r]->tail(2 * size_t(count)));

@@ -35,19 +35,6 @@ void cubicColumnsPortable(uint32_t* const* dst, const int32_t* const* weights, i
     cubicColumnPortable(dst[i], row0, row1, row2, row3, count, weights[i]);
 }
 
-void cubicColumnsToWidePortable(uint64_t* const* dst, const int32_t* const* weights, int32_t rows,
-                                const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
-                                const uint32_t* row3, int32_t count) {
-  using namespace lanes;
-  for (int32_t i = 0; i < rows; ++i)
-    for (int32_t x = 0; x < count; ++x) {
-      Lanes32 sum = splat32(kWideRowHalf);
-      pairMultiplyAdd(sum, widen(row0[x]), widen(row1[x]), weights[i][0]);
-      pairMultiplyAdd(sum, widen(row2[x]), widen(row3[x]), weights[i][2]);
-      dst[i][x] = packWide(shiftRight(sum, kWideRowShift));
-    }
-}
-
 void cubicColumnsFromWidePortable(uint32_t* const* dst, const int32_t* const* weights,
                                   int32_t rows, const uint64_t* row0, const uint64_t* row1,
                                   const uint64_t* row2, const uint64_t* row3, int32_t count) {

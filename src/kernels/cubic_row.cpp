@@ -47,11 +47,6 @@ struct BytePixels {
                      const RowSample* samples, const int32_t* groupWeights) {
     p.cubicRowGroups(dst, src, groups, samples, groupWeights);
   }
-  static void columns(const PackedKernels& p, Pixel* const* dst, const int32_t* const* weights,
-                      int32_t rows, const uint32_t* r0, const uint32_t* r1, const uint32_t* r2,
-                      const uint32_t* r3, int32_t count) {
-    p.cubicColumns(dst, weights, rows, r0, r1, r2, r3, count);
-  }
 };
 
 struct WidePixels {
@@ -65,11 +60,6 @@ struct WidePixels {
   static void groups(const PackedKernels& p, Pixel* dst, const uint32_t* src, int32_t groups,
                      const RowSample* samples, const int32_t* groupWeights) {
     p.cubicRowGroupsWide(dst, src, groups, samples, groupWeights);
-  }
-  static void columns(const PackedKernels& p, Pixel* const* dst, const int32_t* const* weights,
-                      int32_t rows, const uint32_t* r0, const uint32_t* r1, const uint32_t* r2,
-                      const uint32_t* r3, int32_t count) {
-    p.cubicColumnsToWide(dst, weights, rows, r0, r1, r2, r3, count);
   }
 };
 
@@ -106,16 +96,14 @@ void packedMiddle(typename Out::Pixel* dst, const uint32_t* src, int32_t count, 
 
 // The middle range of an exact 2x enlargement, whose pixels pair up on the
 // source pixels: pixels 2j and 2j + 1 of a pair read the same four taps
-// n - 1 to n + 2, so the pair is two column combinations of the row against
-// itself shifted by -1, 0, 1 and 2 pixels, and no pixel needs its own taps
-// or weights. makePairs(base, pairs, firsts, seconds) gives the pairs'
-// first and second pixels for source pixels base[0 .. pairs - 1], in the
-// scratch given or elsewhere. A range that starts on the second pixel of a
-// pair, or ends on a first, runs that pixel through the per-pixel kernel.
-template <typename Out, typename MakePairs>
+// n - 1 to n + 2, so no pixel needs its own taps or weights.
+// writePairs(out, base, pairs) writes the pairs of source pixels base[0 ..
+// pairs - 1] to out[0 .. 2 pairs - 1]. A range that starts on the second
+// pixel of a pair, or ends on a first, runs that pixel through the
+// per-pixel kernel.
+template <typename Out, typename WritePairs>
 void pairedMiddle(typename Out::Pixel* dst, const uint32_t* src, int32_t count, int32_t position,
-                  const RowWeights& weights, const PackedKernels& packed, MakePairs makePairs) {
-  using Pixel = typename Out::Pixel;
+                  const RowWeights& weights, const PackedKernels& packed, WritePairs writePairs) {
   constexpr int32_t kStep = 0x8000;
   int32_t k = 0;
   if (position & kStep) {
@@ -123,21 +111,32 @@ void pairedMiddle(typename Out::Pixel* dst, const uint32_t* src, int32_t count, 
     ++k;
     position += kStep;
   }
-  constexpr int32_t kChunk = 256;
-  Pixel firstScratch[kChunk], secondScratch[kChunk];
-  while (count - k >= 2) {
-    const int32_t pairs = std::min((count - k) / 2, kChunk);
-    const uint32_t* base = src + (position >> 16);
-    const auto [firsts, seconds] = makePairs(base, pairs, firstScratch, secondScratch);
-    for (int32_t j = 0; j < pairs; ++j) {
-      dst[k + 2 * j] = firsts[j];
-      dst[k + 2 * j + 1] = seconds[j];
-    }
-    k += 2 * pairs;
-    position += pairs * 2 * kStep;
-  }
+  const int32_t pairs = (count - k) / 2;
+  if (pairs > 0) writePairs(dst + k, src + (position >> 16), pairs);
+  k += 2 * pairs;
+  position = advanced(position, 2 * pairs, kStep);
   if (k < count)
     packedMiddle<Out>(dst + k, src, count - k, position, kStep, weights, packed, nullptr, 0);
+}
+
+// Byte pairs as two column combinations of the row against itself shifted
+// by -1, 0, 1 and 2 pixels: makePairs(base, n, firsts, seconds) gives the
+// first and second pixels of n pairs, in the scratch given or elsewhere,
+// which are then interleaved a chunk at a time.
+template <typename MakePairs>
+void interleavePairs(uint32_t* out, const uint32_t* base, int32_t pairs, MakePairs makePairs) {
+  using PixelPairs = std::pair<const uint32_t*, const uint32_t*>;
+  constexpr int32_t kChunk = 256;
+  uint32_t firstScratch[kChunk], secondScratch[kChunk];
+  for (int32_t done = 0; done < pairs;) {
+    const int32_t n = std::min(pairs - done, kChunk);
+    const PixelPairs made = makePairs(base + done, n, firstScratch, secondScratch);
+    for (int32_t j = 0; j < n; ++j) {
+      out[2 * (done + j)] = made.first[j];
+      out[2 * (done + j) + 1] = made.second[j];
+    }
+    done += n;
+  }
 }
 
 // Pixels at n and n + 1/2 (the engine geometry): phase 0, whose weights 0,
@@ -147,30 +146,44 @@ void doubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t po
                    const PackedKernels& packed) {
   using PixelPairs = std::pair<const uint32_t*, const uint32_t*>;
   const int32_t* halfway = packedHalf + 4 * 128;
-  pairedMiddle<BytePixels>(dst, src, count, position, weights, packed,
-                           [&](const uint32_t* base, int32_t pairs, uint32_t*, uint32_t* seconds) {
-                             packed.cubicColumn(seconds, base - 1, base, base + 1, base + 2, pairs,
-                                                halfway);
-                             return PixelPairs{base, seconds};
-                           });
+  pairedMiddle<BytePixels>(
+      dst, src, count, position, weights, packed,
+      [&](uint32_t* out, const uint32_t* base, int32_t pairs) {
+        interleavePairs(out, base, pairs,
+                        [&](const uint32_t* b, int32_t n, uint32_t*, uint32_t* seconds) {
+                          packed.cubicColumn(seconds, b - 1, b, b + 1, b + 2, n, halfway);
+                          return PixelPairs{b, seconds};
+                        });
+      });
 }
 
 // Pixels at n + 1/4 and n + 3/4 (pixel centres aligned): phases 64 and 192,
-// made together.
-template <typename Out>
-void quarterDoubledMiddle(typename Out::Pixel* dst, const uint32_t* src, int32_t count,
-                          int32_t position, const int32_t* packedHalf, const RowWeights& weights,
+// made together; a wide row's kernel writes the pairs in place.
+void quarterDoubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                          const int32_t* packedHalf, const RowWeights& weights,
                           const PackedKernels& packed) {
-  using Pixel = typename Out::Pixel;
-  using PixelPairs = std::pair<const Pixel*, const Pixel*>;
+  using PixelPairs = std::pair<const uint32_t*, const uint32_t*>;
   const int32_t* const phases[2] = {packedHalf + 4 * 64, packedHalf + 4 * 192};
-  pairedMiddle<Out>(dst, src, count, position, weights, packed,
-                    [&](const uint32_t* base, int32_t pairs, Pixel* firsts, Pixel* seconds) {
-                      Pixel* const outputs[2] = {firsts, seconds};
-                      Out::columns(packed, outputs, phases, 2, base - 1, base, base + 1, base + 2,
-                                   pairs);
-                      return PixelPairs{firsts, seconds};
-                    });
+  pairedMiddle<BytePixels>(
+      dst, src, count, position, weights, packed,
+      [&](uint32_t* out, const uint32_t* base, int32_t pairs) {
+        interleavePairs(out, base, pairs,
+                        [&](const uint32_t* b, int32_t n, uint32_t* firsts, uint32_t* seconds) {
+                          uint32_t* const outputs[2] = {firsts, seconds};
+                          packed.cubicColumns(outputs, phases, 2, b - 1, b, b + 1, b + 2, n);
+                          return PixelPairs{firsts, seconds};
+                        });
+      });
+}
+
+void quarterDoubledMiddle(uint64_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                          const int32_t* packedHalf, const RowWeights& weights,
+                          const PackedKernels& packed) {
+  pairedMiddle<WidePixels>(dst, src, count, position, weights, packed,
+                           [&](uint64_t* out, const uint32_t* base, int32_t pairs) {
+                             packed.cubicRowDoubledWide(out, base, pairs, packedHalf + 4 * 64,
+                                                        packedHalf + 4 * 192);
+                           });
 }
 
 // The taps of edge pixels, source pixels first to last with the indices
@@ -264,6 +277,15 @@ void cubicRowWidePortable(uint64_t* dst, const uint32_t* src, int32_t count,
   }
 }
 
+void cubicRowDoubledWidePortable(uint64_t* dst, const uint32_t* src, int32_t pairs,
+                                 const int32_t* first, const int32_t* second) {
+  for (int32_t j = 0; j < pairs; ++j) {
+    const uint32_t* t = src + j - 1;
+    dst[2 * j] = wideCubic(t[0], t[1], t[2], t[3], first);
+    dst[2 * j + 1] = wideCubic(t[0], t[1], t[2], t[3], second);
+  }
+}
+
 void cubicRow(uint32_t* dst, const uint32_t* src, RowRanges ranges, int32_t start, int32_t step,
               const CubicTable& table, int32_t srcWidth, const KernelChoice& kernels,
               const RowPlan& plan) {
@@ -280,7 +302,7 @@ void cubicRow(uint32_t* dst, const uint32_t* src, RowRanges ranges, int32_t star
     if (step == 0x8000 && (position & 0x7FFF) == 0)
       doubledMiddle(dst, src, ranges.middle, position, table.packed, weights, packed);
     else if (step == 0x8000 && (position & 0x7FFF) == 0x4000)
-      quarterDoubledMiddle<BytePixels>(dst, src, ranges.middle, position, table.packed, weights,
+      quarterDoubledMiddle(dst, src, ranges.middle, position, table.packed, weights,
                                        packed);
     else
       packedMiddle<BytePixels>(dst, src, ranges.middle, position, step, weights, packed, &plan,
@@ -311,7 +333,7 @@ void cubicRowWide(uint64_t* dst, const uint32_t* src, RowRanges ranges, int32_t 
   position = advanced(position, ranges.left, step);
   dst += ranges.left;
   if (ranges.middle > 0 && step == 0x8000 && (position & 0x7FFF) == 0x4000)
-    quarterDoubledMiddle<WidePixels>(dst, src, ranges.middle, position, table.packed, weights,
+    quarterDoubledMiddle(dst, src, ranges.middle, position, table.packed, weights,
                                      packed);
   else if (ranges.middle > 0)
     packedMiddle<WidePixels>(dst, src, ranges.middle, position, step, weights, packed, &plan,

@@ -18,9 +18,8 @@ void cubicRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, const R
                       const int32_t* weights, int32_t half);
 void cubicRowWidePortable(uint64_t* dst, const uint32_t* src, int32_t count,
                       const RowSample* samples, const int32_t* weights);
-void cubicColumnsToWidePortable(uint64_t* const* dst, const int32_t* const* weights, int32_t rows,
-                          const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
-                          const uint32_t* row3, int32_t count);
+void cubicRowDoubledWidePortable(uint64_t* dst, const uint32_t* src, int32_t pairs,
+                             const int32_t* first, const int32_t* second);
 void cubicColumnsFromWidePortable(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
                             const uint64_t* row0, const uint64_t* row1, const uint64_t* row2,
                             const uint64_t* row3, int32_t count);
@@ -55,9 +54,8 @@ void cubicRowSse2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSa
                   const int32_t* weights, int32_t half);
 void cubicRowWideSse2(uint64_t* dst, const uint32_t* src, int32_t count,
                       const RowSample* samples, const int32_t* weights);
-void cubicColumnsToWideSse2(uint64_t* const* dst, const int32_t* const* weights, int32_t rows,
-                          const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
-                          const uint32_t* row3, int32_t count);
+void cubicRowDoubledWideSse2(uint64_t* dst, const uint32_t* src, int32_t pairs,
+                             const int32_t* first, const int32_t* second);
 void cubicColumnsFromWideSse2(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
                             const uint64_t* row0, const uint64_t* row1, const uint64_t* row2,
                             const uint64_t* row3, int32_t count);
@@ -98,9 +96,8 @@ void cubicRowGroupsAvx2(uint32_t* dst, const uint32_t* src, int32_t groups,
                         const RowSample* samples, const int32_t* groupWeights);
 void cubicRowWideAvx2(uint64_t* dst, const uint32_t* src, int32_t count,
                       const RowSample* samples, const int32_t* weights);
-void cubicColumnsToWideAvx2(uint64_t* const* dst, const int32_t* const* weights, int32_t rows,
-                          const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
-                          const uint32_t* row3, int32_t count);
+void cubicRowDoubledWideAvx2(uint64_t* dst, const uint32_t* src, int32_t pairs,
+                             const int32_t* first, const int32_t* second);
 void cubicColumnsFromWideAvx2(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
                             const uint64_t* row0, const uint64_t* row1, const uint64_t* row2,
                             const uint64_t* row3, int32_t count);

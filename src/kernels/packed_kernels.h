@@ -93,12 +93,12 @@ struct PackedKernels {
   void (*cubicColumns)(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
                        const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
                        const uint32_t* row3, int32_t count) = nullptr;
-  // cubicColumns into wide rows ((sum + 512) >> 10 in 16-bit lanes, as
-  // cubicRowWide), and from wide rows into bytes: (sum + 2^17) >> 18,
-  // saturated to 16 bits and then to bytes.
-  void (*cubicColumnsToWide)(uint64_t* const* dst, const int32_t* const* weights, int32_t rows,
-                             const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
-                             const uint32_t* row3, int32_t count) = nullptr;
+  // The middle of an exact 2x wide row: pixels 2j and 2j + 1 (j < pairs)
+  // from taps src[j - 1 .. j + 2] with the 4 packed words first and second,
+  // as cubicRowWide makes them. From wide rows into bytes:
+  // (sum + 2^17) >> 18, saturated to 16 bits and then to bytes.
+  void (*cubicRowDoubledWide)(uint64_t* dst, const uint32_t* src, int32_t pairs,
+                              const int32_t* first, const int32_t* second) = nullptr;
   void (*cubicColumnsFromWide)(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
                                const uint64_t* row0, const uint64_t* row1, const uint64_t* row2,
                                const uint64_t* row3, int32_t count) = nullptr;

@@ -171,36 +171,6 @@ void cubicColumnsFromWideFixed(uint32_t* const* dst, const int32_t* const* weigh
   }
 }
 
-template <int32_t Rows>
-void cubicColumnsToWideFixed(uint64_t* const* dst, const int32_t* const* weights,
-                             const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
-                             const uint32_t* row3, int32_t count) {
-  __m256i w01[Rows], w23[Rows];
-  for (int32_t i = 0; i < Rows; ++i) {
-    w01[i] = _mm256_set1_epi32(weights[i][0]);
-    w23[i] = _mm256_set1_epi32(weights[i][2]);
-  }
-  const __m256i half = _mm256_set1_epi32(512);
-  int32_t x = 0;
-  for (; x + 8 <= count; x += 8) {
-    const ColumnLanes lanes = widenColumns(row0 + x, row1 + x, row2 + x, row3 + x);
-#pragma GCC unroll 8
-    for (int32_t i = 0; i < Rows; ++i) {
-      auto sum = [&](int32_t k) {
-        return _mm256_add_epi32(_mm256_add_epi32(pairMultiplyAdd(lanes.a[k], w01[i]),
-                                                 pairMultiplyAdd(lanes.b[k], w23[i])),
-                                half);
-      };
-      shiftPackStoreWide8(dst[i] + x, sum(0), sum(1), sum(2), sum(3));
-    }
-  }
-  if (x < count) {
-    uint64_t* rest[Rows];
-    for (int32_t i = 0; i < Rows; ++i) rest[i] = dst[i] + x;
-    cubicColumnsToWideSse2(rest, weights, Rows, row0 + x, row1 + x, row2 + x, row3 + x, count - x);
-  }
-}
-
 }  // namespace
 
 void cubicColumnsFromWideAvx2(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
@@ -217,18 +187,35 @@ void cubicColumnsFromWideAvx2(uint32_t* const* dst, const int32_t* const* weight
     kByRows[(rows < kMostRows ? rows : kMostRows) - 1](dst, weights, row0, row1, row2, row3, count);
 }
 
-void cubicColumnsToWideAvx2(uint64_t* const* dst, const int32_t* const* weights, int32_t rows,
-                            const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
-                            const uint32_t* row3, int32_t count) {
-  using Fixed = void (*)(uint64_t* const*, const int32_t* const*, const uint32_t*, const uint32_t*,
-                         const uint32_t*, const uint32_t*, int32_t);
-  static constexpr Fixed kByRows[] = {
-      cubicColumnsToWideFixed<1>, cubicColumnsToWideFixed<2>, cubicColumnsToWideFixed<3>,
-      cubicColumnsToWideFixed<4>, cubicColumnsToWideFixed<5>, cubicColumnsToWideFixed<6>,
-      cubicColumnsToWideFixed<7>, cubicColumnsToWideFixed<8>};
-  constexpr int32_t kMostRows = 8;
-  for (; rows > 0; rows -= kMostRows, dst += kMostRows, weights += kMostRows)
-    kByRows[(rows < kMostRows ? rows : kMostRows) - 1](dst, weights, row0, row1, row2, row3, count);
+void cubicRowDoubledWideAvx2(uint64_t* dst, const uint32_t* src, int32_t pairs,
+                             const int32_t* first, const int32_t* second) {
+  const __m256i half = _mm256_set1_epi32(512);
+  const __m256i a01 = _mm256_set1_epi32(first[0]), a23 = _mm256_set1_epi32(first[2]);
+  const __m256i b01 = _mm256_set1_epi32(second[0]), b23 = _mm256_set1_epi32(second[2]);
+  int32_t j = 0;
+  for (; j + 8 <= pairs; j += 8) {
+    // Lanes k: the taps of j + k (low half) and j + k + 4 (high half).
+    const ColumnLanes lanes = widenColumns(src + j - 1, src + j, src + j + 1, src + j + 2);
+    __m256i q[4];  // the pairs of j + k | j + k + 4, both phases side by side
+    for (int k = 0; k < 4; ++k) {
+      const __m256i s = _mm256_add_epi32(
+          _mm256_add_epi32(pairMultiplyAdd(lanes.a[k], a01), pairMultiplyAdd(lanes.b[k], a23)),
+          half);
+      const __m256i t = _mm256_add_epi32(
+          _mm256_add_epi32(pairMultiplyAdd(lanes.a[k], b01), pairMultiplyAdd(lanes.b[k], b23)),
+          half);
+      q[k] = _mm256_packs_epi32(_mm256_srai_epi32(s, 10), _mm256_srai_epi32(t, 10));
+    }
+    uint64_t* out = dst + 2 * j;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(q[0], q[1], 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4),
+                        _mm256_permute2x128_si256(q[2], q[3], 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8),
+                        _mm256_permute2x128_si256(q[0], q[1], 0x31));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 12),
+                        _mm256_permute2x128_si256(q[2], q[3], 0x31));
+  }
+  if (j < pairs) cubicRowDoubledWideSse2(dst + 2 * j, src + j, pairs - j, first, second);
 }
 
 }  // namespace zelmar

@@ -163,46 +163,42 @@ void cubicColumnsSse2(uint32_t* const* dst, const int32_t* const* weights, int32
 
 namespace zelmar {
 
-void cubicColumnsToWideSse2(uint64_t* const* dst, const int32_t* const* weights, int32_t rows,
-                            const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
-                            const uint32_t* row3, int32_t count) {
+void cubicRowDoubledWideSse2(uint64_t* dst, const uint32_t* src, int32_t pairs,
+                             const int32_t* first, const int32_t* second) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i half = _mm_set1_epi32(512);
-  int32_t x = 0;
-  for (; x + 4 <= count; x += 4) {
-    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + x));
-    const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + x));
-    const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row2 + x));
-    const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row3 + x));
+  const __m128i a01 = _mm_set1_epi32(first[0]), a23 = _mm_set1_epi32(first[2]);
+  const __m128i b01 = _mm_set1_epi32(second[0]), b23 = _mm_set1_epi32(second[2]);
+  auto pairOf = [&](__m128i t01, __m128i t23) {  // pixel pair 2j, 2j + 1 of one j
+    const __m128i s = _mm_srai_epi32(
+        _mm_add_epi32(_mm_add_epi32(pairMultiplyAdd(t01, a01), pairMultiplyAdd(t23, a23)), half),
+        10);
+    const __m128i t = _mm_srai_epi32(
+        _mm_add_epi32(_mm_add_epi32(pairMultiplyAdd(t01, b01), pairMultiplyAdd(t23, b23)), half),
+        10);
+    return _mm_packs_epi32(s, t);
+  };
+  int32_t j = 0;
+  // Four j at a time: the rows src - 1, src, src + 1 and src + 2 side by
+  // side give every j's four taps as two interleaved lane pairs.
+  for (; j + 4 <= pairs; j += 4) {
+    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j - 1));
+    const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+    const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j + 1));
+    const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j + 2));
     const __m128i lo01 = _mm_unpacklo_epi8(r0, r1), hi01 = _mm_unpackhi_epi8(r0, r1);
     const __m128i lo23 = _mm_unpacklo_epi8(r2, r3), hi23 = _mm_unpackhi_epi8(r2, r3);
-    const __m128i a[4] = {_mm_unpacklo_epi8(lo01, zero), _mm_unpackhi_epi8(lo01, zero),
-                          _mm_unpacklo_epi8(hi01, zero), _mm_unpackhi_epi8(hi01, zero)};
-    const __m128i b[4] = {_mm_unpacklo_epi8(lo23, zero), _mm_unpackhi_epi8(lo23, zero),
-                          _mm_unpacklo_epi8(hi23, zero), _mm_unpackhi_epi8(hi23, zero)};
-    for (int32_t i = 0; i < rows; ++i) {
-      const __m128i w01 = _mm_set1_epi32(weights[i][0]);
-      const __m128i w23 = _mm_set1_epi32(weights[i][2]);
-      __m128i sums[4];
-      for (int k = 0; k < 4; ++k)
-        sums[k] = _mm_srai_epi32(
-            _mm_add_epi32(_mm_add_epi32(pairMultiplyAdd(a[k], w01), pairMultiplyAdd(b[k], w23)),
-                          half),
-            10);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[i] + x), _mm_packs_epi32(sums[0], sums[1]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[i] + x + 2),
-                       _mm_packs_epi32(sums[2], sums[3]));
-    }
+    const __m128i t01[4] = {_mm_unpacklo_epi8(lo01, zero), _mm_unpackhi_epi8(lo01, zero),
+                            _mm_unpacklo_epi8(hi01, zero), _mm_unpackhi_epi8(hi01, zero)};
+    const __m128i t23[4] = {_mm_unpacklo_epi8(lo23, zero), _mm_unpackhi_epi8(lo23, zero),
+                            _mm_unpacklo_epi8(hi23, zero), _mm_unpackhi_epi8(hi23, zero)};
+    for (int k = 0; k < 4; ++k)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * (j + k)), pairOf(t01[k], t23[k]));
   }
-  for (; x < count; ++x) {
-    const __m128i a = pairLanes1(row0 + x, row1 + x), b = pairLanes1(row2 + x, row3 + x);
-    for (int32_t i = 0; i < rows; ++i) {
-      const __m128i sum = _mm_add_epi32(_mm_add_epi32(pairMultiplyAdd(a, _mm_set1_epi32(weights[i][0])),
-                                                      pairMultiplyAdd(b, _mm_set1_epi32(weights[i][2]))),
-                                        half);
-      const __m128i shifted = _mm_srai_epi32(sum, 10);
-      storeWide(dst[i] + x, _mm_packs_epi32(shifted, shifted));
-    }
+  for (; j < pairs; ++j) {
+    const uint32_t* t = src + j - 1;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * j),
+                     pairOf(pairLanes1(t, t + 1), pairLanes1(t + 2, t + 3)));
   }
 }
 
