@@ -69,12 +69,13 @@ std::size_t rowPlanBytes(const PackedKernels& packed, RowFilter filter, int32_t 
 }
 
 // The row buffers of one band in the engine's mode: four rows of the
-// active width for the fixed cubic, vTapCount ring rows with the doubled
-// index for the linear and cubic filters, none for the stretch copies.
+// active width (twice the words when wide) for the fixed cubic, vTapCount
+// ring rows with the doubled index for the linear and cubic filters, none
+// for the stretch copies.
 RowBufferSizes rowBufferSizes(const ResizeEngine& engine, int32_t vTapCount) {
   RowBufferSizes sizes;
   if (engine.filterMode == kFilterFixedCubic) {
-    sizes.rowLength = std::size_t(engine.activeWidth);
+    sizes.rowLength = std::size_t(engine.activeWidth) * (engine.wideRows ? 2 : 1);
     sizes.blockElements = 4 * sizes.rowLength;
   } else if (engine.filterMode == kFilterLinear || engine.filterMode == kFilterCubic) {
     sizes.rowLength = std::size_t(ringRowLength(engine));
@@ -84,8 +85,9 @@ RowBufferSizes rowBufferSizes(const ResizeEngine& engine, int32_t vTapCount) {
   return sizes;
 }
 
-// What setup will allocate for an engine whose fields are set.
-EnginePlan planOf(const ResizeEngine& engine) {
+// What setup will allocate for an engine whose fields are set; decides
+// whether its intermediate rows are wide, which their sizes follow.
+EnginePlan planOf(ResizeEngine& engine) {
   EnginePlan plan;
   plan.activeHeight = engine.activeHeight;
   const FilterMode mode = engine.filterMode;
@@ -106,6 +108,9 @@ EnginePlan planOf(const ResizeEngine& engine) {
     else if (mode == kFilterFixedCubic || mode == kFilterCubic)
       plan.rowPlanBytes = rowPlanBytes(*engine.kernels.packed, RowFilter::Cubic, 4, engine.activeWidth);
   }
+  engine.wideRows = engine.geometry == SamplingGeometry::Centred &&
+                    engine.kernels.packedFilters() && plan.cubicTable && !plan.hTapTableEntries &&
+                    !plan.vTapTableEntries && engine.activeHeight != engine.sourceHeight;
   plan.rows = rowBufferSizes(engine, plan.vTapCount);
   return plan;
 }
