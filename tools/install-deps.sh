@@ -16,7 +16,7 @@ command -v pkg-config >/dev/null 2>&1 || need="$need pkg-config"
 pkg-config --exists gstreamer-video-1.0 2>/dev/null || need="$need libgstreamer-plugins-base1.0-dev"
 command -v gst-launch-1.0 >/dev/null 2>&1 || need="$need gstreamer1.0-tools"
 gst_plugins=$(pkg-config --variable=pluginsdir gstreamer-1.0 2>/dev/null || echo /usr/lib/gstreamer-1.0)
-[ -f "$gst_plugins/libgstvideoscale.so" ] || need="$need gstreamer1.0-plugins-base"
+[ -f "$gst_plugins/libgstvideotestsrc.so" ] || need="$need gstreamer1.0-plugins-base"
 [ -f "$gst_plugins/libgstmatroska.so" ] || need="$need gstreamer1.0-plugins-good"
 [ -n "$need" ] || exit 0
 echo "installing:$need"
