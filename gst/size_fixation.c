@@ -86,8 +86,19 @@ gst_zelmar_fixate_size (const GstStructure * from, GstStructure * to)
     gst_structure_fixate_field_nearest_int (to, "height", scaled (from_w, d,
             n));
   } else {
-    gst_structure_fixate_field_nearest_int (to, "height", from_h);
-    gst_structure_get_int (to, "height", &h);
-    gst_structure_fixate_field_nearest_int (to, "width", scaled (h, n, d));
+    /* Neither input side fits: the nearest height with the width it needs,
+     * or else the nearest width with the height it needs. */
+    GstStructure *trial = gst_structure_copy (to);
+    gst_structure_fixate_field_nearest_int (trial, "height", from_h);
+    gst_structure_get_int (trial, "height", &h);
+    gst_structure_free (trial);
+    if (accepts_size (to, scaled (h, n, d), h)) {
+      gst_structure_fixate_field_nearest_int (to, "width", scaled (h, n, d));
+      gst_structure_fixate_field_nearest_int (to, "height", h);
+    } else {
+      gst_structure_fixate_field_nearest_int (to, "width", from_w);
+      gst_structure_get_int (to, "width", &w);
+      gst_structure_fixate_field_nearest_int (to, "height", scaled (w, d, n));
+    }
   }
 }
