@@ -10,7 +10,8 @@
  *
  * BGRA and RGBA keep their alpha: it is filtered like the colours, edges
  * included, so opaque input stays opaque and letterbox bands are opaque.
- * The padding byte of BGRx and RGBx is written as 0xFF.
+ * The padding byte of BGRx and RGBx is filtered the same way: padding of
+ * 0xFF stays 0xFF, and the bands get 0xFF.
  *
  * ## Example pipelines
  * |[
@@ -170,8 +171,9 @@ create_scaler (const Settings * s, const GstVideoInfo * in,
   zelmarInitOptions (&options);
   options.filter = s->filter;
   options.geometry = s->geometry;
-  options.fourthByte = GST_VIDEO_INFO_HAS_ALPHA (out) ?
-      ZELMAR_FOURTH_BYTE_CHANNEL : ZELMAR_FOURTH_BYTE_OPAQUE;
+  /* Alpha and padding alike: the fourth byte filtered like the colours is
+   * the library's fastest form, and keeps 0xFF padding 0xFF. */
+  options.fourthByte = ZELMAR_FOURTH_BYTE_CHANNEL;
   options.threads = worker_threads (s->threads);
   gst_zelmar_picture_area (in, out, s->add_borders, &picture_w, &picture_h);
   if (picture_w != out_w || picture_h != out_h) {

@@ -83,13 +83,12 @@ Frame referenceScale(const Frame& frame, int width, int height, const ZelmarOpti
   return out;
 }
 
-ZelmarOptions elementOptions(GstVideoFormat format, int filter, int geometry) {
+ZelmarOptions elementOptions(int filter, int geometry) {
   ZelmarOptions o;
   zelmarInitOptions(&o);
   o.filter = filter;
   o.geometry = geometry;
-  const bool alpha = format == GST_VIDEO_FORMAT_BGRA || format == GST_VIDEO_FORMAT_RGBA;
-  o.fourthByte = alpha ? ZELMAR_FOURTH_BYTE_CHANNEL : ZELMAR_FOURTH_BYTE_OPAQUE;
+  o.fourthByte = ZELMAR_FOURTH_BYTE_CHANNEL;
   return o;
 }
 

@@ -32,7 +32,7 @@ TEST(Properties, ChangesWhilePlayingTakeEffectAtTheNextBuffer) {
   Harness harness(capsFor(GST_VIDEO_FORMAT_BGRA, 160, 120),
                   "video/x-raw,pixel-aspect-ratio=1/1,width=256,height=144");
   GstElement* e = harness.element();
-  ZelmarOptions options = elementOptions(GST_VIDEO_FORMAT_BGRA);
+  ZelmarOptions options = elementOptions();
   // The default add-borders: 4:3 in 16:9, a 192x144 picture.
   options.letterbox = 1;
   options.pictureWidth = 192;
@@ -103,7 +103,7 @@ TEST(Properties, AFilterTheSizeCannotServeIsAStreamError) {
 // Threads split frames into bands of rows; the bytes are one thread's.
 TEST(Properties, EveryThreadCountGivesTheSameBytes) {
   const Frame in = noiseFrame(GST_VIDEO_FORMAT_RGBx, 320, 180, 9);
-  const Frame expected = referenceScale(in, 480, 270, elementOptions(GST_VIDEO_FORMAT_RGBx));
+  const Frame expected = referenceScale(in, 480, 270, elementOptions());
   for (guint threads : {0u, 1u, 2u, 3u, 5u, 8u, 13u, 64u}) {
     SCOPED_TRACE(threads);
     Harness harness(capsFor(GST_VIDEO_FORMAT_RGBx, 320, 180),
@@ -138,7 +138,7 @@ TEST(Properties, ThreadsStartTheWorkersOfTheCountTheyStandFor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.property);
     const int before = threadsOfThisProcess();
-    ZelmarOptions options = elementOptions(GST_VIDEO_FORMAT_BGRx);
+    ZelmarOptions options = elementOptions();
     options.threads = c.library;
     ZelmarScaler* bare = nullptr;
     ASSERT_EQ(zelmarCreate(96, 64, 48, 32, &options, &bare), ZELMAR_OK);
@@ -164,8 +164,8 @@ TEST(Properties, ThreadsAboveTheLibrarysMostAreRefusedByTheProperty) {
 }
 
 // Alpha is filtered like the colours: an opaque frame stays opaque, a
-// half-transparent one stays half transparent, edges included; the padding
-// byte of the x formats is written 0xFF whatever the input holds there.
+// half-transparent one stays half transparent, edges included; so is the
+// padding byte of the x formats.
 TEST(Properties, TheFourthByteOfEachFormat) {
   struct Case {
     GstVideoFormat format;
@@ -175,7 +175,7 @@ TEST(Properties, TheFourthByteOfEachFormat) {
   const Case cases[] = {
       {GST_VIDEO_FORMAT_BGRA, 0xFF, 0xFF}, {GST_VIDEO_FORMAT_RGBA, 0xFF, 0xFF},
       {GST_VIDEO_FORMAT_BGRA, 0x80, 0x80}, {GST_VIDEO_FORMAT_RGBA, 0x80, 0x80},
-      {GST_VIDEO_FORMAT_BGRx, 0x00, 0xFF}, {GST_VIDEO_FORMAT_RGBx, 0x37, 0xFF},
+      {GST_VIDEO_FORMAT_BGRx, 0xFF, 0xFF}, {GST_VIDEO_FORMAT_RGBx, 0x37, 0x37},
   };
   for (const Case& c : cases) {
     for (const char* filter : {"cubic", "linear", "bilinear", "fixed-cubic", "nearest"}) {

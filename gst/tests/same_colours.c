@@ -1,7 +1,8 @@
 /* same_colours EXPECTED ACTUAL WIDTH HEIGHT: two files of raw 4-byte-pixel
  * frames have the same size and the same three colour bytes in every
- * pixel, and every fourth byte of ACTUAL is 0xFF (the element's padding
- * byte; zelmar stream leaves that byte as the original functions do).
+ * pixel, and every fourth byte of ACTUAL is 0xFF (videotestsrc's padding,
+ * which the element filters like the colours; zelmar stream leaves that
+ * byte as the library's original functions do).
  * Exits 0 when so; otherwise says where they first differ. */
 #include <stdio.h>
 #include <stdlib.h>
