@@ -107,5 +107,14 @@ bench-peers: deps
 	cmake --build $(BUILD) -j $(JOBS) --target zelmar_bench_peers
 	$(BUILD)/bench/zelmar_bench_peers
 
+# zelmarscale against GStreamer's videoscale (catrom and its default method)
+# on the same pre-made buffers, one thread and eight, with the element's
+# cost over a bare zelmarScale. Not part of `make test`.
+.PHONY: bench-gst
+bench-gst: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target zelmarscale_bench
+	$(BUILD)/gst/bench/zelmarscale_bench
+
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WIN32_BUILD) $(WIN64_BUILD)

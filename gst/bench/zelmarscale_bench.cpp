@@ -32,8 +32,9 @@ const Pair kPairs[] = {{{1280, 720}, {1920, 1080}},
                        {{1920, 1080}, {1280, 720}},
                        {{1920, 1080}, {3840, 2160}}};
 const unsigned kThreadCounts[] = {1, 8};
-const int kRounds = 7;
-const double kRoundSeconds = 0.12;  // per contender and round
+const int kRounds = 15;
+const double kRoundSeconds = 0.06;   // timed, per contender and round
+const double kWarmUpSeconds = 0.03;  // untimed, before each turn
 
 std::string caps(Size s) {
   return "video/x-raw,format=BGRx,framerate=30/1,pixel-aspect-ratio=1/1,width=" +
@@ -59,6 +60,7 @@ struct Contender {
   std::function<void()> frame;
   std::vector<double> msPerFrame;  // one figure per round
   int framesPerRound = 1;
+  int warmUpFrames = 1;
 };
 
 struct ElementRun {
@@ -128,11 +130,16 @@ void measure(std::vector<Contender>& contenders) {
     } while (std::chrono::duration<double>(Clock::now() - start).count() < 0.05);
     const double each = std::chrono::duration<double>(Clock::now() - start).count() / n;
     c.framesPerRound = std::max(3, int(kRoundSeconds / each));
+    c.warmUpFrames = std::max(2, int(kWarmUpSeconds / each));
   }
   for (int round = 0; round < kRounds; ++round) {
-    // Turns rotate from round to round, so that none always follows another.
+    // Turns rotate from round to round. Each turn starts with frames that
+    // are not timed: a pool of threads woken after a rest runs slower
+    // until the system has spread it over the cores again, and a stream
+    // through one element does not rest.
     for (size_t k = 0; k < contenders.size(); ++k) {
       Contender& c = contenders[(k + round) % contenders.size()];
+      for (int i = 0; i < c.warmUpFrames; ++i) c.frame();
       const auto start = Clock::now();
       for (int i = 0; i < c.framesPerRound; ++i) c.frame();
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
