@@ -350,7 +350,7 @@ gst_zelmar_scale_stop (GstBaseTransform * trans)
 
 static void
 gst_zelmar_scale_set_property (GObject * object, guint prop_id,
-    const GValue * value, GParamSpec * pspec)
+    const GValue * value, GParamSpec * param)
 {
   GstZelmarScale *self = GST_ZELMAR_SCALE (object);
   Settings *s = &self->settings;
@@ -374,7 +374,7 @@ gst_zelmar_scale_set_property (GObject * object, guint prop_id,
       break;
     default:
       GST_OBJECT_UNLOCK (self);
-      G_OBJECT_WARN_INVALID_PROPERTY_ID (object, prop_id, pspec);
+      G_OBJECT_WARN_INVALID_PROPERTY_ID (object, prop_id, param);
       return;
   }
   self->settings_changed = TRUE;
@@ -386,7 +386,7 @@ gst_zelmar_scale_set_property (GObject * object, guint prop_id,
 
 static void
 gst_zelmar_scale_get_property (GObject * object, guint prop_id,
-    GValue * value, GParamSpec * pspec)
+    GValue * value, GParamSpec * param)
 {
   GstZelmarScale *self = GST_ZELMAR_SCALE (object);
   const Settings *s = &self->settings;
@@ -409,7 +409,7 @@ gst_zelmar_scale_get_property (GObject * object, guint prop_id,
       g_value_set_uint (value, s->threads);
       break;
     default:
-      G_OBJECT_WARN_INVALID_PROPERTY_ID (object, prop_id, pspec);
+      G_OBJECT_WARN_INVALID_PROPERTY_ID (object, prop_id, param);
       break;
   }
   GST_OBJECT_UNLOCK (self);

@@ -156,10 +156,10 @@ TEST(Properties, ThreadsStartTheWorkersOfTheCountTheyStandFor) {
 
 TEST(Properties, ThreadsAboveTheLibrarysMostAreRefusedByTheProperty) {
   GstElement* e = gst_element_factory_make("zelmarscale", nullptr);
-  GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(e), "threads");
-  ASSERT_NE(spec, nullptr);
-  EXPECT_EQ(G_PARAM_SPEC_UINT(spec)->maximum, guint(ZELMAR_MAX_THREADS));
-  EXPECT_TRUE(spec->flags & GST_PARAM_MUTABLE_PLAYING);
+  GParamSpec* property = g_object_class_find_property(G_OBJECT_GET_CLASS(e), "threads");
+  ASSERT_NE(property, nullptr);
+  EXPECT_EQ(G_PARAM_SPEC_UINT(property)->maximum, guint(ZELMAR_MAX_THREADS));
+  EXPECT_TRUE(property->flags & GST_PARAM_MUTABLE_PLAYING);
   gst_object_unref(e);
 }
 
