@@ -161,5 +161,45 @@ TEST(Negotiation, CapsChangeMidStreamMakesANewScaler) {
   EXPECT_TRUE(gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(harness.element())));
 }
 
+// The element logs each scaler it makes; count them.
+struct ScalerCount {
+  int made = 0;
+  static void count(GstDebugCategory* category, GstDebugLevel, const gchar*, const gchar*, gint,
+                    GObject*, GstDebugMessage* message, gpointer self) {
+    const gchar* text = gst_debug_message_get(message);
+    if (g_strcmp0(gst_debug_category_get_name(category), "zelmarscale") == 0 && text &&
+        g_str_has_prefix(text, "scaler "))
+      ++static_cast<ScalerCount*>(self)->made;
+  }
+  ScalerCount() {
+    gst_debug_set_threshold_for_name("zelmarscale", GST_LEVEL_DEBUG);
+    gst_debug_add_log_function(count, this, nullptr);
+  }
+  ~ScalerCount() {
+    gst_debug_remove_log_function_by_data(this);
+    gst_debug_unset_threshold_for_name("zelmarscale");
+  }
+};
+
+TEST(Negotiation, OneScalerPerCapsAndPropertyChangeNotPerBuffer) {
+  if (!gst_debug_is_active()) gst_debug_set_active(TRUE);
+  ScalerCount scalers;
+  Harness harness(capsFor(GST_VIDEO_FORMAT_BGRx, 64, 48), "video/x-raw,width=96,height=72");
+  auto pushFrames = [&](int w, int h) {
+    for (uint32_t seed = 0; seed < 4; ++seed) {
+      ASSERT_EQ(harness.push(noiseFrame(GST_VIDEO_FORMAT_BGRx, w, h, seed)), GST_FLOW_OK);
+      harness.pull();
+    }
+  };
+  pushFrames(64, 48);
+  EXPECT_EQ(scalers.made, 1);
+  gst_harness_set_src_caps_str(harness.h, capsFor(GST_VIDEO_FORMAT_BGRx, 32, 24).c_str());
+  pushFrames(32, 24);
+  EXPECT_EQ(scalers.made, 2);
+  gst_util_set_object_arg(G_OBJECT(harness.element()), "filter", "linear");
+  pushFrames(32, 24);
+  EXPECT_EQ(scalers.made, 3);
+}
+
 }  // namespace
 }  // namespace zelmar_gst
