@@ -109,12 +109,14 @@ bench-peers: deps
 
 # zelmarscale against GStreamer's videoscale (catrom and its default method)
 # on the same pre-made buffers, one thread and eight, with the element's
-# cost over a bare zelmarScale. Not part of `make test`.
+# cost over a bare zelmarScale. BENCH_GST_ARGS sets more properties of the
+# element, e.g. BENCH_GST_ARGS=filter=fixed-cubic. Not part of `make test`.
+BENCH_GST_ARGS ?=
 .PHONY: bench-gst
 bench-gst: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target zelmarscale_bench
-	$(BUILD)/gst/bench/zelmarscale_bench
+	$(BUILD)/gst/bench/zelmarscale_bench $(BENCH_GST_ARGS)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WIN32_BUILD) $(WIN64_BUILD)

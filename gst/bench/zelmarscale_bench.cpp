@@ -3,7 +3,9 @@
 // bare zelmarScale of the same frames beside them for the element's own
 // cost. Each contender is a harness (push a buffer, pull the result), all
 // of them take turns within every round, and the table gives the medians of
-// the rounds' milliseconds per frame.
+// the rounds' milliseconds per frame. Arguments set more properties of the
+// element (filter=fixed-cubic geometry=engine); the bare call follows its
+// filter and geometry.
 #include <gst/check/gstharness.h>
 #include <gst/video/video.h>
 #include <sched.h>
@@ -155,11 +157,15 @@ int main(int argc, char** argv) {
   g_setenv("GST_PLUGIN_PATH", ZELMAR_GST_PLUGIN_DIR, TRUE);
   g_setenv("GST_REGISTRY", ZELMAR_GST_BENCH_REGISTRY, TRUE);
   gst_init(&argc, &argv);
+  // Arguments: more zelmarscale properties, such as filter=fixed-cubic.
+  std::string extra;
+  for (int i = 1; i < argc; ++i) extra += std::string(" ") + argv[i];
 
-  std::printf("zelmarscale (cubic, centred) against videoscale on the same pre-made BGRx "
+  std::printf("zelmarscale%s against videoscale on the same pre-made BGRx "
               "buffers\nms per frame, medians of %d rounds in which every contender takes "
               "a turn; %u cores\n\n",
-              kRounds, g_get_num_processors());
+              extra.empty() ? " (cubic, centred)" : extra.c_str(), kRounds,
+              g_get_num_processors());
   std::printf("%-20s %7s %11s %11s %8s %11s %7s %11s %7s\n", "pair", "threads", "zelmarscale",
               "zelmarScale", "element", "videoscale", "ratio", "videoscale", "ratio");
   std::printf("%-20s %7s %11s %11s %8s %11s %7s %11s %7s\n", "", "", "", "(bare)", "cost",
@@ -170,7 +176,7 @@ int main(int argc, char** argv) {
       OneCore core(threads == 1);
       GstBuffer* input = noiseBuffer(p.src);
       const std::string t = std::to_string(threads);
-      GstHarness* zs = harness("zelmarscale", p, ("threads=" + t).c_str());
+      GstHarness* zs = harness("zelmarscale", p, ("threads=" + t + extra).c_str());
       GstHarness* catrom = harness("videoscale", p, ("method=catrom n-threads=" + t).c_str());
       GstHarness* bilinear = harness("videoscale", p, ("n-threads=" + t).c_str());
 
@@ -179,6 +185,7 @@ int main(int argc, char** argv) {
       ZelmarOptions options;
       zelmarInitOptions(&options);
       options.fourthByte = ZELMAR_FOURTH_BYTE_CHANNEL;
+      g_object_get(zs->element, "filter", &options.filter, "geometry", &options.geometry, NULL);
       options.threads = int(threads);
       ZelmarScaler* scaler = nullptr;
       if (zelmarCreate(p.dst.w, p.dst.h, p.src.w, p.src.h, &options, &scaler) != ZELMAR_OK)
