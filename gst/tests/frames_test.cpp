@@ -109,5 +109,16 @@ TEST(Frames, AddBordersKeepsTheDisplayAspectWithBandsOfTheFillColour) {
   }
 }
 
+// Rows the library cannot read (a stride that is not a whole number of
+// pixels) stop the stream with its reason, and nothing is pushed.
+TEST(Frames, AStrideBetweenWholePixelsIsAStreamError) {
+  Harness harness(capsFor(GST_VIDEO_FORMAT_BGRA, 40, 30), "video/x-raw,width=80,height=60");
+  EXPECT_EQ(harness.push(noiseFrame(GST_VIDEO_FORMAT_BGRA, 40, 30, 1), 2), GST_FLOW_ERROR);
+  const std::string error = harness.firstError();
+  EXPECT_NE(error.find("cannot scale this frame"), std::string::npos) << error;
+  EXPECT_NE(error.find(zelmarDescribeError(ZELMAR_ERROR_ALIGNMENT)), std::string::npos) << error;
+  EXPECT_EQ(gst_harness_buffers_received(harness.h), 0u);
+}
+
 }  // namespace
 }  // namespace zelmar_gst
