@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "element_harness.h"
 
@@ -75,6 +77,32 @@ TEST(Properties, ChangesWhilePlayingTakeEffectAtTheNextBuffer) {
       ASSERT_EQ(harness.pull().bytes, referenceScale(in, 256, 144, options).bytes);
     }
   }
+}
+
+// A property set from another thread while frames flow: every frame is
+// made whole with one setting or the other.
+TEST(Properties, ChangesFromAnotherThreadGiveFramesOfOneSettingOrTheOther) {
+  Harness harness(capsFor(GST_VIDEO_FORMAT_BGRx, 120, 90),
+                  "video/x-raw,pixel-aspect-ratio=1/1,width=200,height=150");
+  const Frame in = noiseFrame(GST_VIDEO_FORMAT_BGRx, 120, 90, 4);
+  const Frame cubic = referenceScale(in, 200, 150, elementOptions(ZELMAR_FILTER_CUBIC));
+  const Frame nearest = referenceScale(in, 200, 150, elementOptions(ZELMAR_FILTER_NEAREST));
+  std::atomic<bool> done{false};
+  std::thread setter([&] {
+    for (int i = 0; !done.load(); ++i)
+      g_object_set(harness.element(), "filter", i % 2 ? ZELMAR_FILTER_CUBIC : ZELMAR_FILTER_NEAREST,
+                   NULL);
+  });
+  int cubicFrames = 0, nearestFrames = 0;
+  for (int frame = 0; frame < 30; ++frame) {
+    ASSERT_EQ(harness.push(in), GST_FLOW_OK);
+    const Frame out = harness.pull();
+    cubicFrames += out.bytes == cubic.bytes;
+    nearestFrames += out.bytes == nearest.bytes;
+  }
+  done = true;
+  setter.join();
+  EXPECT_EQ(cubicFrames + nearestFrames, 30);
 }
 
 // A filter the source size cannot serve, chosen while playing, stops the
