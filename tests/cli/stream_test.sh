@@ -55,24 +55,26 @@ stream_case partial 40x30 80x60 cubic default 3 1000
 expect_status "partial final frame" 1
 case $ERR in *"standard input"*"frame 4"*) ;; *) fail "partial: message is '$ERR'" ;; esac
 
-# Sizes the engine refuses are usage errors naming the argument.
-while IFS='|' read -r args token; do
+# Malformed arguments are usage errors (2), sizes the library refuses give
+# 3 with the limit; both name the argument.
+while IFS='|' read -r args status token; do
   [ -n "$args" ] || continue
   # shellcheck disable=SC2086
   run_zelmar stream $args </dev/null
-  expect_status "stream $args" 2
+  expect_status "stream $args" "$status"
   expect_one_line_naming "stream $args" "$token"
 done <<'CASES'
---from 2x2 --to 64x64|--from 2x2
---from 64x64 --to 8x8|--to 8x8
---from 64x64 --to 64x|--to
---from 0x64 --to 64x64|--from
---from 64x64 --to 99999x16|--to
---from 64x64 --to 64x64 --filter sinc|sinc
---from 64x64 --to 64x64 --fill 00ff00|--fill
---from 64x64 --to 64x64 --letterbox 16:0|--letterbox
---from 64x64 --to 64x64 --geometry bad|--geometry 'bad'
---from 64x64 --to 64x64 --geometry|--geometry
---from 64x64 --to 64x64 --geometry Centred|--geometry 'Centred'
+--from 2x2 --to 64x64|3|--from 2x2
+--from 2x2 --to 64x64|3|at least 3 pixels wide and 3 high; this one is 2x2
+--from 64x64 --to 8x8|3|--to 8x8
+--from 64x64 --to 64xx|2|--to
+--from 0x64 --to 64x64|2|--from
+--from 64x64 --to 99999x16|2|--to
+--from 64x64 --to 64x64 --filter sinc|2|sinc
+--from 64x64 --to 64x64 --fill 00ff00|2|--fill
+--from 64x64 --to 64x64 --letterbox 16:0|2|--letterbox
+--from 64x64 --to 64x64 --geometry bad|2|--geometry 'bad'
+--from 64x64 --to 64x64 --geometry|2|--geometry
+--from 64x64 --to 64x64 --geometry Centred|2|--geometry 'Centred'
 CASES
 finish
