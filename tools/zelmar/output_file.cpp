@@ -236,12 +236,19 @@ void OutputFile::commitInPlace() {
   std::vector<char> content(size_t(size > 0 ? size : 0));
   std::rewind(stream_);
   const bool read = std::fread(content.data(), 1, content.size(), stream_) == content.size();
-  discard();  // the content is in memory now
-  if (!read) throw Failure(path_ + ": cannot read back the new content; left unchanged");
-
+  std::fclose(stream_);
+  stream_ = nullptr;
+  // The temporary file stays until the end, removed on an interrupt too.
+  if (!read) {
+    discard();
+    throw Failure(path_ + ": cannot read back the new content; left unchanged");
+  }
   const int fd = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0)
-    throw Failure(what + " cannot be written in place: " + errorText(errno) + "; left unchanged");
+  if (fd < 0) {
+    const int error = errno;
+    discard();
+    throw Failure(what + " cannot be written in place: " + errorText(error) + "; left unchanged");
+  }
   struct stat info;
   const bool plain = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   if (plain) {
@@ -250,19 +257,19 @@ void OutputFile::commitInPlace() {
     const int reserved = posix_fallocate(fd, 0, size);
     if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
       close(fd);
+      discard();
       throw Failure(what + " cannot be written in place: " + errorText(reserved) +
                     "; left unchanged");
     }
   }
-  if (!writeAllAt(fd, content.data(), content.size(), 0, plain) ||
-      (plain && ftruncate(fd, size) != 0)) {
-    const int error = errno;
-    close(fd);
+  const bool written = writeAllAt(fd, content.data(), content.size(), 0, plain) &&
+                       (!plain || ftruncate(fd, size) == 0);
+  int error = errno;
+  const bool closed = close(fd) == 0;
+  if (written && !closed) error = errno;
+  discard();
+  if (!written || !closed)
     throw Failure(path_ + ": writing in place failed: " + errorText(error) +
-                  "; the file may be damaged");
-  }
-  if (close(fd) != 0)
-    throw Failure(path_ + ": writing in place failed: " + errorText(errno) +
                   "; the file may be damaged");
   committed_ = true;
 }
