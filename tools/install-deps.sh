@@ -10,6 +10,8 @@ command -v pkg-config >/dev/null 2>&1 || need="$need pkg-config"
 # libpng and libjpeg(-turbo) for the zelmar command
 { pkg-config --exists libpng 2>/dev/null || [ -f /usr/include/png.h ]; } || need="$need libpng-dev"
 { pkg-config --exists libjpeg 2>/dev/null || [ -f /usr/include/jpeglib.h ]; } || need="$need libjpeg-dev"
+# ffmpeg and ffprobe for the zelmar stream pipeline tests
+command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1 || need="$need ffmpeg"
 [ -n "$need" ] || exit 0
 echo "installing:$need"
 SUDO=""
