@@ -161,10 +161,12 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   temporaryPath_ = name;
   interruptSlot_ = claimSlot(temporaryPath_);
   if (exists && mode_ == Mode::Replace) {
-    // The replacement keeps the owner (where allowed) and permission bits.
-    if (fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-      // Only root may give a file away; the group may still be one of ours.
-      if (fchown(fd, uid_t(-1), existing.st_gid) != 0) { /* a plain user's file then */ }
+    // The replacement keeps the owner where allowed (only root gives a file
+    // away; the group may still be one of ours), then the permission bits,
+    // which a change of owner may have cleared.
+    if (fchown(fd, existing.st_uid, existing.st_gid) != 0 &&
+        fchown(fd, uid_t(-1), existing.st_gid) != 0) {
+      // the new file then belongs to whoever runs the command
     }
     fchmod(fd, existing.st_mode & 07777);
   } else {

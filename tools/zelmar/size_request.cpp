@@ -59,11 +59,9 @@ Size SizeRequest::resolve(Size source) const {
       return {size.width, atLeastOne(roundedRatio(sh, size.width, sw))};
     case Kind::Height:
       return {atLeastOne(roundedRatio(sw, size.height, sh)), size.height};
-    case Kind::Percent: {
-      const int64_t scaled = int64_t(percent * 10000 + 0.5);  // exact: parsed that way
-      return {atLeastOne(roundedRatio(sw, scaled, 1000000)),
-              atLeastOne(roundedRatio(sh, scaled, 1000000))};
-    }
+    case Kind::Percent:
+      return {atLeastOne(roundedRatio(sw, percentTimes10000, 1000000)),
+              atLeastOne(roundedRatio(sh, percentTimes10000, 1000000))};
     case Kind::Fit:
       // Full width when the box is relatively taller than the source
       // (W / sw <= H / sh), else full height; the other side rounded.
@@ -86,7 +84,7 @@ SizeRequest parseSizeRequest(const std::string& option, const std::string& text)
     if (tenThousandths > int64_t(100000) * 10000)
       throw UsageError(request.argument + ": more than 100000%");
     request.kind = SizeRequest::Kind::Percent;
-    request.percent = double(tenThousandths) / 10000;
+    request.percentTimes10000 = tenThousandths;
     return request;
   }
   const size_t x = text.find('x');

@@ -2,6 +2,7 @@
 // --fit WxH, turned into pixels once the source's size is known.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "args.h"
@@ -12,7 +13,7 @@ struct SizeRequest {
   enum class Kind { Exact, Width, Height, Percent, Fit };
   Kind kind = Kind::Exact;
   Size size;             // the sides given (Width: only width, Height: only height)
-  double percent = 0;    // Percent
+  int64_t percentTimes10000 = 0;  // Percent: 12.5% is 125000
   std::string argument;  // "--size 640x", as given, for messages
 
   // The size for a source of this size: the sides given, the missing one (or
