@@ -64,17 +64,25 @@ for size in 64x48 320x240 32x24; do
 done
 [ "$(inode "$W/hard-a.png")" = "$number" ] && [ "$(inode "$W/hard-b.png")" = "$number" ] ||
   fail "hard link: the file was replaced, not written in place"
-# One that cannot be opened for writing is refused and left (root opens
-# whatever the permissions say; then the case is skipped).
+# One that cannot be opened for writing is refused and left as it was:
+# read-only, or for root (who writes whatever the permissions say)
+# immutable, where the file system allows that; else the case is skipped.
 chmod 444 "$W/hard-a.png"
-if [ -w "$W/hard-a.png" ]; then
-  echo "note: running as a user who writes read-only files; skipping that case"
-else
+locked=false
+if [ ! -w "$W/hard-a.png" ]; then
+  locked=true
+elif command -v chattr >/dev/null 2>&1 && chattr +i "$W/hard-a.png" 2>/dev/null; then
+  locked=true
+fi
+if $locked; then
   cp "$W/hard-a.png" "$W/hard-before"
-  run_zelmar resize "$SAMPLE" "$W/hard-a.png" --size 64x48
-  expect_status "read-only hard link" 1
-  expect_one_line_naming "read-only hard link" "has 2 hard links and cannot be written in place"
-  cmp -s "$W/hard-a.png" "$W/hard-before" || fail "read-only hard link: content changed"
+  run_zelmar resize "$SAMPLE" "$W/hard-b.png" --size 64x48
+  expect_status "unwritable hard link" 1
+  expect_one_line_naming "unwritable hard link" "has 2 hard links and cannot be written in place"
+  cmp -s "$W/hard-a.png" "$W/hard-before" || fail "unwritable hard link: content changed"
+  chattr -i "$W/hard-a.png" 2>/dev/null
+else
+  echo "note: no way to make a file unwritable here; skipping that case"
 fi
 chmod 644 "$W/hard-a.png"
 left=$(find "$W" -maxdepth 1 -name '.*')
