@@ -152,7 +152,7 @@ if (ulimit -v 400000 && "$ZELMAR" --version) >/dev/null 2>&1; then
   STATUS=$? ERR=$(cat "$W/oom.err")
   expect_status "resize out of memory" 1
   expect_one_line_naming "resize out of memory" "testcard.png"
-  expect_one_line_naming "resize out of memory" "out of memory"
+  expect_one_line_naming "resize out of memory" "out of memory for the 16000x16000 output"
 else
   echo "note: no address space limit here; out-of-memory cases skipped"
 fi

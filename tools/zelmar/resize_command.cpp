@@ -167,7 +167,12 @@ Plan planFrom(const ParsedArgs& args) {
   return plan;
 }
 
-void resizeOne(const Job& job, const Plan& plan, int32_t threads) {
+// What resizeOne is doing, for a message when memory runs out.
+struct Stage {
+  std::string text = "reading it";
+};
+
+void resizeOne(const Job& job, const Plan& plan, int32_t threads, Stage& stage) {
   if (!job.problem.empty()) throw Failure(job.problem);
   if (OutputFile::refusesExisting() && job.output != "-") {
     struct stat info;
@@ -189,9 +194,13 @@ void resizeOne(const Job& job, const Plan& plan, int32_t threads) {
                         : plan.size.argument + " gives " + sizeText(size) + " for " + sourceName;
   const std::string problem = sizeProblem(size.width, size.height);
   if (!problem.empty()) throw Refusal(sizeName + ": " + problem);
+  stage.text = "preparing the scaler to " + sizeText(size);
   zelmar::Scaler scaler = makeScaler(size, sourceSize, plan.settings, {sizeName, sourceName}, threads);
+  stage.text = "for the " + sizeText(size) + " output (" +
+               std::to_string(uint64_t(size.width) * uint64_t(size.height) * 4) + " bytes)";
   Picture output;
   allocatePicture(output, size.width, size.height);
+  stage.text = "writing " + (job.output == "-" ? std::string("standard output") : job.output);
   scaler.scale(source.pixels.data(), ptrdiff_t(source.width) * 4, output.pixels.data(),
                ptrdiff_t(size.width) * 4);
   writePictureFile(job.output, output, plan.format ? *plan.format : outputFormatOf(job.output));
@@ -202,8 +211,9 @@ void resizeOne(const Job& job, const Plan& plan, int32_t threads) {
 int runJob(const Job& job, const Plan& plan, int32_t threads) {
   std::string message;
   int status = kExitFailure;
+  Stage stage;
   try {
-    resizeOne(job, plan, threads);
+    resizeOne(job, plan, threads, stage);
     return kExitSuccess;
   } catch (const Refusal& e) {
     message = e.what();
@@ -211,7 +221,7 @@ int runJob(const Job& job, const Plan& plan, int32_t threads) {
   } catch (const Failure& e) {
     message = e.what();
   } catch (const std::bad_alloc&) {
-    message = standardName(job.input) + ": out of memory";
+    message = standardName(job.input) + ": out of memory " + stage.text;
   } catch (const zelmar::Error& e) {
     message = standardName(job.input) + ": " + e.what();
   } catch (const std::exception& e) {
