@@ -133,6 +133,8 @@ Plan planFrom(const ParsedArgs& args) {
     } else if (!plan.format) {
       outputFormatOf(operands[1]);  // an unknown extension is a usage error
     }
+    if (operands[0] == "-" && isatty(STDIN_FILENO))
+      throw UsageError("standard input is a terminal; send the picture from a file or a pipe");
     plan.jobs.push_back({operands[0], operands[1], {}});
     return plan;
   }
