@@ -97,6 +97,29 @@ for pixfmt in bgr0 bgra rgb0 rgba bgr24 rgb24; do
   case $ERR in *"frame 3 (7 of "*) ;; *) fail "$pixfmt partial: message is '$ERR'" ;; esac
 done
 
+# Into a pipe the frames go by reference, and a frame buffer is written
+# again only once the pipe has read all of it: frames smaller and larger
+# than the pipe, read at once, late, and in small pieces, are each the
+# library's.
+while read -r from to frames reader; do
+  fw=${from%x*} fh=${from#*x}
+  "$CHECK" make-frames "$fw" "$fh" "$frames" 5 >"$W/piped.in" || fail "make frames"
+  case $reader in
+    cat) "$ZELMAR" stream --from "$from" --to "$to" --quiet <"$W/piped.in" | cat >"$W/piped.out" ;;
+    late) "$ZELMAR" stream --from "$from" --to "$to" --quiet <"$W/piped.in" | { sleep 0.3; cat; } >"$W/piped.out" ;;
+    pieces) "$ZELMAR" stream --from "$from" --to "$to" --quiet <"$W/piped.in" | dd bs=3000 2>/dev/null >"$W/piped.out" ;;
+  esac
+  ok "piped $from to $to, $frames frames, $reader" \
+    "$CHECK" check-stream "$W/piped.in" "$W/piped.out" "$from" "$to" cubic centred "$frames"
+done <<'CASES'
+64x48 32x24 300 cat
+64x48 32x24 300 late
+40x30 64x48 200 pieces
+320x240 1280x960 6 cat
+320x240 1280x960 6 late
+640x480 1280x960 3 pieces
+CASES
+
 # --quiet drops the summary, and an error still shows.
 "$CHECK" make-frames 32 32 2 1 | "$ZELMAR" stream --from 32x32 --to 64x64 --quiet >/dev/null 2>"$W/quiet.err" ||
   fail "--quiet run failed"

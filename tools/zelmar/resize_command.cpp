@@ -52,8 +52,9 @@ const char* const kResizeHelp =
     "                       --output-dir the names get this extension\n"
     "  --no-clobber         refuse to replace a file that exists\n"
     "  --threads N          threads to use, 1 to 64 (default: every core, up to\n"
-    "                       64); several inputs are also spread across them.\n"
-    "                       The output is the same for every count\n"
+    "                       64, and one per 65536 pixels at most); several\n"
+    "                       inputs are also spread across them. The output is\n"
+    "                       the same for every count\n"
     "  -h, --help           show this help and exit\n"
     "\n"
     "Transparency: the output has no alpha channel. A picture with transparent\n"
@@ -197,7 +198,8 @@ void resizeOne(const Job& job, const Plan& plan, int32_t threads, Stage& stage) 
   const std::string problem = sizeProblem(size.width, size.height);
   if (!problem.empty()) throw Refusal(sizeName + ": " + problem);
   stage.text = "preparing the scaler to " + sizeText(size);
-  zelmar::Scaler scaler = makeScaler(size, sourceSize, plan.settings, {sizeName, sourceName}, threads);
+  zelmar::Scaler scaler = makeScaler(size, sourceSize, plan.settings, {sizeName, sourceName},
+                                     threadsFor(size, sourceSize, plan.settings, threads));
   stage.text = "for the " + sizeText(size) + " output (" +
                std::to_string(uint64_t(size.width) * uint64_t(size.height) * 4) + " bytes)";
   Picture output;

@@ -48,7 +48,15 @@ ScaleSettings scaleSettingsFrom(const ParsedArgs& args) {
   }
   const std::string* threads = args.value("threads");
   settings.threads = threads ? parseThreads(*threads) : defaultThreads();
+  settings.threadsGiven = threads != nullptr;
   return settings;
+}
+
+int32_t threadsFor(Size destination, Size source, const ScaleSettings& settings, int32_t available) {
+  if (settings.threadsGiven) return available;
+  const int64_t pixels = std::max(int64_t(destination.width) * destination.height,
+                                  int64_t(source.width) * source.height);
+  return int32_t(std::clamp<int64_t>(pixels / kPixelsPerThread, 1, available));
 }
 
 namespace {

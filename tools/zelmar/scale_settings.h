@@ -22,6 +22,7 @@ struct ScaleSettings {
   double aspect = 0;        // picture width / height
   uint32_t fillColour = 0;  // 0xRRGGBB
   int32_t threads = 1;      // --threads, or every core up to the library's maximum
+  bool threadsGiven = false;  // --threads was given: use exactly that many
 };
 
 // The option specs of the settings, to add to a command's own.
@@ -37,6 +38,13 @@ struct ScalerNames {
   std::string destination;  // "--size 640x480", or "--size 640x gives 640x427"
   std::string source;       // "photo.png (2x2)" or "--from 2x2"
 };
+
+// The threads a scaler of these sizes gets out of at most available: all
+// of them with --threads, else no more than the frame has work for (a band
+// of at least kPixelsPerThread pixels each), so that small frames are not
+// split into bands that cost more to hand out than to make.
+constexpr int64_t kPixelsPerThread = 65536;
+int32_t threadsFor(Size destination, Size source, const ScaleSettings& settings, int32_t available);
 
 // Makes the scaler with threads worker threads, or throws Refusal with the
 // limit of the library that the sizes break, or Failure.

@@ -48,14 +48,15 @@ const char* const kStreamHelp =
     "                       ratio such as 1.85), centred, with bands around it\n"
     "  --fill RRGGBB        colour of the bands, in hex (default 000000)\n"
     "  --threads N          threads scaling each frame, 1 to 64 (default: every\n"
-    "                       core, up to 64); the output is the same for every\n"
-    "                       count\n"
+    "                       core, up to 64, and one per 65536 pixels at most);\n"
+    "                       the output is the same for every count\n"
     "  --progress           show frames, frames per second and elapsed time on\n"
     "                       standard error (the default when it is a terminal)\n"
     "  --quiet              no progress and no summary\n"
     "  -h, --help           show this help and exit\n"
     "\n"
-    "Reading the next frame, scaling and writing overlap. A summary goes to\n"
+    "Reading the next frame, scaling and writing overlap; into a pipe the frames\n"
+    "go by reference (vmsplice), a copy fewer. A summary goes to\n"
     "standard error at the end. Input that ends inside a frame is an error,\n"
     "reported after every complete frame has been written.\n"
     "\n"
@@ -157,7 +158,8 @@ int runStream(int argc, char** argv) {
   const std::string problem = sizeProblem(to.width, to.height);
   if (!problem.empty()) throw Refusal(toName + ": " + problem);
   zelmar::Scaler scaler =
-      makeScaler(to, from, settings, {toName, "--from " + *fromArg}, settings.threads);
+      makeScaler(to, from, settings, {toName, "--from " + *fromArg},
+                 threadsFor(to, from, settings, settings.threads));
   if (isatty(STDOUT_FILENO))
     throw UsageError("standard output is a terminal; send the frames to a file or a pipe");
 
