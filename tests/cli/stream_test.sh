@@ -97,10 +97,8 @@ for pixfmt in bgr0 bgra rgb0 rgba bgr24 rgb24; do
   case $ERR in *"frame 3 (7 of "*) ;; *) fail "$pixfmt partial: message is '$ERR'" ;; esac
 done
 
-# Into a pipe the frames go by reference, and a frame buffer is written
-# again only once the pipe has read all of it: frames smaller and larger
-# than the pipe, read at once, late, and in small pieces, are each the
-# library's.
+# Into a pipe, with the stages overlapping: frames smaller and larger than
+# the pipe, read at once, late, and in small pieces, are each the library's.
 while read -r from to frames reader; do
   fw=${from%x*} fh=${from#*x}
   "$CHECK" make-frames "$fw" "$fh" "$frames" 5 >"$W/piped.in" || fail "make frames"

@@ -2,15 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <functional>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -21,44 +16,49 @@ namespace zelmar::cli {
 
 namespace {
 
-// Two buffers handed from a producer to a consumer in turn: frame k lives
-// in buffer k % 2. The consumer may hold a frame's buffer after it has
-// taken the next one (the pipe may still read from it), so frames filled
-// and frames released are counted apart.
+// Two buffers handed from a producer to a consumer in turn: the producer
+// fills buffer k % 2 while the consumer empties the other.
 class BufferPair {
  public:
-  // Producer: waits until frame k's buffer is free; false once stopped.
-  bool waitToFill(uint64_t k) {
+  // Producer: waits until the next buffer is free; false once stopped.
+  bool waitToFill() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return k - released_ < 2 || stopped_; });
+    changed_.wait(lock, [&] { return full_ < 2 || stopped_; });
     return !stopped_;
   }
-  void filled() { update([&] { ++filled_; }); }
-  // Producer: no more frames will come.
-  void close() { update([&] { closed_ = true; }); }
-  // Consumer: waits for frame k; false when there will be none.
-  bool waitFor(uint64_t k) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return filled_ > k || closed_ || stopped_; });
-    return filled_ > k && !stopped_;
-  }
-  // Consumer: the oldest frame held is done with.
-  void release() { update([&] { ++released_; }); }
-  // Either side: give up, waking the other.
-  void stop() { update([&] { stopped_ = true; }); }
-
- private:
-  template <typename Change>
-  void update(Change change) {
+  void filled() {
     std::lock_guard<std::mutex> lock(mutex_);
-    change();
+    ++full_;
+    changed_.notify_all();
+  }
+  // Producer: no more buffers will come.
+  void close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+  // Consumer: waits for a full buffer; false when there will be none.
+  bool waitToEmpty() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return full_ > 0 || closed_ || stopped_; });
+    return full_ > 0 && !stopped_;
+  }
+  void emptied() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --full_;
+    changed_.notify_all();
+  }
+  // Either side: give up, waking the other.
+  void stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
     changed_.notify_all();
   }
 
+ private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  uint64_t filled_ = 0;
-  uint64_t released_ = 0;
+  int full_ = 0;
   bool closed_ = false;
   bool stopped_ = false;
 };
@@ -109,84 +109,6 @@ bool writeAll(int fd, const uint8_t* buffer, size_t count, std::string& error) {
   }
   return true;
 }
-
-// Gives frames to the output. Into a pipe they go by reference
-// (vmsplice): the reader copies them straight from the frame buffer, one
-// copy fewer than write(). A buffer may then be written again only once the
-// pipe holds none of its bytes, which the bytes still queued (FIONREAD)
-// tell, as the pipe is first in, first out. Anything else gets write().
-class FrameSender {
- public:
-  explicit FrameSender(int fd) : fd_(fd) {
-    struct stat info;
-    splicing_ = fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
-  }
-
-  // Sends the frame; calls previousGone() once no byte of the frame sent
-  // before is left in the pipe (at once when there is no such frame).
-  // Returns false with error set when the output failed.
-  bool send(const uint8_t* bytes, size_t count, const std::function<void()>& previousGone,
-            std::string& error) {
-    bool previousHeld = held_;
-    size_t done = 0;
-    while (done < count) {
-      if (!splicing_) {
-        if (previousHeld) previousGone(), previousHeld = false;
-        if (!writeAll(fd_, bytes + done, count - done, error)) return false;
-        break;
-      }
-      iovec piece{const_cast<uint8_t*>(bytes + done), std::min(count - done, kPiece)};
-      const ssize_t put = vmsplice(fd_, &piece, 1, 0);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        if (done == 0 && !held_ && (errno == EINVAL || errno == ENOSYS)) {
-          splicing_ = false;  // a pipe that does not take pages: copy
-          continue;
-        }
-        error = systemError("standard output", errno);
-        return false;
-      }
-      done += size_t(put);
-      if (previousHeld && queued() <= done) previousGone(), previousHeld = false;
-    }
-    if (previousHeld) {
-      if (!waitUntilQueued(count, error)) return false;
-      previousGone();
-    }
-    held_ = splicing_;
-    return true;
-  }
-
-  // Whether the pipe may still read the frame last sent.
-  bool holding() const { return held_; }
-
-  // The pipe no longer needs the last frame: it has read every byte.
-  bool finish(std::string& error) { return !held_ || waitUntilQueued(0, error); }
-
- private:
-  static constexpr size_t kPiece = size_t(256) << 10;
-
-  size_t queued() const {
-    int bytes = 0;
-    return ioctl(fd_, FIONREAD, &bytes) == 0 ? size_t(bytes) : 0;
-  }
-
-  bool waitUntilQueued(size_t most, std::string& error) {
-    while (queued() > most) {
-      pollfd end{fd_, 0, 0};
-      if (poll(&end, 1, 0) > 0 && (end.revents & (POLLERR | POLLHUP))) {
-        error = systemError("standard output", EPIPE);
-        return false;
-      }
-      usleep(100);
-    }
-    return true;
-  }
-
-  int fd_;
-  bool splicing_ = false;
-  bool held_ = false;  // the pipe may still read the last frame sent
-};
 
 }  // namespace
 
@@ -251,7 +173,7 @@ PipelineResult runFramePipeline(int inFd, int outFd, FrameLayout in, FrameLayout
   bool readStopped = false;
 
   std::thread reader([&] {
-    for (uint64_t k = 0; read.waitToFill(k); ++k) {
+    for (uint64_t k = 0; read.waitToFill(); ++k) {
       uint8_t* buffer = reinterpret_cast<uint8_t*>(sources[k % 2].data());
       // 3-byte pixels go to the end of the buffer, to be padded in place.
       uint8_t* at = in.bytesPerPixel == 3 ? buffer + in.pixels : buffer;
@@ -267,29 +189,25 @@ PipelineResult runFramePipeline(int inFd, int outFd, FrameLayout in, FrameLayout
   });
 
   std::thread writer([&] {
-    FrameSender sender(outFd);
-    bool sent = true;
-    for (uint64_t k = 0; sent && scaled.waitFor(k); ++k) {
+    for (uint64_t k = 0; scaled.waitToEmpty(); ++k) {
       uint8_t* buffer = reinterpret_cast<uint8_t*>(destinations[k % 2].data());
       if (out.bytesPerPixel == 3) unpadPixels(buffer, out.pixels);
-      sent = sender.send(buffer, out.frameBytes(), [&] { scaled.release(); }, writeError);
-      if (!sent) break;
+      if (!writeAll(outFd, buffer, out.frameBytes(), writeError)) {
+        // Nothing more can go out: stop the other stages.
+        scaled.stop();
+        read.stop();
+        if (write(stopPipe[1], "x", 1) < 0) { /* the reader then ends with its input */ }
+        break;
+      }
       ++result.frames;
-      if (!sender.holding()) scaled.release();  // copied out already
-    }
-    if (sent) sent = sender.finish(writeError);
-    if (!sent) {
-      // Nothing more can go out: stop the other stages.
-      scaled.stop();
-      read.stop();
-      if (write(stopPipe[1], "x", 1) < 0) { /* the reader then ends with its input */ }
+      scaled.emptied();
     }
   });
 
-  for (uint64_t k = 0; read.waitFor(k); ++k) {
-    if (!scaled.waitToFill(k)) break;
+  for (uint64_t k = 0; read.waitToEmpty(); ++k) {
+    if (!scaled.waitToFill()) break;
     scale(sources[k % 2].data(), destinations[k % 2].data());
-    read.release();
+    read.emptied();
     scaled.filled();
     afterFrame(k + 1);
   }
