@@ -37,8 +37,9 @@ for pair in 1280x720:1920x1080 1920x1080:1280x720 1920x1080:3840x2160; do
   from=${pair%%:*} to=${pair#*:}
   fw=${from%x*} fh=${from#*x} tw=${to%x*} th=${to#*x}
   inBytes=$((fw * fh * 4))
-  # about 400 MB of input
-  frames=$((400000000 / inBytes))
+  # about 800 MB of input, so that starting the command (creating the
+  # scaler, its threads and buffers) weighs little
+  frames=$((800000000 / inBytes))
   "$check" make-frames "$fw" "$fh" "$frames" 1 >"$work/in.raw"
   "$check" make-frames "$tw" "$th" "$frames" 2 >"$work/out.raw"
   : >"$work/one" ; : >"$work/all" ; : >"$work/bare"
