@@ -53,6 +53,8 @@ demo: deps
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+	@prefix="$(PREFIX)"; [ -n "$$prefix" ] || prefix=$$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' $(BUILD)/CMakeCache.txt); \
+	  echo "The zelmar command is $$prefix/bin/zelmar"
 
 # zelmar.dll for 32- and 64-bit Windows, cross-built with MinGW-w64; the
 # compilers are installed when missing. test-windows checks both DLLs and
@@ -117,6 +119,16 @@ bench-gst: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target zelmarscale_bench
 	$(BUILD)/gst/bench/zelmarscale_bench $(BENCH_GST_ARGS)
+
+# The zelmar command's frames per second through pipes beside bare pipes,
+# and a folder of camera-sized JPEGs beside vipsthumbnail (Debian package
+# libvips-tools, installed when missing). ROUNDS rounds, medians.
+.PHONY: bench-cli
+ROUNDS ?= 5
+bench-cli: deps
+	$(call install_missing,libvips-tools)
+	@$(MAKE) --no-print-directory build
+	./bench/cli_bench.sh $(BUILD) $(ROUNDS)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WIN32_BUILD) $(WIN64_BUILD)

@@ -18,6 +18,8 @@ command -v gst-launch-1.0 >/dev/null 2>&1 || need="$need gstreamer1.0-tools"
 gst_plugins=$(pkg-config --variable=pluginsdir gstreamer-1.0 2>/dev/null || echo /usr/lib/gstreamer-1.0)
 [ -f "$gst_plugins/libgstvideotestsrc.so" ] || need="$need gstreamer1.0-plugins-base"
 [ -f "$gst_plugins/libgstmatroska.so" ] || need="$need gstreamer1.0-plugins-good"
+# ffmpeg and ffprobe for the zelmar stream pipeline tests
+command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1 || need="$need ffmpeg"
 [ -n "$need" ] || exit 0
 echo "installing:$need"
 SUDO=""
