@@ -107,5 +107,13 @@ bench-peers: deps
 	cmake --build $(BUILD) -j $(JOBS) --target zelmar_bench_peers
 	$(BUILD)/bench/zelmar_bench_peers
 
+# The Python module beside cv2.resize and PIL.Image.resize: ms per frame on
+# one core and with threads, and the cost of a Python call. Not part of
+# `make test`.
+.PHONY: bench-python
+bench-python: deps
+	@$(MAKE) --no-print-directory build
+	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/python_peers.py
+
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WIN32_BUILD) $(WIN64_BUILD)

@@ -10,6 +10,14 @@ command -v pkg-config >/dev/null 2>&1 || need="$need pkg-config"
 # libpng and libjpeg(-turbo) for the zelmar command
 { pkg-config --exists libpng 2>/dev/null || [ -f /usr/include/png.h ]; } || need="$need libpng-dev"
 { pkg-config --exists libjpeg 2>/dev/null || [ -f /usr/include/jpeglib.h ]; } || need="$need libjpeg-dev"
+# The Python module (python/) for Debian's interpreter: headers, pybind11 and
+# numpy to build it; PIL, Dask, OpenCV and pytest for its tests and example;
+# setuptools, wheel, pip and venv for `pip install ./python`
+for package in python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pil \
+    python3-dask python3-distributed python3-opencv python3-pytest python3-setuptools \
+    python3-wheel python3-pip python3-venv; do
+  dpkg-query -W -f='${Status}' $package 2>/dev/null | grep -q "ok installed" || need="$need $package"
+done
 [ -n "$need" ] || exit 0
 echo "installing:$need"
 SUDO=""
