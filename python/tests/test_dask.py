@@ -3,6 +3,7 @@ serial loop, on the local scheduler, a LocalCluster and a cluster reached by
 its address."""
 
 import os
+import pathlib
 
 import numpy as np
 import pytest
@@ -69,9 +70,10 @@ def written(folder):
     return {name: (folder / name).read_bytes() for name in os.listdir(folder)}
 
 
-def check_run(pictures, serial, out_dir, **how):
+def check_run(pictures, serial, out_dir, given=None, **how):
     zelmar.dask._scalers.clear()
-    paths = zelmar.dask.resize_images(pictures, out_dir, SIZE, **how, **OPTIONS)
+    given = pictures if given is None else given
+    paths = zelmar.dask.resize_images(given, out_dir, SIZE, **how, **OPTIONS)
     assert paths == [str(out_dir / os.path.basename(p)) for p in pictures]
     assert written(out_dir) == serial
     # One scaler for each of the three source sizes, reused for the rest.
@@ -81,7 +83,9 @@ def check_run(pictures, serial, out_dir, **how):
 
 def test_the_local_scheduler_writes_the_serial_loops_files(pictures, serial, tmp_path):
     check_run(pictures, serial, tmp_path / "threads")
-    check_run(pictures, serial, tmp_path / "sync", scheduler="sync")
+    # Any iterable of path-like objects.
+    check_run(pictures, serial, tmp_path / "sync", (pathlib.Path(p) for p in pictures),
+              scheduler="sync")
 
 
 def test_a_local_cluster_writes_the_serial_loops_files(pictures, serial, cluster, tmp_path):

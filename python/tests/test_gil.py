@@ -1,9 +1,11 @@
 """The GIL is released while a frame is scaled: two Python threads, each with
 its own scaler, scale at the same time."""
 
+import os
 import threading
 import time
 
+import pytest
 from conftest import random_frame
 
 import zelmar
@@ -16,6 +18,7 @@ def scale_frames(scaler, frame, out):
         scaler(frame, out=out)
 
 
+@pytest.mark.skipif(len(os.sched_getaffinity(0)) < 2, reason="needs two cores")
 def test_two_threads_take_clearly_less_than_the_sum_of_their_times():
     # Frames of some milliseconds each, so that a thread's work dwarfs the
     # cost of starting threads; on a busy machine one of three tries suffices.

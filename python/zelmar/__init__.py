@@ -12,6 +12,8 @@ processor and thread count. See help(zelmar.Scaler) for the options.
 zelmar.dask scales folders of pictures on a Dask scheduler or cluster.
 """
 
+from typing import Any, Tuple
+
 from ._zelmar import FILTERS, GEOMETRIES, MAX_THREADS, Scaler, __version__
 
 __all__ = ["Scaler", "resize", "FILTERS", "GEOMETRIES", "MAX_THREADS", "__version__"]
@@ -32,7 +34,7 @@ def _pil_to_array(image):
     return numpy.asarray(image), mode
 
 
-def resize(image, size, **options):
+def resize(image: Any, size: Tuple[int, int], **options: Any) -> Any:
     """resize(image, size, **options) -> numpy.ndarray or PIL.Image.Image
 
     Scales one picture to size = (width, height) with a Scaler made for it;

@@ -14,6 +14,7 @@ zelmar and to read and write the paths given (a shared file system).
 
 import os
 import threading
+from typing import Any, Iterable, List, Optional, Tuple
 
 import dask
 
@@ -64,7 +65,7 @@ def _save_atomically(image, out_path):
         raise
 
 
-def resize_file(path, out_path, size, **options):
+def resize_file(path: str, out_path: str, size: Tuple[int, int], **options: Any) -> str:
     """Reads the picture at path, scales it to size = (width, height) with this
     process's Scaler for its size and options, and writes it to out_path in
     the format of its extension. Returns out_path.
@@ -89,7 +90,7 @@ def resize_file(path, out_path, size, **options):
     return out_path
 
 
-def output_paths(paths, out_dir, suffix=None):
+def output_paths(paths: Iterable[Any], out_dir: Any, suffix: Optional[str] = None) -> List[str]:
     """The file each picture is written to: out_dir/its name, with its
     extension replaced by suffix (".png", ".jpg" ...) when given. Two
     pictures of the same name are refused (ValueError)."""
@@ -106,8 +107,9 @@ def output_paths(paths, out_dir, suffix=None):
     return outputs
 
 
-def resize_images(paths, out_dir, size, *, scheduler=None, compute=True, suffix=None,
-                  **options):
+def resize_images(paths: Iterable[Any], out_dir: Any, size: Tuple[int, int], *,
+                  scheduler: Any = None, compute: bool = True, suffix: Optional[str] = None,
+                  **options: Any) -> List[Any]:
     """Scales every picture in paths to size = (width, height) and writes it
     to out_dir under its own name (its extension replaced by suffix when
     given), one Dask task per picture. options are zelmar.Scaler's (filter,
@@ -126,9 +128,10 @@ def resize_images(paths, out_dir, size, *, scheduler=None, compute=True, suffix=
     compute=False, the list of dask.delayed tasks that write them, for
     dask.compute or a Client. Output folders are made when missing.
     """
+    paths = [os.fspath(path) for path in paths]
     outputs = output_paths(paths, out_dir, suffix)
     task = dask.delayed(resize_file, pure=False)
-    tasks = [task(os.fspath(path), out, tuple(size), **options)
+    tasks = [task(path, out, tuple(size), **options)
              for path, out in zip(paths, outputs)]
     if not compute:
         return tasks
