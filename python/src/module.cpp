@@ -47,7 +47,8 @@ byte order passes through. A frame may be any view whose pixels are 4 bytes
 apart and channels 1 byte apart: padded rows, a crop, or rows upward in
 memory (frame[::-1]) all work without a copy. (height, width, 3) arrays
 are copied into 4-channel pixels with an opaque fourth byte, scaled, and
-copied back: the result has 3 channels.
+copied back: the result has 3 channels (the two 4-channel frames are the
+scaler's own, allocated on first use).
 
 Arguments:
   src_size     (width, height) of the frames given
@@ -75,7 +76,8 @@ Arguments:
 
 A scaler runs one frame at a time; calls from several Python threads take
 turns. The GIL is released while a frame is scaled, so different scalers
-scale in parallel on Python threads.
+scale in parallel on Python threads. A scaler's worker threads do not
+survive os.fork(): in a forked child, make new scalers.
 
 Raises ValueError with the library's message for sizes outside its limits
 or options it refuses, and for unknown names.)";
@@ -107,7 +109,7 @@ PYBIND11_MODULE(_zelmar, m) {
   m.attr("__version__") = ZELMAR_PYTHON_VERSION;
 
   py::class_<Scaler>(m, "Scaler", kScalerDoc)
-      .def(py::init([](const py::handle& src, const py::handle& dst, std::string filter,
+      .def(py::init([](const py::object& src, const py::object& dst, std::string filter,
                        std::string geometry, py::object letterbox, long long fill,
                        int threads, std::string fourthByte, std::string order) {
              ScalerSettings settings;

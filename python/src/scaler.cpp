@@ -73,9 +73,9 @@ ZelmarError Scaler::scaleChecked(const FrameView& source, const FrameView& desti
                      destination.rowStride);
 }
 
-py::array Scaler::call(const py::handle& frame, const py::handle& out) {
+py::array Scaler::call(const py::object& frame, const py::object& out) {
   const FrameView source = viewFrame(frame, "frame", source_.width, source_.height, false);
-  py::object target = py::reinterpret_borrow<py::object>(out);
+  py::object target = out;
   if (out.is_none())
     target = py::array_t<uint8_t>({py::ssize_t(destination_.height),
                                    py::ssize_t(destination_.width), py::ssize_t(source.channels)});
@@ -94,7 +94,7 @@ py::array Scaler::call(const py::handle& frame, const py::handle& out) {
   return py::reinterpret_borrow<py::array>(target);
 }
 
-void Scaler::scaleRepeatedly(const py::handle& frame, const py::handle& out, int count) {
+void Scaler::scaleRepeatedly(const py::object& frame, const py::object& out, int count) {
   const FrameView source = viewFrame(frame, "frame", source_.width, source_.height, false);
   const FrameView destination =
       viewFrame(out, "out", destination_.width, destination_.height, true);

@@ -28,11 +28,11 @@ class Scaler {
   Scaler& operator=(const Scaler&) = delete;
 
   // Scales frame into out (a new array when out is None) and returns it.
-  pybind11::array call(const pybind11::handle& frame, const pybind11::handle& out);
+  pybind11::array call(const pybind11::object& frame, const pybind11::object& out);
 
   // Scales the same checked frames `count` times in C with the GIL released:
   // the benchmark's measure of the library's own time.
-  void scaleRepeatedly(const pybind11::handle& frame, const pybind11::handle& out, int count);
+  void scaleRepeatedly(const pybind11::object& frame, const pybind11::object& out, int count);
 
   Size source() const { return source_; }
   Size destination() const { return destination_; }

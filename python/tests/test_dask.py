@@ -139,3 +139,22 @@ def test_bad_input_is_refused_and_leaves_no_file(pictures, tmp_path):
     with pytest.raises(OSError):
         zelmar.dask.resize_images(pictures[1:2], tmp_path / "out", SIZE, suffix=".jpg")
     assert os.listdir(tmp_path / "out") == []
+
+
+def test_a_forked_worker_makes_its_own_scalers(pictures, tmp_path):
+    # The parent's scaler has worker threads, which a forked child lacks:
+    # using it there would wait for them for ever.
+    options = dict(OPTIONS, threads=2)
+    zelmar.dask.resize_file(pictures[0], str(tmp_path / "parent.png"), SIZE, **options)
+    pid = os.fork()
+    if pid == 0:
+        import signal
+
+        signal.alarm(20)
+        try:
+            zelmar.dask.resize_file(pictures[0], str(tmp_path / "child.png"), SIZE, **options)
+        finally:
+            os._exit(0 if (tmp_path / "child.png").exists() else 1)
+    _, status = os.waitpid(pid, 0)
+    assert os.waitstatus_to_exitcode(status) == 0
+    assert (tmp_path / "child.png").read_bytes() == (tmp_path / "parent.png").read_bytes()

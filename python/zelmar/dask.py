@@ -27,6 +27,20 @@ __all__ = ["resize_images", "resize_file", "output_paths"]
 # the same scaler take turns on it.
 _scalers = {}
 _scalers_lock = threading.Lock()
+# A forked child has none of its parent's worker threads, so it must not use
+# (or destroy) the parent's scalers: it starts an empty cache and keeps the
+# old one unreleased.
+_inherited = []
+
+
+def _forget_inherited_scalers():
+    global _scalers, _scalers_lock
+    _inherited.append(_scalers)
+    _scalers = {}
+    _scalers_lock = threading.Lock()
+
+
+os.register_at_fork(after_in_child=_forget_inherited_scalers)
 
 
 def _options_key(options):
