@@ -229,7 +229,13 @@ typedef enum ZelmarError {
  *   PACKED          16-bit lanes. Sums of the cubic and widened filters are
  *                   rounded to nearest (in the engine geometry the cubic
  *                   rows' left and right edge pixels truncate, as in the
- *                   scalar form). The default, and the fastest.
+ *                   scalar form). In the centred geometry, where the 4-tap
+ *                   cubic serves both directions and the height changes,
+ *                   the rows between the two passes keep 4 fractional bits
+ *                   (12.4 fixed point: floor((S + 512) / 1024) of each row
+ *                   sum S), and only the column sum T of those is rounded
+ *                   to a byte, floor((T + 2^17) / 2^18). The default, and
+ *                   the fastest.
  *   SCALAR          32-bit scalar arithmetic: the cubic truncates its sums;
  *                   with ZELMAR_FOURTH_BYTE_ENGINE the fourth byte is 0
  *                   except in pixels that are plain copies of a source

@@ -111,6 +111,12 @@ struct ResizeEngine {
   HalfSize hHalf = HalfSize::None;
   HalfSize vHalf = HalfSize::None;
   std::unique_ptr<CubicTable> cubicTable;  // when a direction uses the fixed cubic
+  // The 4-tap cubic in both directions, centred and packed, and the height
+  // resampled: the rows between the two filters are wide (four 16-bit lanes
+  // per pixel in 12.4 fixed point, cubicRowWide), so only the column filter
+  // rounds to bytes. At an unchanged height the rows stay bytes, so that
+  // the frame is the horizontal filter's rows exactly.
+  bool wideRows = false;
   RowBuffers rows;                         // band 0's rows
   // Where each destination pixel of a cubic or tap row reads, with the
   // weights laid out for the kernel set; empty for the other filters and in
@@ -140,9 +146,10 @@ bool setupEngine(ResizeEngine& engine, const EngineConfig& config);
 // with the ring index filled. False when an allocation fails.
 bool allocateRowBuffers(const ResizeEngine& engine, RowBuffers& buffers);
 
-// Ring row length: the active width rounded up to even.
+// Words (32-bit) of one intermediate row: the active width rounded up to
+// even, twice that for wide rows.
 inline int32_t ringRowLength(const ResizeEngine& engine) {
-  return (engine.activeWidth + 1) & ~1;
+  return ((engine.activeWidth + 1) & ~1) * (engine.wideRows ? 2 : 1);
 }
 
 }  // namespace zelmar

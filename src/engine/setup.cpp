@@ -98,6 +98,9 @@ bool prepareEngine(ResizeEngine& engine) {
     engine.cubicTable = makeCubicTable();
     if (!engine.cubicTable) return false;
   }
+  engine.wideRows = engine.geometry == SamplingGeometry::Centred &&
+                    engine.kernels.packedFilters() && usesCubicTable && !engine.hTapTable &&
+                    !engine.vTapTable && engine.activeHeight != srcH;
   return allocateRowBuffers(engine, engine.rows) && planHorizontalRows(engine);
 }
 
@@ -155,7 +158,8 @@ bool setupEngine(ResizeEngine& engine, const EngineConfig& config) {
 
 bool allocateRowBuffers(const ResizeEngine& engine, RowBuffers& buffers) {
   if (engine.filterMode == kFilterFixedCubic) {
-    buffers.block = allocateArray<uint32_t>(std::size_t(4) * engine.activeWidth);
+    buffers.block = allocateArray<uint32_t>(std::size_t(4) * engine.activeWidth *
+                                            (engine.wideRows ? 2 : 1));
     return buffers.block != nullptr;
   }
   if (engine.filterMode != kFilterLinear && engine.filterMode != kFilterCubic) return true;
