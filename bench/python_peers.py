@@ -152,7 +152,8 @@ def main():
     threads = min(cores, 8)
     cv2.setNumThreads(-1)
     print(f"zelmar {zelmar.__version__}, OpenCV {cv2.__version__} ({cv2.getNumThreads()} threads "
-          f"by default), Pillow {Image.__version__}, numpy {np.__version__}; {cores} cores")
+          f"by default), Pillow {Image.__version__}, numpy {np.__version__}; {cores} cores, "
+          f"load average {os.getloadavg()[0]:.1f}")
     print(f"ms per frame, median of {args.rounds} rounds; 4-channel uint8 frames; zelmar cubic "
           f"(centred); xN: zelmar threads={threads}, OpenCV its default threads\n")
 
