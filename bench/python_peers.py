@@ -8,7 +8,7 @@ to the core count up to 8 and OpenCV its default. Each round times every
 entry in turn, a batch of frames each, and the table shows the median of the
 rounds, so that a busy machine's noise falls on all of them alike.
 
-    python_peers.py [--rounds N] [--min-batch-ms MS]
+    python_peers.py [--rounds N] [--min-batch-ms MS] [--no-pin]
 """
 
 import argparse
@@ -21,6 +21,11 @@ import numpy as np
 from PIL import Image
 
 import zelmar
+
+# The core the single-threaded entries run on (None: wherever the system
+# puts them); --no-pin leaves them free to move off a core another process
+# keeps busy.
+ONE_CORE = {max(os.sched_getaffinity(0))}
 
 PAIRS = [((1280, 720), (1920, 1080)), ((1920, 1080), (1280, 720)), ((1920, 1080), (3840, 2160))]
 
@@ -47,7 +52,7 @@ class Entry:
     def prepare(self, all_cores):
         # sched_setaffinity(0) pins the calling thread only: the one that runs
         # the single-threaded entries, as the C benchmarks pin theirs.
-        os.sched_setaffinity(0, all_cores if self.threaded else {max(all_cores)})
+        os.sched_setaffinity(0, all_cores if self.threaded else ONE_CORE or all_cores)
         cv2.setNumThreads(-1 if self.threaded else 0)   # -1: OpenCV's default
 
 
@@ -104,7 +109,7 @@ def python_and_c_ms(src, dst, rounds, frames=20):
     out = np.empty((dst[1], dst[0], 4), np.uint8)
     scaler = zelmar.Scaler(src, dst)
     all_cores = os.sched_getaffinity(0)
-    os.sched_setaffinity(0, {max(all_cores)})
+    os.sched_setaffinity(0, ONE_CORE or all_cores)
     python, c = [], []
     for _ in range(rounds):
         start = time.perf_counter()
@@ -145,9 +150,14 @@ def print_table(rows, columns):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--rounds", type=int, default=11)
+    parser.add_argument("--no-pin", action="store_true",
+                        help="do not keep the single-threaded entries on one core")
     parser.add_argument("--min-batch-ms", type=float, default=40.0)
     args = parser.parse_args()
+    global ONE_CORE
+    if args.no_pin:
+        ONE_CORE = None
     cores = len(os.sched_getaffinity(0))
     threads = min(cores, 8)
     cv2.setNumThreads(-1)
@@ -169,7 +179,7 @@ def main():
                          f"{t['cv2 area xN']:.2f}", f"{t['cv2 cubic xN'] / t['zelmar xN']:.1f}x",
                          f"{t['cv2 area xN'] / t['zelmar xN']:.1f}x"])
 
-    print("One thread, on one core (cv2.setNumThreads(0)); fixed-cubic: zelmar's 4-tap cubic, "
+    print(f"One thread{', on one core' if ONE_CORE else ''} (cv2.setNumThreads(0)); fixed-cubic: zelmar's 4-tap cubic, "
           "not widened when shrinking, as OpenCV's cubic:")
     print_table(single, ["pair", "zelmar", "cv2 cubic", "cv2 area", "PIL bicubic",
                          "cv2 cubic / zelmar", "PIL / zelmar", "fixed-cubic",
