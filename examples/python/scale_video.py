@@ -5,7 +5,7 @@
 
 Frames are read with OpenCV's VideoCapture (BGR, 3 channels) and written with
 its VideoWriter at the input's frame rate, in the codec of OUTPUT's extension
-(.avi: Motion JPEG, .mp4: MPEG-4 part 2). One Scaler serves every frame, and
+(.avi: Motion JPEG, .mp4: MPEG-4 Visual, "mp4v"). One Scaler serves every frame, and
 the two 4-channel buffers are allocated once.
 """
 
