@@ -130,5 +130,13 @@ bench-cli: deps
 	@$(MAKE) --no-print-directory build
 	./bench/cli_bench.sh $(BUILD) $(ROUNDS)
 
+# The Python module beside cv2.resize and PIL.Image.resize: ms per frame on
+# one core and with threads, and the cost of a Python call. Not part of
+# `make test`.
+.PHONY: bench-python
+bench-python: deps
+	@$(MAKE) --no-print-directory build
+	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/python_peers.py
+
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WIN32_BUILD) $(WIN64_BUILD)

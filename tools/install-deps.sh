@@ -20,6 +20,14 @@ gst_plugins=$(pkg-config --variable=pluginsdir gstreamer-1.0 2>/dev/null || echo
 [ -f "$gst_plugins/libgstmatroska.so" ] || need="$need gstreamer1.0-plugins-good"
 # ffmpeg and ffprobe for the zelmar stream pipeline tests
 command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1 || need="$need ffmpeg"
+# The Python module (python/) for Debian's interpreter: headers, pybind11 and
+# numpy to build it; PIL, Dask, OpenCV and pytest for its tests and example;
+# setuptools, wheel, pip and venv for `pip install ./python`
+for package in python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pil \
+    python3-dask python3-distributed python3-opencv python3-pytest python3-setuptools \
+    python3-wheel python3-pip python3-venv; do
+  dpkg-query -W -f='${Status}' $package 2>/dev/null | grep -q "ok installed" || need="$need $package"
+done
 [ -n "$need" ] || exit 0
 echo "installing:$need"
 SUDO=""
