@@ -34,7 +34,8 @@ class BuildWithCMake(build_ext):
         build = Path(self.build_temp).resolve() / "cmake"
         configure = ["cmake", "-S", str(REPOSITORY), "-B", str(build),
                      "-DCMAKE_BUILD_TYPE=Release", "-DZELMAR_TESTS=OFF", "-DZELMAR_BENCH=OFF",
-                     "-DZELMAR_TOOLS=OFF", "-DZELMAR_GST=OFF", "-DZELMAR_PYTHON=ON", "-DZELMAR_PYTHON_BUNDLE=ON",
+                     "-DZELMAR_TOOLS=OFF", "-DZELMAR_GST=OFF", "-DZELMAR_PYTHON=ON",
+                     "-DZELMAR_PYTHON_BUNDLE=ON",
                      f"-DPython3_EXECUTABLE={sys.executable}"]
         if shutil.which("ninja") and not (build / "CMakeCache.txt").exists():
             configure += ["-G", "Ninja"]
