@@ -139,7 +139,9 @@ std::vector<NamedTable> tapTables(std::mt19937& rng) {
 }
 
 // Reports the first differing pixel only, so one fault gives one line.
-bool sameBytes(const uint32_t* got, const std::vector<uint32_t>& want, const std::string& what) {
+// Pixels are bytes (uint32_t) or wide 16-bit lanes (uint64_t).
+template <typename Pixel>
+bool samePixels(const Pixel* got, const std::vector<Pixel>& want, const std::string& what) {
   for (size_t i = 0; i < want.size(); ++i) {
     if (got[i] != want[i]) {
       ADD_FAILURE() << what << ": pixel " << i << " is 0x" << std::hex << got[i]
@@ -148,6 +150,12 @@ bool sameBytes(const uint32_t* got, const std::vector<uint32_t>& want, const std
     }
   }
   return true;
+}
+bool sameBytes(const uint32_t* got, const std::vector<uint32_t>& want, const std::string& what) {
+  return samePixels(got, want, what);
+}
+bool sameWide(const uint64_t* got, const std::vector<uint64_t>& want, const std::string& what) {
+  return samePixels(got, want, what);
 }
 
 std::vector<const PackedKernels*> variants() {
@@ -653,18 +661,6 @@ TEST(HalfColumnSets, MatchPortable) {
       }
     }
   }
-}
-
-// Wide rows: four signed 16-bit lanes per pixel, compared as 64-bit words.
-bool sameWide(const uint64_t* got, const std::vector<uint64_t>& want, const std::string& what) {
-  for (size_t i = 0; i < want.size(); ++i) {
-    if (got[i] != want[i]) {
-      ADD_FAILURE() << what << ": pixel " << i << " is 0x" << std::hex << got[i]
-                    << ", portable gives 0x" << want[i];
-      return false;
-    }
-  }
-  return true;
 }
 
 // The wide 4-tap row, per phase and (where a set has it) in groups of eight,

@@ -10,6 +10,24 @@ command -v pkg-config >/dev/null 2>&1 || need="$need pkg-config"
 # libpng and libjpeg(-turbo) for the zelmar command
 { pkg-config --exists libpng 2>/dev/null || [ -f /usr/include/png.h ]; } || need="$need libpng-dev"
 { pkg-config --exists libjpeg 2>/dev/null || [ -f /usr/include/jpeglib.h ]; } || need="$need libjpeg-dev"
+# GStreamer for the zelmarscale plugin, its tools and the plugins its tests use
+{ pkg-config --exists gstreamer-1.0 2>/dev/null && pkg-config --exists gstreamer-check-1.0 2>/dev/null; } ||
+  need="$need libgstreamer1.0-dev"
+pkg-config --exists gstreamer-video-1.0 2>/dev/null || need="$need libgstreamer-plugins-base1.0-dev"
+command -v gst-launch-1.0 >/dev/null 2>&1 || need="$need gstreamer1.0-tools"
+gst_plugins=$(pkg-config --variable=pluginsdir gstreamer-1.0 2>/dev/null || echo /usr/lib/gstreamer-1.0)
+[ -f "$gst_plugins/libgstvideotestsrc.so" ] || need="$need gstreamer1.0-plugins-base"
+[ -f "$gst_plugins/libgstmatroska.so" ] || need="$need gstreamer1.0-plugins-good"
+# ffmpeg and ffprobe for the zelmar stream pipeline tests
+command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1 || need="$need ffmpeg"
+# The Python module (python/) for Debian's interpreter: headers, pybind11 and
+# numpy to build it; PIL, Dask, OpenCV and pytest for its tests and example;
+# setuptools, wheel, pip and venv for `pip install ./python`
+for package in python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pil \
+    python3-dask python3-distributed python3-opencv python3-pytest python3-setuptools \
+    python3-wheel python3-pip python3-venv; do
+  dpkg-query -W -f='${Status}' $package 2>/dev/null | grep -q "ok installed" || need="$need $package"
+done
 [ -n "$need" ] || exit 0
 echo "installing:$need"
 SUDO=""

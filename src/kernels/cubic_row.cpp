@@ -286,61 +286,68 @@ void cubicRowDoubledWidePortable(uint64_t* dst, const uint32_t* src, int32_t pai
   }
 }
 
+namespace {
+
+// The middle range: the exact-2x pairings where the positions allow them,
+// else the plan's per-pixel kernels; rows of bytes in the scalar form run
+// the truncating combination.
+template <typename Out>
+void middleRange(typename Out::Pixel* dst, const uint32_t* src, int32_t count, int32_t position,
+                 int32_t step, const CubicTable& table, const KernelChoice& kernels,
+                 const RowPlan& plan, int32_t first) {
+  if (count <= 0) return;
+  const PackedKernels& packed = *kernels.packed;
+  const bool doubled = step == 0x8000;
+  if constexpr (std::is_same_v<Out, BytePixels>) {
+    if (!kernels.packedFilters()) {
+      const int32_t channels = kernels.arithmetic.fourthByteFiltered ? 4 : 3;
+      for (int32_t k = 0; k < count; ++k) {
+        const int32_t at = position + k * step;
+        const uint32_t* taps = src + (at >> 16) - 1;
+        dst[k] = scalarCubic(taps[0], taps[1], taps[2], taps[3], table.scalar + 4 * phaseOf(at),
+                             channels);
+      }
+      return;
+    }
+    if (doubled && (position & 0x7FFF) == 0) {
+      doubledMiddle(dst, src, count, position, table.packed, plan.weights, packed);
+      return;
+    }
+  }
+  if (doubled && (position & 0x7FFF) == 0x4000)
+    quarterDoubledMiddle(dst, src, count, position, table.packed, plan.weights, packed);
+  else
+    packedMiddle<Out>(dst, src, count, position, step, plan.weights, packed, &plan, first);
+}
+
+// Left pixels have their first tap, or more, before the row; right pixels
+// may have their last one or two taps past it.
+template <typename Out>
+void filterCubicRow(typename Out::Pixel* dst, const uint32_t* src, RowRanges ranges,
+                    int32_t start, int32_t step, const CubicTable& table, int32_t srcWidth,
+                    const KernelChoice& kernels, const RowPlan& plan) {
+  int32_t position = start;
+  edgeRange<Out>(dst, src, srcWidth, ranges.left, position, step, table, plan.weights, kernels);
+  position = advanced(position, ranges.left, step);
+  dst += ranges.left;
+  middleRange<Out>(dst, src, ranges.middle, position, step, table, kernels, plan, ranges.left);
+  position = advanced(position, ranges.middle, step);
+  dst += ranges.middle;
+  edgeRange<Out>(dst, src, srcWidth, ranges.right, position, step, table, plan.weights, kernels);
+}
+
+}  // namespace
+
 void cubicRow(uint32_t* dst, const uint32_t* src, RowRanges ranges, int32_t start, int32_t step,
               const CubicTable& table, int32_t srcWidth, const KernelChoice& kernels,
               const RowPlan& plan) {
-  const PackedKernels& packed = *kernels.packed;
-  const RowWeights& weights = plan.weights;
-  int32_t position = start;
-
-  // Left pixels have their first tap, or more, before the row.
-  edgeRange<BytePixels>(dst, src, srcWidth, ranges.left, position, step, table, weights, kernels);
-  position = advanced(position, ranges.left, step);
-  dst += ranges.left;
-
-  if (ranges.middle > 0 && kernels.packedFilters()) {
-    if (step == 0x8000 && (position & 0x7FFF) == 0)
-      doubledMiddle(dst, src, ranges.middle, position, table.packed, weights, packed);
-    else if (step == 0x8000 && (position & 0x7FFF) == 0x4000)
-      quarterDoubledMiddle(dst, src, ranges.middle, position, table.packed, weights,
-                                       packed);
-    else
-      packedMiddle<BytePixels>(dst, src, ranges.middle, position, step, weights, packed, &plan,
-                               ranges.left);
-  } else if (ranges.middle > 0) {
-    const int32_t channels = kernels.arithmetic.fourthByteFiltered ? 4 : 3;
-    for (int32_t k = 0; k < ranges.middle; ++k) {
-      const int32_t at = position + k * step;
-      const uint32_t* taps = src + (at >> 16) - 1;
-      dst[k] = scalarCubic(taps[0], taps[1], taps[2], taps[3], table.scalar + 4 * phaseOf(at),
-                           channels);
-    }
-  }
-  position = advanced(position, ranges.middle, step);
-  dst += ranges.middle;
-
-  // Right pixels may have their last one or two taps past the row.
-  edgeRange<BytePixels>(dst, src, srcWidth, ranges.right, position, step, table, weights, kernels);
+  filterCubicRow<BytePixels>(dst, src, ranges, start, step, table, srcWidth, kernels, plan);
 }
 
 void cubicRowWide(uint64_t* dst, const uint32_t* src, RowRanges ranges, int32_t start,
                   int32_t step, const CubicTable& table, int32_t srcWidth,
                   const KernelChoice& kernels, const RowPlan& plan) {
-  const PackedKernels& packed = *kernels.packed;
-  const RowWeights& weights = plan.weights;
-  int32_t position = start;
-  edgeRange<WidePixels>(dst, src, srcWidth, ranges.left, position, step, table, weights, kernels);
-  position = advanced(position, ranges.left, step);
-  dst += ranges.left;
-  if (ranges.middle > 0 && step == 0x8000 && (position & 0x7FFF) == 0x4000)
-    quarterDoubledMiddle(dst, src, ranges.middle, position, table.packed, weights,
-                                     packed);
-  else if (ranges.middle > 0)
-    packedMiddle<WidePixels>(dst, src, ranges.middle, position, step, weights, packed, &plan,
-                             ranges.left);
-  position = advanced(position, ranges.middle, step);
-  dst += ranges.middle;
-  edgeRange<WidePixels>(dst, src, srcWidth, ranges.right, position, step, table, weights, kernels);
+  filterCubicRow<WidePixels>(dst, src, ranges, start, step, table, srcWidth, kernels, plan);
 }
 
 void planRowSamples(RowSample* out, int32_t count, int32_t position, int32_t step,

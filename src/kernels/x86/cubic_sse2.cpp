@@ -55,22 +55,28 @@ inline __m128i pairLanes1(const uint32_t* r, const uint32_t* s) {
 
 }  // namespace
 
+namespace {
+
+// The four channel sums of one pixel of a 4-tap row, its rounding term added.
+inline __m128i rowSums(const uint32_t* src, const RowSample& sample, const int32_t* weights,
+                       __m128i half) {
+  const uint32_t* taps = src + sample.pixel;
+  // Words w01 w01 w23 w23 of the phase.
+  const __m128i phase = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + sample.weights));
+  const __m128i w01 = _mm_shuffle_epi32(phase, _MM_SHUFFLE(0, 0, 0, 0));
+  const __m128i w23 = _mm_shuffle_epi32(phase, _MM_SHUFFLE(2, 2, 2, 2));
+  const __m128i t01 = interleaveAdjacent(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(taps)));
+  const __m128i t23 = interleaveAdjacent(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(taps + 2)));
+  return _mm_add_epi32(_mm_add_epi32(pairMultiplyAdd(t01, w01), pairMultiplyAdd(t23, w23)), half);
+}
+
+}  // namespace
+
 void cubicRowSse2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
                   const int32_t* weights, int32_t half) {
   const __m128i start = _mm_set1_epi32(half);
   for (int32_t k = 0; k < count; ++k) {
-    const uint32_t* taps = src + samples[k].pixel;
-    // Words w01 w01 w23 w23 of the phase.
-    const __m128i phase =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + samples[k].weights));
-    const __m128i w01 = _mm_shuffle_epi32(phase, _MM_SHUFFLE(0, 0, 0, 0));
-    const __m128i w23 = _mm_shuffle_epi32(phase, _MM_SHUFFLE(2, 2, 2, 2));
-    const __m128i t01 = interleaveAdjacent(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(taps)));
-    const __m128i t23 =
-        interleaveAdjacent(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(taps + 2)));
-    const __m128i sum =
-        _mm_add_epi32(_mm_add_epi32(pairMultiplyAdd(t01, w01), pairMultiplyAdd(t23, w23)), start);
-    const __m128i shifted = _mm_srai_epi32(sum, 14);
+    const __m128i shifted = _mm_srai_epi32(rowSums(src, samples[k], weights, start), 14);
     const __m128i words = _mm_packs_epi32(shifted, shifted);
     storePixel(dst + k, _mm_packus_epi16(words, words));
   }
@@ -80,17 +86,7 @@ void cubicRowWideSse2(uint64_t* dst, const uint32_t* src, int32_t count,
                       const RowSample* samples, const int32_t* weights) {
   const __m128i start = _mm_set1_epi32(512);
   for (int32_t k = 0; k < count; ++k) {
-    const uint32_t* taps = src + samples[k].pixel;
-    const __m128i phase =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + samples[k].weights));
-    const __m128i w01 = _mm_shuffle_epi32(phase, _MM_SHUFFLE(0, 0, 0, 0));
-    const __m128i w23 = _mm_shuffle_epi32(phase, _MM_SHUFFLE(2, 2, 2, 2));
-    const __m128i t01 = interleaveAdjacent(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(taps)));
-    const __m128i t23 =
-        interleaveAdjacent(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(taps + 2)));
-    const __m128i sum =
-        _mm_add_epi32(_mm_add_epi32(pairMultiplyAdd(t01, w01), pairMultiplyAdd(t23, w23)), start);
-    const __m128i shifted = _mm_srai_epi32(sum, 10);
+    const __m128i shifted = _mm_srai_epi32(rowSums(src, samples[k], weights, start), 10);
     storeWide(dst + k, _mm_packs_epi32(shifted, shifted));
   }
 }
