@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "errors.h"
 #include "picture_file.h"
+#include "picture_options.h"
 #include "scale_settings.h"
 
 namespace zelmar::cli {
@@ -13,8 +14,9 @@ const char* const kResizeHelp =
     "Usage: zelmar resize INPUT OUTPUT --size WIDTHxHEIGHT [OPTION]...\n"
     "Scale the picture in INPUT to WIDTHxHEIGHT and write it to OUTPUT.\n"
     "\n"
-    "INPUT may be a PNG, JPEG or 32-bit BMP file (recognised by its content).\n"
-    "OUTPUT's extension picks the format written: .png, .jpg or .jpeg, .bmp.\n"
+    "INPUT may be a PNG, JPEG, BMP, WebP, TIFF or GIF file (its first frame),\n"
+    "recognised by its content. OUTPUT's extension picks the format written:\n"
+    ".png, .jpg or .jpeg, .bmp, .webp, .tif or .tiff.\n"
     "\n"
     "  --size WIDTHxHEIGHT  size of the output in pixels (required)\n"
     "  --filter NAME        nearest, bilinear, fixed-cubic, linear or cubic\n"
@@ -26,14 +28,24 @@ const char* const kResizeHelp =
     "  --letterbox ASPECT   keep the picture at ASPECT (W:H such as 16:9, or a\n"
     "                       ratio such as 1.85), centred, with bands around it\n"
     "  --fill RRGGBB        colour of the bands, in hex (default 000000)\n"
+    "  --no-rotate          keep the pixels as stored, ignoring the EXIF\n"
+    "                       orientation (applied by default)\n"
+    "  --flatten RRGGBB     composite transparency over this colour\n"
+    "  --quality Q          JPEG and WebP quality, 1 to 100 (default 92 and 90)\n"
+    "  --max-pixels N       refuse inputs of more than N pixels\n"
+    "                       (default 178956970)\n"
     "  -h, --help           show this help and exit\n"
     "\n"
-    "Transparency: the output has no alpha channel. A picture with transparent\n"
-    "pixels is composited over black first, with a note on standard error.\n"
-    "JPEG output has quality 92; BMP output is 32-bit, bottom-up, uncompressed.\n"
+    "Transparency (alpha) is kept in PNG, WebP and TIFF output, scaled\n"
+    "premultiplied so that edges keep their colour. JPEG and BMP output composite it over black\n"
+    "(with a note on standard error) or the --flatten colour. Grey input gives\n"
+    "grey PNG, JPEG and TIFF output; the ICC profile goes to JPEG, PNG, WebP and\n"
+    "TIFF output and the EXIF block to JPEG, PNG and WebP output, its\n"
+    "orientation reset once applied. BMP output is 32-bit, bottom-up,\n"
+    "uncompressed.\n"
     "\n"
-    "Pictures are refused above 32767 pixels on a side or 268435456 pixels in\n"
-    "all, before any pixel memory is taken. OUTPUT is written under a temporary\n"
+    "Inputs are refused above 32767 pixels on a side or the --max-pixels limit,\n"
+    "before any pixel memory is taken. OUTPUT is written under a temporary\n"
     "name in its folder and renamed when complete: after an error it is absent\n"
     "(or as it was).\n"
     "\n"
@@ -42,6 +54,7 @@ const char* const kResizeHelp =
 int runResize(int argc, char** argv) {
   std::vector<OptionSpec> specs = scaleOptionSpecs();
   specs.push_back({"size", true});
+  for (const OptionSpec& spec : pictureOptionSpecs()) specs.push_back(spec);
   const ParsedArgs args = parseArgs(specs, argc, argv, 1);
   if (args.help) {
     std::fputs(kResizeHelp, stdout);
@@ -56,18 +69,17 @@ int runResize(int argc, char** argv) {
   const std::string* sizeArg = args.value("size");
   if (!sizeArg) throw UsageError("needs --size WIDTHxHEIGHT", true);
   const Size size = parseSize("--size", *sizeArg);
-  const ScaleSettings settings = scaleSettingsFrom(args);
+  ScaleSettings settings = scaleSettingsFrom(args);
+  const PictureOptions pictureOptions = pictureOptionsFrom(args);
   const FileFormat format = outputFormatOf(outputPath);
   const std::string sizeName = "--size " + *sizeArg;
   // A size the engine refuses whatever the source is a usage error, so it
   // is found before the input is read: checked against a same-size source.
   makeScaler(size, size, settings, {sizeName, sizeName, true});
 
-  DecodedPicture input = readPictureFile(inputPath);
+  DecodedPicture input = readPictureFile(inputPath, pictureOptions.read);
+  settings.fourthByte = prepareForScaling(input, pictureOptions);
   const Picture& source = input.picture;
-  if (input.flattenedAlpha)
-    std::fprintf(stderr, "zelmar: note: %s has transparent pixels; composited over black\n",
-                 inputPath.c_str());
 
   const Size sourceSize{source.width, source.height};
   zelmar::Scaler scaler = makeScaler(
@@ -76,7 +88,9 @@ int runResize(int argc, char** argv) {
   allocatePicture(output, size.width, size.height);
   scaler.scale(source.pixels.data(), ptrdiff_t(source.width) * 4, output.pixels.data(),
                ptrdiff_t(size.width) * 4);
-  writePictureFile(outputPath, output, format);
+  const EncodeSettings encoding =
+      finishAfterScaling(output, input, pictureOptions, format, inputPath);
+  writePictureFile(outputPath, output, format, encoding);
   return kExitSuccess;
 }
 

@@ -51,11 +51,11 @@ zelmar::Scaler makeScaler(Size destination, Size source, const ScaleSettings& se
                           const ScalerNames& names) {
   zelmar::Options options;
   options.filter(static_cast<zelmar::Filter>(settings.filter)).geometry(settings.geometry);
-  // The picture files have no fourth byte (PNG and JPEG are written without
-  // alpha, BMP with 0 there), so it shows only in stream's raw frames. There
+  // Without alpha the fourth byte shows only in stream's raw frames. There
   // it stays what the command has always given: carried through the middle
   // of each row, 0 at the picture's left and right edges and in the bands.
-  options.fourthByte(zelmar::FourthByte::Engine);
+  // A picture's premultiplied alpha takes the channel rule.
+  options.fourthByte(settings.fourthByte);
   if (settings.letterbox) options.pictureAspect(settings.aspect).letterbox(settings.fillColour);
   try {
     return zelmar::Scaler({destination.width, destination.height}, {source.width, source.height},

@@ -18,6 +18,9 @@ struct ScaleSettings {
   std::string aspectText;   // as given, for messages
   double aspect = 0;        // picture width / height
   uint32_t fillColour = 0;  // 0xRRGGBB
+  // The command's fourth byte: filtered like the colours where it is a
+  // picture's alpha, else as the command has always left it.
+  zelmar::FourthByte fourthByte = zelmar::FourthByte::Engine;
 };
 
 // The option specs of the settings, to add to a command's own.
