@@ -20,7 +20,9 @@
 //   progressive IN.png OUT.jpg SCANS
 //                                   IN as a progressive JPEG: libjpeg's
 //                                   usual scans (SCANS "usual") or one scan
-//                                   per coefficient and colour ("many")
+//                                   per coefficient and colour ("many"); or
+//                                   ("arithmetic") sequential and
+//                                   arithmetic-coded
 //   flat-jpeg OUT W H progressive|baseline
 //                                   a grey-and-colour JPEG of that size
 //   peak-rss COMMAND...             runs COMMAND; prints its exit status and
@@ -1046,6 +1048,8 @@ int progressive(char** argv) {
       }
     codec.scan_info = scans.data();
     codec.num_scans = int(scans.size());
+  } else if (std::strcmp(argv[2], "arithmetic") == 0) {
+    codec.arith_code = TRUE;  // sequential, arithmetic-coded
   } else {
     jpeg_simple_progression(&codec);
   }
