@@ -22,7 +22,7 @@ const char* const kMainHelp =
     "Scale pictures and raw video frames with the zelmar library.\n"
     "\n"
     "Commands:\n"
-    "  resize INPUT OUTPUT --size WxH   scale a PNG, JPEG or BMP file\n"
+    "  resize INPUT OUTPUT --size WxH   scale a picture file (PNG, JPEG, WebP...)\n"
     "  stream --from WxH --to WxH       scale raw bgr0/bgra frames from standard\n"
     "                                   input to standard output\n"
     "  help [COMMAND]                   show this help or a command's\n"

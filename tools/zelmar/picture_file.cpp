@@ -16,8 +16,8 @@ namespace zelmar::cli {
 
 namespace {
 
-// Largest file read into memory; any picture within the pixel limits is
-// far smaller in every supported format.
+// Largest file read into memory; any picture within the default pixel
+// limit is far smaller in every supported format.
 constexpr uint64_t kMaxFileBytes = uint64_t(2) << 30;
 
 std::string systemError(const std::string& name, int error) {
@@ -99,20 +99,23 @@ extern "C" void removeOutputAndRaise(int signalNumber) {
 }  // namespace
 
 DecodedPicture readPicture(std::FILE* in, const std::string& name, const ReadOptions& options) {
+  FileBytes bytes;
+  readMore(in, bytes, kSignatureBytes, name);
+  if (bytes.empty()) throw Failure(name + ": empty file, not an image");
+  FileFormat format;
+  if (!formatOfSignature(bytes, format))
+    throw Failure(name + ": not a PNG, JPEG, BMP, WebP, TIFF or GIF file");
   try {
-    FileBytes bytes;
-    readMore(in, bytes, kSignatureBytes, name);
-    if (bytes.empty()) throw Failure(name + ": empty file, not an image");
-    FileFormat format;
-    if (!formatOfSignature(bytes, format))
-      throw Failure(name + ": not a PNG, JPEG, BMP, WebP, TIFF or GIF file");
     readMore(in, bytes, kMaxFileBytes + 1, name);
-    if (bytes.size() > kMaxFileBytes)
-      throw Failure(name + ": refused: larger than " + std::to_string(kMaxFileBytes >> 30) +
-                    " GiB");
-    return decode(format, bytes, name, options);
   } catch (const std::bad_alloc&) {
     throw Failure(name + ": out of memory reading the file");
+  }
+  if (bytes.size() > kMaxFileBytes)
+    throw Failure(name + ": refused: larger than " + std::to_string(kMaxFileBytes >> 30) + " GiB");
+  try {
+    return decode(format, bytes, name, options);
+  } catch (const std::bad_alloc&) {
+    throw Failure(name + ": out of memory for its picture");
   }
 }
 

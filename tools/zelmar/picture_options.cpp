@@ -105,6 +105,13 @@ EncodeSettings finishAfterScaling(Picture& output, const DecodedPicture& source,
   // The letterbox or flatten colour may have brought colour in.
   settings.grey = source.grey && formatHasGrey(format) && isGrey(output);
   settings.metadata = source.metadata;
+  // A profile describes one colour space: a grey one stays with grey
+  // output, an RGB one with colour; a CMYK one fits no output (the command
+  // converts CMYK to RGB itself).
+  std::vector<uint8_t>& icc = settings.metadata.icc;
+  const std::string space = icc.size() >= 20 ? std::string(icc.begin() + 16, icc.begin() + 20) : "";
+  if (space == "RGB ") settings.grey = false;
+  if (space != (settings.grey ? "GRAY" : "RGB ")) icc.clear();
   return settings;
 }
 

@@ -145,6 +145,9 @@ bool encodeFrom(std::FILE* out, const Picture& picture, const EncodeSettings& se
   if (!writer.info) throw std::bad_alloc();
   png_infop info = writer.info;
   if (setjmp(png_jmpbuf(png))) return false;
+  // A profile libpng finds fault with is left out rather than failing the
+  // write.
+  png_set_benign_errors(png, 1);
   png_init_io(png, out);
   const int colourType = settings.grey ? (settings.alpha ? PNG_COLOR_TYPE_GRAY_ALPHA
                                                          : PNG_COLOR_TYPE_GRAY)
