@@ -247,14 +247,16 @@ struct JpegErrors {
 // A well-formed ICC profile: its 128-byte header, the white point and a
 // private tag of noise. (libpng drops an iCCP chunk that compresses to
 // fewer than about 80 bytes, so the noise makes it as large as a real one.)
-Bytes iccProfile() {
+Bytes iccProfile(const char* space = "RGB ") {
   Bytes icc(496, 0);
   auto be32 = [&](size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) icc[at + i] = uint8_t(v >> (24 - 8 * i));
   };
   be32(0, uint32_t(icc.size()));
   be32(8, 0x02100000);
-  std::memcpy(&icc[12], "mntrRGB XYZ ", 12);
+  std::memcpy(&icc[12], "mntr", 4);
+  std::memcpy(&icc[16], space, 4);  // the colour space
+  std::memcpy(&icc[20], "XYZ ", 4);
   std::memcpy(&icc[36], "acsp", 4);
   be32(68, 0x0000F6D6);  // the D50 illuminant
   be32(72, 0x00010000);
@@ -409,7 +411,7 @@ Rgba makeCmykJpeg(const std::string& path, const std::string& variant) {
       for (int c = 0; c < 4; ++c) p[c] = plain ? ink[c] : uint8_t(255 - ink[c]);
     }
   writeJpeg(path, cmyk, w, h, 4, JCS_CMYK, variant == "ycck" ? JCS_YCCK : JCS_CMYK, !plain, 95, {},
-            {});
+            iccProfile("CMYK"));
   int32_t dw, dh;
   int components;
   bool adobe;

@@ -83,6 +83,14 @@ png orientation=1 icc=496
 webp orientation=1 icc=496
 tif orientation=0 icc=496
 CASES
+# A profile stays only with output of its colour space: a CMYK file's does
+# not describe the RGB the command makes of it.
+run_zelmar resize "$W/in-cmyk-adobe" "$W/from-cmyk.png" --size 24x16
+expect_status "CMYK to png" 0
+got=$("$FCHECK" metadata "$W/from-cmyk.png")
+[ "$got" = "orientation=0 icc=0" ] || fail "metadata of a CMYK JPEG's PNG: $got"
+got=$("$FCHECK" metadata "$W/in-cmyk-adobe")
+[ "$got" = "orientation=0 icc=496" ] || fail "metadata of the CMYK JPEG: $got"
 
 # Every output format holds what zelmarScale made: exactly where the format
 # is lossless, closely where not.

@@ -22,6 +22,7 @@ int readMemory(GifFileType* gif, GifByteType* data, int length) {
   auto* source = static_cast<MemorySource*>(gif->UserData);
   const size_t n = std::min(size_t(length < 0 ? 0 : length),
                             source->bytes->size() - source->position);
+  if (n == 0) return 0;
   std::memcpy(data, source->bytes->data() + source->position, n);
   source->position += n;
   return int(n);
