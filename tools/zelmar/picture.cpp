@@ -51,13 +51,13 @@ GrowingPicture::GrowingPicture(Picture& picture, int32_t width, int32_t height)
 uint32_t* GrowingPicture::row(int32_t y) {
   const size_t width = size_t(picture_.width);
   if (y >= rows_) {
-    // The first step is about 4 MB of rows; each later one doubles.
-    const size_t capacityRows = picture_.pixels.capacity() / width;
-    if (size_t(y) >= capacityRows) {
-      const size_t firstStep = std::max<size_t>(1, (size_t(1) << 20) / width);
-      const size_t rows = std::min<size_t>(size_t(picture_.height),
-                                           std::max({size_t(y) + 1, 2 * capacityRows, firstStep}));
-      picture_.pixels.reserve(rows * width);
+    // About 4 MB of rows first; once the data has gone past them, the whole
+    // picture, so that a large picture is copied once, and only 4 MB.
+    if ((size_t(y) + 1) * width > picture_.pixels.capacity()) {
+      const size_t firstRows = std::max<size_t>(1, (size_t(1) << 20) / width);
+      const size_t rows = picture_.pixels.capacity() == 0 ? std::max(size_t(y) + 1, firstRows)
+                                                          : size_t(picture_.height);
+      picture_.pixels.reserve(std::min<size_t>(rows, size_t(picture_.height)) * width);
     }
     picture_.pixels.resize((size_t(y) + 1) * width, 0u);
     rows_ = y + 1;

@@ -74,7 +74,8 @@ void allocatePicture(Picture& picture, int32_t width, int32_t height);
 // Room for a reader's rows as they are decoded, so that the memory taken
 // follows the pixel data that has arrived, not what the header claims: a
 // header of a few bytes that declares a huge picture costs nothing before
-// its data fails. Rows are added in doubling steps, up to the height.
+// its data fails. Room is made for about 4 MB of rows first, then, once the
+// data has gone past them, for the whole picture.
 class GrowingPicture {
  public:
   // picture becomes width x height with no rows yet; the size must have
