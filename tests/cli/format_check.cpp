@@ -25,6 +25,9 @@
 //                                   arithmetic-coded
 //   flat-jpeg OUT W H progressive|baseline
 //                                   a grey-and-colour JPEG of that size
+//   hostile-header tiff|gif|webp FILE H
+//                                   a header that claims 16384xH pixels
+//                                   over a few bytes of data
 //   peak-rss COMMAND...             runs COMMAND; prints its exit status and
 //                                   its peak resident memory in MiB
 //   limited MIB COMMAND...          runs COMMAND with its address space
@@ -1102,6 +1105,54 @@ int flatJpeg(char** argv) {
   return 0;
 }
 
+// Files whose headers claim a 16384-pixel-wide picture of H rows over a
+// few bytes of data: a TIFF with only its first strip, a GIF with only its
+// first line, a lossless WebP cut after its header.
+int hostileHeader(char** argv) {
+  const std::string kind = argv[0], path = argv[1];
+  const uint32_t w = 16384, h = uint32_t(std::atol(argv[2]));
+  if (kind == "tiff") {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (!tiff) fail("cannot write " + path);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 64u);
+    Bytes strip(size_t(w) * 3 * 64, 0);
+    TIFFWriteEncodedStrip(tiff, 0, strip.data(), tmsize_t(strip.size()));
+    TIFFClose(tiff);
+  } else if (kind == "gif") {
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    if (!gif) fail("cannot write " + path);
+    ColorMapObject* map = GifMakeMapObject(2, nullptr);
+    EGifPutScreenDesc(gif, int(w), int(h), 1, 0, map);
+    EGifPutImageDesc(gif, 0, 0, int(w), int(h), false, nullptr);
+    std::vector<GifPixelType> line(w, 0);
+    EGifPutLine(gif, line.data(), int(w));
+    // Closing a frame that has not had all its lines writes what it has.
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+  } else {
+    const Rgba picture = pattern(45, 29, false);
+    uint8_t* out = nullptr;
+    const size_t size = WebPEncodeLosslessRGBA(picture.pixels.data(), 45, 29, 45 * 4, &out);
+    Bytes webp(out, out + size);
+    WebPFree(out);
+    // The lossless header: the signature byte 0x2F at 20, then the width
+    // and height less one in 14 bits each.
+    const uint32_t fields = (w - 1) | (h - 1) << 14 | (uint32_t(webp[24]) & 0xF0) << 24;
+    for (int i = 0; i < 4; ++i) webp[21 + i] = uint8_t(fields >> (8 * i));
+    webp.resize(60);
+    writeFile(path, webp);
+  }
+  return 0;
+}
+
 int runChild(char** argv, long limitMiB) {
   const pid_t child = fork();
   if (child < 0) fail("fork failed");
@@ -1144,6 +1195,7 @@ int main(int argc, char** argv) {
       {"metadata", 1, metadata},
       {"progressive", 3, progressive},
       {"flat-jpeg", 4, flatJpeg},
+      {"hostile-header", 3, hostileHeader},
       {"peak-rss", 1, peakRss},
       {"limited", 2, [](char** a) { return runChild(a + 1, std::atol(a[0])); }},
   };

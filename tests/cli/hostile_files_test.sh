@@ -22,7 +22,12 @@ head -c 633 "$W/big.jpg" >"$W/header.jpg"
 "$FCHECK" progressive "$SAMPLE" "$W/card-progressive.jpg" usual || fail "make progressive JPEG"
 "$CHECK" patch-jpeg-size "$W/card-progressive.jpg" "$W/big-progressive.jpg" 16384 16384 || fail "patch JPEG"
 head -c 2000 "$W/big-progressive.jpg" >"$W/header-progressive.jpg"
-for name in header.png header.jpg header-progressive.jpg; do
+# And a TIFF with its first strip only, a GIF with its first line only, a
+# lossless WebP cut after its header, all within the default pixel limit.
+for format in tiff gif webp; do
+  "$FCHECK" hostile-header "$format" "$W/header.$format" 10000 || fail "make $format header"
+done
+for name in header.png header.jpg header-progressive.jpg header.tiff header.gif header.webp; do
   # shellcheck disable=SC2046 # two numbers: the status and the peak in MiB
   set -- $("$FCHECK" peak-rss "$ZELMAR" resize "$W/$name" "$W/o.png" --size 64x64 --max-pixels 300000000 2>"$W/stderr")
   echo "$name ($(wc -c <"$W/$name") bytes): exit status $1, peak resident memory $2 MiB"

@@ -114,11 +114,13 @@ DecodedPicture decodeGif(const FileBytes& bytes, const std::string& name,
   GrowingPicture rows(decoded.picture, int32_t(width), int32_t(height));
   for (size_t i = 0; i < order.size(); ++i) {
     if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) throw damaged();
-    // The canvas is allocated once the first line has arrived.
-    if (i == 0) rows.allocateAll();
+    // Rows in order are taken as they arrive; interlaced ones need the
+    // whole canvas, allocated once the first line has arrived.
+    if (i == 0 && frame.Interlace) rows.allocateAll();
     uint32_t* row = rows.row(frame.Top + order[i]) + frame.Left;
     for (int32_t x = 0; x < frame.Width; ++x) row[x] = palette[line[size_t(x)]];
   }
+  rows.finish();  // the canvas below the frame
   return decoded;
 }
 

@@ -172,6 +172,15 @@ DecodedPicture decodeTiff(const FileBytes& bytes, const std::string& name,
   if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc && iccLength)
     decoded.metadata.icc.assign(static_cast<uint8_t*>(icc), static_cast<uint8_t*>(icc) + iccLength);
 
+  // Every strip or tile must lie within the file before any pixel memory is
+  // taken: a header that claims a large picture needs its data there too.
+  const uint32_t striles = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+  for (uint32_t i = 0; i < striles; ++i) {
+    const uint64_t at = TIFFGetStrileOffset(tiff, i), length = TIFFGetStrileByteCount(tiff, i);
+    if (length == 0 || at > bytes.size() || length > bytes.size() - at)
+      throw Failure(name + ": truncated or corrupt TIFF (pixel data missing or past the end)");
+  }
+
   // A strip or a row of tiles at a time, each added as it is decoded.
   uint32_t chunk = 0;
   if (TIFFIsTiled(tiff))
