@@ -489,10 +489,12 @@ Rgba makeWebp(const std::string& path, bool alpha) {
 
 // ---- TIFF ----
 
-// 8-bit RGB in strips of 7 rows, 8-bit RGB with unassociated alpha in
-// 16x16 tiles, 16-bit grey, or a 4-bit palette.
+// 8-bit RGB in strips of 7 rows (and stored turned, "rgb-orientation-6"),
+// 8-bit RGB with unassociated alpha in 16x16 tiles, 16-bit grey, or a 4-bit
+// palette.
 Rgba makeTiff(const std::string& path, const std::string& variant) {
   const int32_t w = 35, h = 23;
+  const int orientation = variant == "rgb-orientation-6" ? 6 : 1;
   const bool alpha = variant == "rgba-tiled", grey = variant == "grey16",
              palette = variant == "palette4";
   Rgba expected = pattern(w, h, alpha);
@@ -508,6 +510,7 @@ Rgba makeTiff(const std::string& path, const std::string& variant) {
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
                grey ? PHOTOMETRIC_MINISBLACK : palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  if (orientation != 1) TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
   if (alpha) {
     const uint16_t unassociated = EXTRASAMPLE_UNASSALPHA;
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &unassociated);
@@ -562,7 +565,7 @@ Rgba makeTiff(const std::string& path, const std::string& variant) {
     for (int32_t y = 0; y < h; ++y) TIFFWriteScanline(tiff, &image[rowBytes * y], uint32_t(y), 0);
   }
   TIFFClose(tiff);
-  return expected;
+  return orient(expected, orientation);
 }
 
 // ---- GIF ----

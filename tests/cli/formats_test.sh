@@ -48,6 +48,7 @@ exif-jpeg-8 colour
 webp colour
 webp-alpha colour+alpha
 tiff-rgb colour
+tiff-rgb-orientation-6 colour
 tiff-rgba-tiled colour+alpha
 tiff-grey16 grey
 tiff-palette4 colour
