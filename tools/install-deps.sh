@@ -11,7 +11,7 @@ command -v pkg-config >/dev/null 2>&1 || need="$need pkg-config"
 { pkg-config --exists libpng 2>/dev/null || [ -f /usr/include/png.h ]; } || need="$need libpng-dev"
 { pkg-config --exists libjpeg 2>/dev/null || [ -f /usr/include/jpeglib.h ]; } || need="$need libjpeg-dev"
 # libwebp, libtiff and giflib for the zelmar command's other formats
-{ pkg-config --exists libwebp libwebpmux 2>/dev/null || [ -f /usr/include/webp/mux.h ]; } || need="$need libwebp-dev"
+{ pkg-config --exists libwebp libwebpmux libwebpdemux 2>/dev/null || [ -f /usr/include/webp/mux.h ]; } || need="$need libwebp-dev"
 { pkg-config --exists libtiff-4 2>/dev/null || [ -f /usr/include/x86_64-linux-gnu/tiffio.h ] || [ -f /usr/include/tiffio.h ]; } || need="$need libtiff-dev"
 [ -f /usr/include/gif_lib.h ] || need="$need libgif-dev"
 [ -n "$need" ] || exit 0

@@ -487,6 +487,38 @@ Rgba makeWebp(const std::string& path, bool alpha) {
   return picture;
 }
 
+// Two lossless frames; the reader shows the first.
+Rgba makeAnimatedWebp(const std::string& path) {
+  const Rgba first = pattern(45, 29, false);
+  const Rgba second(45, 29);  // white
+  WebPAnimEncoderOptions options;
+  WebPAnimEncoderOptionsInit(&options);
+  WebPAnimEncoder* encoder = WebPAnimEncoderNew(45, 29, &options);
+  WebPConfig config;
+  WebPConfigInit(&config);
+  config.lossless = 1;
+  int timestamp = 0;
+  for (const Rgba* frame : {&first, &second}) {
+    WebPPicture webp;
+    WebPPictureInit(&webp);
+    webp.use_argb = 1;
+    webp.width = 45;
+    webp.height = 29;
+    WebPPictureImportRGBA(&webp, frame->pixels.data(), 45 * 4);
+    if (!WebPAnimEncoderAdd(encoder, &webp, timestamp, &config)) fail("WebPAnimEncoderAdd failed");
+    WebPPictureFree(&webp);
+    timestamp += 100;
+  }
+  WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr);
+  WebPData data;
+  WebPDataInit(&data);
+  if (!WebPAnimEncoderAssemble(encoder, &data)) fail("WebPAnimEncoderAssemble failed");
+  writeFile(path, Bytes(data.bytes, data.bytes + data.size));
+  WebPDataClear(&data);
+  WebPAnimEncoderDelete(encoder);
+  return first;
+}
+
 // ---- TIFF ----
 
 // 8-bit RGB in strips of 7 rows (and stored turned, "rgb-orientation-6"),
@@ -987,6 +1019,8 @@ int make(char** argv) {
     expected = makeCmykJpeg(path, after("cmyk-"));
   } else if (kind.rfind("exif-jpeg-", 0) == 0) {
     expected = makeExifJpeg(path, std::atoi(after("exif-jpeg-").c_str()));
+  } else if (kind == "webp-animated") {
+    expected = makeAnimatedWebp(path);
   } else if (kind == "webp" || kind == "webp-alpha") {
     expected = makeWebp(path, kind == "webp-alpha");
   } else if (kind.rfind("tiff-", 0) == 0) {

@@ -47,6 +47,7 @@ exif-jpeg-7 colour
 exif-jpeg-8 colour
 webp colour
 webp-alpha colour+alpha
+webp-animated colour
 tiff-rgb colour
 tiff-rgb-orientation-6 colour
 tiff-rgba-tiled colour+alpha

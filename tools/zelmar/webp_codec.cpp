@@ -1,7 +1,9 @@
-// WebP through libwebp: lossy and lossless still pictures with or without
-// alpha, their ICC profile and EXIF block (through libwebpmux); written lossy
-// at the quality asked for.
+// WebP through libwebp: lossy and lossless pictures with or without alpha
+// (the first frame of an animation, through libwebpdemux), their ICC profile
+// and EXIF block (through libwebpmux); written lossy at the quality asked
+// for.
 #include <webp/decode.h>
+#include <webp/demux.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -52,6 +54,48 @@ void takeChunk(WebPMux* mux, const char* fourcc, std::vector<uint8_t>& into) {
     into.assign(chunk.bytes, chunk.bytes + chunk.size);
 }
 
+struct AnimationDecoder {
+  WebPAnimDecoder* decoder = nullptr;
+  AnimationDecoder() = default;
+  AnimationDecoder(const AnimationDecoder&) = delete;
+  AnimationDecoder& operator=(const AnimationDecoder&) = delete;
+  ~AnimationDecoder() { WebPAnimDecoderDelete(decoder); }
+};
+
+// The first frame of an animation as shown on its canvas.
+void decodeFirstFrame(const FileBytes& bytes, const std::string& name, DecodedPicture& decoded) {
+  WebPAnimDecoderOptions options;
+  if (!WebPAnimDecoderOptionsInit(&options)) throw Failure(name + ": animated WebP not readable");
+  options.color_mode = MODE_BGRA;
+  options.use_threads = 0;
+  const WebPData data{bytes.data(), bytes.size()};
+  AnimationDecoder animation;
+  animation.decoder = WebPAnimDecoderNew(&data, &options);
+  WebPAnimInfo info;
+  uint8_t* canvas = nullptr;
+  int timestamp = 0;
+  if (!animation.decoder || !WebPAnimDecoderGetInfo(animation.decoder, &info) ||
+      !WebPAnimDecoderGetNext(animation.decoder, &canvas, &timestamp))
+    throw Failure(name + ": truncated or corrupt animated WebP");
+  Picture& picture = decoded.picture;
+  allocatePicture(picture, int32_t(info.canvas_width), int32_t(info.canvas_height));
+  const uint32_t keep = decoded.alpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
+  for (size_t i = 0; i < picture.pixels.size(); ++i) {
+    const uint8_t* from = canvas + i * 4;
+    picture.pixels[i] = packPixel(from[2], from[1], from[0], from[3]) & keep;
+  }
+}
+
+void takeMetadata(const FileBytes& bytes, DecodedPicture& decoded) {
+  const WebPData data{bytes.data(), bytes.size()};
+  Mux mux;
+  mux.mux = WebPMuxCreate(&data, 0);
+  if (mux.mux) {
+    takeChunk(mux.mux, "ICCP", decoded.metadata.icc);
+    takeChunk(mux.mux, "EXIF", decoded.metadata.exif);
+  }
+}
+
 struct WebpPicture {
   WebPPicture picture;
   WebpPicture() { WebPPictureInit(&picture); }
@@ -87,9 +131,13 @@ DecodedPicture decodeWebp(const FileBytes& bytes, const std::string& name,
   VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &config.input);
   if (status != VP8_STATUS_OK)
     throw Failure(name + ": truncated or corrupt WebP (" + statusText(status) + ")");
-  if (config.input.has_animation) throw Failure(name + ": animated WebP is not read");
   checkHeaderSize(config.input.width, config.input.height, name, options.maxPixels);
   decoded.alpha = config.input.has_alpha != 0;
+  if (config.input.has_animation) {
+    decodeFirstFrame(bytes, name, decoded);
+    takeMetadata(bytes, decoded);
+    return decoded;
+  }
 
   // libwebp decodes into a buffer of its own, so the picture is allocated
   // only once the pixels have arrived.
@@ -110,13 +158,7 @@ DecodedPicture decodeWebp(const FileBytes& bytes, const std::string& name,
       row[x] = packPixel(from[2], from[1], from[0], from[3]) & keep;
   }
 
-  WebPData data{bytes.data(), bytes.size()};
-  Mux mux;
-  mux.mux = WebPMuxCreate(&data, 0);
-  if (mux.mux) {
-    takeChunk(mux.mux, "ICCP", decoded.metadata.icc);
-    takeChunk(mux.mux, "EXIF", decoded.metadata.exif);
-  }
+  takeMetadata(bytes, decoded);
   return decoded;
 }
 
