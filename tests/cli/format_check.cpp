@@ -457,8 +457,8 @@ Rgba makeExifJpeg(const std::string& path, int orientation) {
   Bytes rgb(size_t(w) * h * 3);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) colourAt(x * 6, y * 6, &rgb[(size_t(y) * w + x) * 3]);
-  writeJpeg(path, rgb, w, h, 3, JCS_RGB, JCS_YCbCr, false, 100, exifBlock(orientation, orientation % 2 == 0),
-            iccProfile());
+  writeJpeg(path, rgb, w, h, 3, JCS_RGB, JCS_YCbCr, false, 100,
+            exifBlock(orientation, orientation % 2 == 0), iccProfile());
   return orient(decodeJpegRgb(path), orientation);
 }
 
@@ -719,8 +719,9 @@ Rgba makePng(const std::string& path, const std::string& variant) {
       } else if (sixteen) {
         // Levels that are not multiples of 257: the reader must round.
         for (int c = 0; c < channels; ++c) {
-          const uint16_t level = uint16_t(grey ? (c == 0 ? rgb[1] * 256 + x * 7 : alphaAt(x, y) * 257)
-                                               : rgb[c] * 256 + (x * 31 + y * 17 + c * 101) % 256);
+          const uint16_t level =
+              uint16_t(grey ? (c == 0 ? rgb[1] * 256 + x * 7 : alphaAt(x, y) * 257)
+                            : rgb[c] * 256 + (x * 31 + y * 17 + c * 101) % 256);
           row[size_t(x) * channels * 2 + size_t(c) * 2] = uint8_t(level >> 8);
           row[size_t(x) * channels * 2 + size_t(c) * 2 + 1] = uint8_t(level);
           const uint8_t eight = uint8_t(std::lround(level * 255.0 / 65535));
@@ -766,7 +767,8 @@ Rgba decodePngFile(const std::string& path) {
 Rgba decodeWebpFile(const std::string& path) {
   const Bytes file = readFile(path);
   WebPBitstreamFeatures features;
-  if (WebPGetFeatures(file.data(), file.size(), &features) != VP8_STATUS_OK) fail(path + ": bad WebP");
+  if (WebPGetFeatures(file.data(), file.size(), &features) != VP8_STATUS_OK)
+    fail(path + ": bad WebP");
   Rgba picture(features.width, features.height);
   picture.alpha = features.has_alpha;
   if (!WebPDecodeRGBAInto(file.data(), file.size(), picture.pixels.data(), picture.pixels.size(),
@@ -935,7 +937,9 @@ int orientationIn(const Bytes& exif) {
   if (exif.size() < 8) return 0;
   const bool big = exif[0] == 'M';
   auto r16 = [&](size_t at) {
-    return at + 2 > exif.size() ? 0 : big ? exif[at] << 8 | exif[at + 1] : exif[at] | exif[at + 1] << 8;
+    return at + 2 > exif.size() ? 0
+           : big                ? exif[at] << 8 | exif[at + 1]
+                                : exif[at] | exif[at + 1] << 8;
   };
   const size_t ifd = size_t(r16(big ? 6 : 4));
   for (int i = 0, n = r16(ifd); i < n; ++i)
@@ -1123,7 +1127,8 @@ int flatJpeg(char** argv) {
   jpeg_set_defaults(&codec);
   // Full-resolution colour, so that a progressive file's coefficients
   // take 6 bytes a pixel.
-  for (int c = 0; c < 3; ++c) codec.comp_info[c].h_samp_factor = codec.comp_info[c].v_samp_factor = 1;
+  for (int c = 0; c < 3; ++c)
+    codec.comp_info[c].h_samp_factor = codec.comp_info[c].v_samp_factor = 1;
   if (std::strcmp(argv[3], "progressive") == 0) jpeg_simple_progression(&codec);
   jpeg_start_compress(&codec, TRUE);
   Bytes row(size_t(w) * 3);

@@ -41,7 +41,8 @@ Picture testPicture() {
   allocatePicture(picture, 1000, 800);
   for (int32_t y = 0; y < picture.height; ++y)
     for (int32_t x = 0; x < picture.width; ++x)
-      picture.pixels[size_t(y) * picture.width + x] = packPixel(x % 256, y % 256, (x + y) / 8 % 256);
+      picture.pixels[size_t(y) * picture.width + x] =
+          packPixel(x % 256, y % 256, (x + y) / 8 % 256);
   return picture;
 }
 

@@ -22,7 +22,8 @@ size_t orientationAt(const std::vector<uint8_t>& exif, bool& bigEndian) {
   else
     return 0;
   auto read16 = [&](size_t at) {
-    return bigEndian ? uint16_t(exif[at] << 8 | exif[at + 1]) : uint16_t(exif[at] | exif[at + 1] << 8);
+    return bigEndian ? uint16_t(exif[at] << 8 | exif[at + 1])
+                     : uint16_t(exif[at] | exif[at + 1] << 8);
   };
   auto read32 = [&](size_t at) {
     return bigEndian ? uint32_t(read16(at)) << 16 | read16(at + 2)

@@ -28,7 +28,8 @@ std::string systemError(const std::string& name, int error) {
 constexpr size_t kSignatureBytes = 12;
 
 bool startsWith(const FileBytes& bytes, std::initializer_list<uint8_t> magic, size_t at = 0) {
-  return bytes.size() >= at + magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin() + at);
+  return bytes.size() >= at + magic.size() &&
+         std::equal(magic.begin(), magic.end(), bytes.begin() + at);
 }
 
 // The format whose signature the first bytes hold; false for none.
@@ -127,7 +128,8 @@ DecodedPicture readPictureFile(const std::string& path, const ReadOptions& optio
     ~Closer() { std::fclose(f); }
   } closer{f};
   struct stat info;
-  if (fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) throw Failure(systemError(path, EISDIR));
+  if (fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode))
+    throw Failure(systemError(path, EISDIR));
   return readPicture(f, path, options);
 }
 

@@ -56,7 +56,8 @@ PictureOptions pictureOptionsFrom(const ParsedArgs& args) {
   if (const std::string* limit = args.value("max-pixels")) {
     int64_t n = 0;
     if (!parseDecimal(*limit, kLargestMaxPixels, n) || n < 1)
-      throw UsageError("--max-pixels '" + *limit + "': expected a whole number of pixels from 1 to " +
+      throw UsageError("--max-pixels '" + *limit +
+                       "': expected a whole number of pixels from 1 to " +
                        std::to_string(kLargestMaxPixels));
     options.read.maxPixels = n;
   }
