@@ -1,8 +1,10 @@
 // Replays the picture readers' fuzz corpus (fuzz/corpus/image_readers)
 // through the fuzz target's own entry point, in the ordinary and the
-// sanitizer builds, and prints the slowest inputs. The test's timeout is
-// the fuzzing run's per-input one: the whole corpus must fit in it.
+// sanitizer builds, and prints the slowest inputs. Each input has the
+// fuzzing run's per-input timeout, 30 s, as libFuzzer gives it: an alarm
+// that ends the program, and fails the test, when one runs longer.
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,7 +40,9 @@ int main(int argc, char** argv) {
       bytes.insert(bytes.end(), chunk, chunk + got);
     std::fclose(f);
     const auto start = std::chrono::steady_clock::now();
+    alarm(30);
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    alarm(0);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     times.emplace_back(took.count(), entry->d_name);
   }
