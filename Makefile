@@ -53,6 +53,8 @@ demo: deps
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+	@prefix="$(PREFIX)"; [ -n "$$prefix" ] || prefix=$$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' $(BUILD)/CMakeCache.txt); \
+	  echo "The zelmar command is $$prefix/bin/zelmar"
 
 # zelmar.dll for 32- and 64-bit Windows, cross-built with MinGW-w64; the
 # compilers are installed when missing. test-windows checks both DLLs and
@@ -106,6 +108,35 @@ bench-peers: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target zelmar_bench_peers
 	$(BUILD)/bench/zelmar_bench_peers
+
+# zelmarscale against GStreamer's videoscale (catrom and its default method)
+# on the same pre-made buffers, one thread and eight, with the element's
+# cost over a bare zelmarScale. BENCH_GST_ARGS sets more properties of the
+# element, e.g. BENCH_GST_ARGS=filter=fixed-cubic. Not part of `make test`.
+BENCH_GST_ARGS ?=
+.PHONY: bench-gst
+bench-gst: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target zelmarscale_bench
+	$(BUILD)/gst/bench/zelmarscale_bench $(BENCH_GST_ARGS)
+
+# The zelmar command's frames per second through pipes beside bare pipes,
+# and a folder of camera-sized JPEGs beside vipsthumbnail (Debian package
+# libvips-tools, installed when missing). ROUNDS rounds, medians.
+.PHONY: bench-cli
+ROUNDS ?= 5
+bench-cli: deps
+	$(call install_missing,libvips-tools)
+	@$(MAKE) --no-print-directory build
+	./bench/cli_bench.sh $(BUILD) $(ROUNDS)
+
+# The Python module beside cv2.resize and PIL.Image.resize: ms per frame on
+# one core and with threads, and the cost of a Python call. Not part of
+# `make test`.
+.PHONY: bench-python
+bench-python: deps
+	@$(MAKE) --no-print-directory build
+	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/python_peers.py
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WIN32_BUILD) $(WIN64_BUILD)

@@ -459,14 +459,13 @@ void registerAll() {
     benchmark::RegisterBenchmark(floorName.c_str(), memoryFloor, p)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    // A frame benchmark of the engine geometry is named by its filter's
-    // number ("mode4" is the cubic): runs are compared with those of earlier
-    // builds by name. Its centred counterpart runs right after it, so that
-    // the two figures of a ratio are measured as close together as they
-    // can be.
+    // A frame benchmark is named by its pair and filter ("scale/.../cubic"
+    // in the engine geometry). Its centred counterpart runs right after it,
+    // so that the two figures of a ratio are measured as close together as
+    // they can be.
     for (int32_t filter = ZELMAR_FILTER_NEAREST; filter <= ZELMAR_FILTER_CUBIC; ++filter) {
       if (filter != ZELMAR_FILTER_CUBIC && !runsEveryFilter(p)) continue;
-      registerScale("scale/" + name + "/mode" + std::to_string(filter), p, filter, 1, kEngine);
+      registerScale("scale/" + name + "/" + filterWord(filter), p, filter, 1, kEngine);
       registerScale("scale-centred/" + name + "/" + filterWord(filter), p, filter, 1, kCentred);
     }
     // Worker threads: the biggest enlargement and the exact 2:1 shrink with
@@ -475,7 +474,7 @@ void registerAll() {
     const int32_t t = std::min<int32_t>(8, int32_t(std::thread::hardware_concurrency()));
     if (threaded && t > 1) {
       const std::string threads = "/threads" + std::to_string(t);
-      registerScale("scale/" + name + "/mode4" + threads, p, ZELMAR_FILTER_CUBIC, t, kEngine);
+      registerScale("scale/" + name + "/cubic" + threads, p, ZELMAR_FILTER_CUBIC, t, kEngine);
       registerScale("scale-centred/" + name + "/cubic" + threads, p, ZELMAR_FILTER_CUBIC, t,
                     kCentred);
     }

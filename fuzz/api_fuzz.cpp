@@ -37,6 +37,14 @@
 //     refuse (writing nothing) when stopped or when their sizes were
 //     refused.
 //
+//   - zelmarMemoryNeeded returns the code zelmarCreate then returns, and a
+//     memory limit from the input refuses exactly when the scaler on the
+//     caller's thread alone passes it, else cuts the threads' bands to fit.
+//
+// No input may run long or allocate much, whatever it finds later: scalers
+// above kMaxScalerBytes are refused by a limit (or not made), and frames
+// above kMaxFrameWork taps x pixels are not run.
+//
 // The guard side comes from the input unless ZELMAR_FUZZ_GUARD pins it;
 // ZELMAR_FUZZ_VERBOSE prints what each input decodes to.
 //
@@ -78,6 +86,15 @@ namespace {
 // Frames whose buffers would exceed this many pixels are created and
 // destroyed but not run, so that every input stays fast.
 constexpr int64_t kMaxRunPixels = 600000;
+// Nor are frames whose work (taps x pixels, see frameWork) passes this: the
+// size of the buffers says nothing of the work of a tall source shrunk into
+// a wide picture (11 x 32767 into 32767 x 16 with the cubic: 9 x 10^9).
+// An input makes up to about ten frames.
+constexpr int64_t kMaxFrameWork = 40000000;
+// A scaler that would hold more than this is refused by a memory limit or,
+// where the options have no such field, not made: what the library
+// allocates stays far below the run's -rss_limit_mb.
+constexpr uint64_t kMaxScalerBytes = uint64_t(192) << 20;
 
 std::size_t pageSize() {
   static const std::size_t size = std::size_t(sysconf(_SC_PAGESIZE));
@@ -331,6 +348,24 @@ std::array<int32_t, 2> formsAgreeingWith(int32_t option, int32_t filter) {
   return {-1, -1};
 }
 
+// Taps x pixels of one frame in both passes: every source row the ring (or
+// the fixed cubic's four rows) takes is filtered across the picture, and
+// every picture pixel sums its vertical taps; a stretch copy reads a few
+// pixels for each it writes.
+int64_t frameWork(const zelmar::ResizeEngine& e) {
+  const int64_t w = e.activeWidth, h = e.activeHeight, sh = e.sourceHeight;
+  switch (e.filterMode) {
+    case zelmar::kFilterLinear:
+    case zelmar::kFilterCubic:
+      return std::min<int64_t>(sh + e.vTapCount, h * e.vTapCount) * w * e.hTapCount +
+             h * w * e.vTapCount;
+    case zelmar::kFilterFixedCubic:
+      return (std::min<int64_t>(sh + 3, 4 * h) + h) * w * 4;
+    default:
+      return h * w * 4;
+  }
+}
+
 // The picture that valid options describe for a destination inside the
 // limits. A height of -1 is the old letterbox aspect's, which only the range
 // check covers.
@@ -578,6 +613,49 @@ void runOne(FuzzedDataProvider& in) {
                  options.pictureAspect, options.threads, options.arithmetic, options.geometry,
                  options.fourthByte, options.structSize, firstLayout, passNullOptions,
                  optionDefect, opaqueSource, guardBefore ? "before" : "after");
+  // What the scaler will cost, known before it exists, with the code
+  // zelmarCreate will return. Options of this layout then get a limit from
+  // the input: none, the figure itself, one byte short of the caller's
+  // thread alone, room for some of the threads' bands, or one byte; and
+  // always one where the figure passes kMaxScalerBytes.
+  uint64_t needed = 0;
+  ZelmarError expectedCreate = zelmarMemoryNeeded(dw, dh, sw, sh, passed, &needed);
+  CHECK(expectedCreate == ZELMAR_OK || expectedCreate == ZELMAR_ERROR_MEMORY_LIMIT ? needed > 0 : needed == 0,
+        expectedCreate);
+  const bool limitField = passed == &options;
+  uint64_t aloneBytes = 0;  // the scaler on the caller's thread alone
+  if (expectedCreate == ZELMAR_OK && limitField) {
+    ZelmarOptions alone = options;
+    alone.threads = 0;
+    CHECK(zelmarMemoryNeeded(dw, dh, sw, sh, &alone, &aloneBytes) == ZELMAR_OK);
+    CHECK(aloneBytes <= needed, long(aloneBytes), long(needed));
+    uint64_t limit = 0;
+    switch (in.ConsumeIntegralInRange<int>(0, 7)) {
+      case 1: limit = needed; break;
+      case 2: limit = aloneBytes - 1; break;
+      case 3: limit = aloneBytes + in.ConsumeIntegralInRange<uint64_t>(0, needed - aloneBytes); break;
+      case 4: limit = 1; break;
+      default: break;
+    }
+    if (limit == 0 && needed > kMaxScalerBytes) limit = kMaxScalerBytes;
+    options.memoryLimit = limit;
+    uint64_t limited = 0;
+    expectedCreate = zelmarMemoryNeeded(dw, dh, sw, sh, &options, &limited);
+    if (limit && aloneBytes > limit) {
+      CHECK(expectedCreate == ZELMAR_ERROR_MEMORY_LIMIT && limited == aloneBytes, expectedCreate);
+    } else {
+      // As many bands as fit, each with the same row buffers.
+      CHECK(expectedCreate == ZELMAR_OK && limited >= aloneBytes && limited <= needed, expectedCreate);
+      if (limit) CHECK(limited <= limit, long(limited), long(limit));
+    }
+  } else if (expectedCreate == ZELMAR_OK && needed > kMaxScalerBytes) {
+    return;  // too large to make without a limit
+  }
+  if (std::getenv("ZELMAR_FUZZ_VERBOSE"))
+    std::fprintf(stderr, "memory needed %llu, alone %llu, limit %llu, expected code %d\n",
+                 static_cast<unsigned long long>(needed), static_cast<unsigned long long>(aloneBytes),
+                 static_cast<unsigned long long>(limitField ? options.memoryLimit : 0), expectedCreate);
+
   ZelmarScaler* scaler = reinterpret_cast<ZelmarScaler*>(uintptr_t(0x40));  // must be overwritten
   const ZelmarError created =
       zelmarCreate(dw, dh, sw, sh, passed, optionDefect == kNullScalerOut ? nullptr : &scaler);
@@ -586,6 +664,8 @@ void runOne(FuzzedDataProvider& in) {
     return;
   }
   if (created != ZELMAR_OK) CHECK(scaler == nullptr, created);
+  CHECK(created == expectedCreate, created, expectedCreate);
+  if (created == ZELMAR_ERROR_MEMORY_LIMIT) return;
   const bool destinationInLimits = sizeInRange(dw, 16, 32767) && sizeInRange(dh, 16, 32767);
   if (expectedOptionCode == ZELMAR_ERROR_OPTIONS) {
     // The layout is read before anything else.
@@ -639,7 +719,11 @@ void runOne(FuzzedDataProvider& in) {
   CHECK(engine.kernels.arithmetic.fourthByteFiltered == (fourthByte == ZELMAR_FOURTH_BYTE_CHANNEL),
         fourthByte);
 
+  // Bands as the limit allows, never more than the threads asked for.
+  CHECK(scaler->bands >= 1 && scaler->bands <= std::max(1, options.threads), scaler->bands);
+
   if (int64_t(sw) * sh > kMaxRunPixels || int64_t(dw) * dh > kMaxRunPixels) return;
+  if (frameWork(engine) > kMaxFrameWork) return;
 
   const Layout src = pickLayout(in, sw, sh);
   const Layout dst = pickLayout(in, dw, dh);
@@ -746,7 +830,14 @@ void runOne(FuzzedDataProvider& in) {
   // weights sum to 16383 take 1 off any constant byte.
   const bool cubicRounded =
       options.arithmetic == ZELMAR_ARITHMETIC_PACKED && geometry == ZELMAR_GEOMETRY_CENTRED;
-  const bool opaqueKept = opaqueSource && fourthByte == ZELMAR_FOURTH_BYTE_CHANNEL &&
+  // The widened kernels' phases sum to one only within the rounding of
+  // each of their taps: past 256:1 (thousands of taps) a flat byte, 0xFF
+  // included, can come out a level or two lower, as white does
+  // (tests/fuzz_regressions_test.cpp, WidestSourceShrunk...).
+  const bool widened = options.filter == ZELMAR_FILTER_LINEAR || options.filter == ZELMAR_FILTER_CUBIC;
+  const bool weightsSumToOne = !widened || (int64_t(sw) <= 256 * int64_t(engine.activeWidth) &&
+                                            int64_t(sh) <= 256 * int64_t(engine.activeHeight));
+  const bool opaqueKept = opaqueSource && fourthByte == ZELMAR_FOURTH_BYTE_CHANNEL && weightsSumToOne &&
                           (cubicRounded || options.filter == ZELMAR_FILTER_NEAREST ||
                            options.filter == ZELMAR_FILTER_BILINEAR ||
                            options.filter == ZELMAR_FILTER_LINEAR);
@@ -784,9 +875,14 @@ void runOne(FuzzedDataProvider& in) {
   CHECK(engine.kernels.packed == &zelmar::bestPackedKernels());
   const std::vector<const zelmar::PackedKernels*> sets = zelmar::availablePackedKernels();
   CHECK(!sets.empty() && sets.front() == &zelmar::portablePackedKernels());
+  // The sets' row plans differ in size: a scaler of another set gets the
+  // harness's own bound, which a frame's work bound keeps it far below.
+  ZelmarOptions forcedOptions = options;
+  forcedOptions.memoryLimit = kMaxScalerBytes;
   for (const zelmar::PackedKernels* set : sets) {
     ZelmarScaler* forced = nullptr;
-    CHECK(zelmar::createScaler(dw, dh, sw, sh, passed, set, &forced) == ZELMAR_OK);
+    CHECK(zelmar::createScaler(dw, dh, sw, sh, limitField ? &forcedOptions : passed, set, &forced) ==
+          ZELMAR_OK);
     CHECK(forced->engine.kernels.packed == set);
     const bool same = sameAsReference(forced, fillSeed++);
     zelmarDestroy(forced);
@@ -862,14 +958,21 @@ void runOriginal(FuzzedDataProvider& in) {
     passed = reinterpret_cast<const ZelmarOptions*>(firstLayoutBytes->first());
   }
 
+  // zelmarStart takes no limit: sizes whose scaler passes the harness's
+  // bound are not started.
+  uint64_t needed = 0;
+  if (zelmarMemoryNeeded(dw, dh, sw, sh, passed, &needed) == ZELMAR_OK && needed > kMaxScalerBytes)
+    return;
   ZelmarScaler* scaler = nullptr;
   const ZelmarError created = zelmarCreate(dw, dh, sw, sh, passed, &scaler);
   const bool runnable = sw > 0 && sh > 0 && dw > 0 && dh > 0 && int64_t(sw) * sh <= kMaxRunPixels &&
-                        int64_t(dw) * dh <= kMaxRunPixels;
+                        int64_t(dw) * dh <= kMaxRunPixels &&
+                        (created != ZELMAR_OK || frameWork(scaler->engine) <= kMaxFrameWork);
   zelmarStart(dw, dh, sw, sh);
   if (!runnable) {
-    // Sizes no buffer here can hold: only a refusal may be checked, with
-    // one-page buffers that fault if anything is written or read after all.
+    // Sizes no buffer here can hold, or frames of too much work: only a
+    // refusal may be checked, with one-page buffers that fault if anything
+    // is written or read after all.
     if (created != ZELMAR_OK) {
       GuardedBuffer a(4, guardBefore), b(4, guardBefore);
       CHECK(zelmarResize(a.first(), b.first()) == ZELMAR_RESIZE_NOT_READY);

@@ -46,6 +46,13 @@ if [ ! -f "$BUILD/build.ninja" ]; then
 fi
 cmake --build "$BUILD" --target zelmar_fuzz_all
 
+# The longest one input may run while fuzzing. The committed inputs replay
+# under a third of it, so that a slower machine still has room: an input
+# that the harness's work and memory bounds do not keep fast fails the
+# replay here before it can time out at random later.
+PER_INPUT_TIMEOUT=30
+REPLAY_TIMEOUT=$((PER_INPUT_TIMEOUT / 3))
+
 mkdir -p "$BUILD/fuzz-artifacts"
 status=0
 for target in "$BUILD"/fuzz/zelmar_fuzz_*; do
@@ -56,14 +63,15 @@ for target in "$BUILD"/fuzz/zelmar_fuzz_*; do
   rm -rf "$work"
   mkdir -p "$work" "$corpus"
   echo "== $name: replaying $(ls "$corpus" | wc -l) committed inputs"
-  if ! "$target" -runs=0 -artifact_prefix="$BUILD/fuzz-artifacts/$name-" "$corpus"; then
+  if ! "$target" -runs=0 -timeout="$REPLAY_TIMEOUT" -rss_limit_mb=4096 \
+      -artifact_prefix="$BUILD/fuzz-artifacts/$name-" "$corpus"; then
     status=1
     continue
   fi
   echo "== $name: fuzzing for $SECONDS_PER_TARGET s"
   # -len_control=0: inputs may be long from the start, so the later fields
   # of an input (frame defects, pixel data) are reached at once.
-  if ! "$target" -max_total_time="$SECONDS_PER_TARGET" -timeout=30 -rss_limit_mb=4096 \
+  if ! "$target" -max_total_time="$SECONDS_PER_TARGET" -timeout="$PER_INPUT_TIMEOUT" -rss_limit_mb=4096 \
       -len_control=0 -max_len=2048 -print_final_stats=1 -artifact_prefix="$BUILD/fuzz-artifacts/$name-" "$work" "$corpus"; then
     status=1
   fi

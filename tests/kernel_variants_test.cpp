@@ -139,7 +139,9 @@ std::vector<NamedTable> tapTables(std::mt19937& rng) {
 }
 
 // Reports the first differing pixel only, so one fault gives one line.
-bool sameBytes(const uint32_t* got, const std::vector<uint32_t>& want, const std::string& what) {
+// Pixels are bytes (uint32_t) or wide 16-bit lanes (uint64_t).
+template <typename Pixel>
+bool samePixels(const Pixel* got, const std::vector<Pixel>& want, const std::string& what) {
   for (size_t i = 0; i < want.size(); ++i) {
     if (got[i] != want[i]) {
       ADD_FAILURE() << what << ": pixel " << i << " is 0x" << std::hex << got[i]
@@ -148,6 +150,12 @@ bool sameBytes(const uint32_t* got, const std::vector<uint32_t>& want, const std
     }
   }
   return true;
+}
+bool sameBytes(const uint32_t* got, const std::vector<uint32_t>& want, const std::string& what) {
+  return samePixels(got, want, what);
+}
+bool sameWide(const uint64_t* got, const std::vector<uint64_t>& want, const std::string& what) {
+  return samePixels(got, want, what);
 }
 
 std::vector<const PackedKernels*> variants() {
@@ -649,6 +657,148 @@ TEST(HalfColumnSets, MatchPortable) {
               std::string(set->name) + " " + kernel.name + " count " + std::to_string(count);
           if (!sameBytes(dstBuf.tail(count), want, what)) return;
           ASSERT_TRUE(dstBuf.intactBelow(count)) << what;
+        }
+      }
+    }
+  }
+}
+
+// The wide 4-tap row, per phase and (where a set has it) in groups of eight,
+// against the portable per-phase row; the destination ends at the guard page.
+TEST(CubicRowWideSets, MatchPortable) {
+  std::mt19937 rng(21);
+  GuardedPixels srcBuf(size_t(kMaxCount) * 3 + 16), dstBuf(2 * size_t(kMaxCount) + 16);
+  const std::vector<NamedTable> tables = {{"realistic", realisticCubicHalf(), 4},
+                                          {"adversarial", adversarialPacked(4, rng), 4}};
+  const std::vector<RowCase> cases = rowCases(1, rng);
+  for (const PackedKernels* set : variants()) {
+    for (const NamedTable& table : tables) {
+      const LaidOutWeights laidOut(*set, table.words, 4);
+      const RowWeights& weights = laidOut.view();
+      for (PixelKind kind : kPixelKinds) {
+        for (const RowCase& c : cases) {
+          const int32_t needed = lastWhole(c) + 3;
+          const uint32_t* src = srcBuf.tail(needed);
+          fillPixels(srcBuf.tail(needed), needed, kind, rng);
+          std::vector<uint64_t> want(c.count);
+          std::vector<RowSample> samples(c.count);
+          planRowSamples(samples.data(), c.count, c.position, c.step, -1, 4);
+          portablePackedKernels().cubicRowWide(want.data(), src, c.count, samples.data(),
+                                               table.words.data());
+          planRowSamples(samples.data(), c.count, c.position, c.step, -1, weights.wordsPerPhase);
+          const std::string what = std::string(set->name) + " " + table.name + " count " +
+                                   std::to_string(c.count) + " position " +
+                                   std::to_string(c.position) + " step " + std::to_string(c.step);
+          dstBuf.reset();
+          auto* dst = reinterpret_cast<uint64_t*>(dstBuf.tail(2 * size_t(c.count)));
+          set->cubicRowWide(dst, src, c.count, samples.data(), weights.words);
+          if (!sameWide(dst, want, "cubicRowWide " + what)) return;
+          ASSERT_TRUE(dstBuf.intactBelow(2 * size_t(c.count))) << what;
+
+          const int32_t groups = c.count / 8;
+          if (!set->cubicRowGroupsWide || groups == 0) continue;
+          std::vector<int32_t> grouped(std::size_t(groups) * kRowGroupWords);
+          set->layoutRowGroups(grouped.data(), samples.data(), groups, weights.words);
+          dstBuf.reset();
+          dst = reinterpret_cast<uint64_t*>(dstBuf.tail(16 * size_t(groups)));
+          set->cubicRowGroupsWide(dst, src, groups, samples.data(), grouped.data());
+          want.resize(8 * size_t(groups));
+          if (!sameWide(dst, want, "cubicRowGroupsWide " + what)) return;
+          ASSERT_TRUE(dstBuf.intactBelow(16 * size_t(groups))) << what;
+        }
+      }
+    }
+  }
+}
+
+// The exact-2x wide row: pairs of pixels from the taps around each source
+// pixel, at two phases, every pair count, the source and destination each
+// ending at a guard page.
+TEST(CubicRowDoubledWideSets, MatchPortable) {
+  std::mt19937 rng(23);
+  const std::vector<NamedTable> tables = {{"realistic", realisticCubicHalf(), 4},
+                                          {"adversarial", adversarialPacked(4, rng), 4}};
+  GuardedPixels srcBuf(size_t(kMaxCount) + 16), dstBuf(4 * size_t(kMaxCount) + 16);
+  for (const PackedKernels* set : variants()) {
+    for (const NamedTable& table : tables) {
+      for (PixelKind kind : kPixelKinds) {
+        for (int32_t pairs = 1; pairs <= kMaxCount; ++pairs) {
+          const int32_t* first = table.words.data() + 4 * int32_t(rng() % 256);
+          const int32_t* second = table.words.data() + 4 * int32_t(rng() % 256);
+          // Taps src[-1] .. src[pairs + 1].
+          uint32_t* row = srcBuf.tail(pairs + 3);
+          fillPixels(row, pairs + 3, kind, rng);
+          std::vector<uint64_t> want(2 * size_t(pairs));
+          portablePackedKernels().cubicRowDoubledWide(want.data(), row + 1, pairs, first, second);
+          dstBuf.reset();
+          auto* dst = reinterpret_cast<uint64_t*>(dstBuf.tail(4 * size_t(pairs)));
+          set->cubicRowDoubledWide(dst, row + 1, pairs, first, second);
+          const std::string what = std::string(set->name) + " cubicRowDoubledWide " + table.name +
+                                   " pairs " + std::to_string(pairs);
+          if (!sameWide(dst, want, what)) return;
+          ASSERT_TRUE(dstBuf.intactBelow(4 * size_t(pairs))) << what;
+        }
+      }
+    }
+  }
+}
+
+// Wide lanes as the row filters leave them: 12.4 values of a cubic's
+// overshoot range (about -48 to 303), and its ends.
+void fillWide(uint64_t* p, size_t n, std::mt19937& rng) {
+  std::uniform_int_distribution<int32_t> lane(-48 * 16, 303 * 16);
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t v = 0;
+    for (int c = 0; c < 4; ++c) {
+      int32_t x = lane(rng);
+      if (rng() % 8 == 0) x = rng() % 2 ? -48 * 16 : 303 * 16;
+      v |= uint64_t(uint16_t(int16_t(x))) << (16 * c);
+    }
+    p[i] = v;
+  }
+}
+
+// Several destination rows from wide rows into bytes against the portable
+// set, every row count.
+TEST(CubicColumnsFromWideSets, MatchPortable) {
+  std::mt19937 rng(22);
+  const std::vector<NamedTable> tables = {{"realistic", realisticCubicHalf(), 4},
+                                          {"adversarial", adversarialPacked(4, rng), 4}};
+  std::vector<std::unique_ptr<GuardedPixels>> wideIn, outputs;
+  for (int32_t i = 0; i < 4; ++i) wideIn.emplace_back(new GuardedPixels(2 * kMaxCount + 16));
+  for (int32_t i = 0; i < kMaxColumnRows; ++i)
+    outputs.emplace_back(new GuardedPixels(2 * kMaxCount + 16));
+  for (const PackedKernels* set : variants()) {
+    for (const NamedTable& table : tables) {
+      for (int repeat = 0; repeat < 2; ++repeat) {
+        for (int32_t count = 1; count <= kMaxCount; count += count < 40 ? 1 : 13) {
+          const int32_t rows = 1 + count % kMaxColumnRows;
+          const int32_t* weights[kMaxColumnRows];
+          for (int32_t i = 0; i < rows; ++i) weights[i] = table.words.data() + 4 * int32_t(rng() % 256);
+          const std::string what = std::string(set->name) + " " + table.name + " count " +
+                                   std::to_string(count) + " rows " + std::to_string(rows);
+          const uint64_t* wide[4];
+          for (int32_t r = 0; r < 4; ++r) {
+            auto* row = reinterpret_cast<uint64_t*>(wideIn[r]->tail(2 * size_t(count)));
+            fillWide(row, count, rng);
+            wide[r] = row;
+          }
+          uint32_t* bytes[kMaxColumnRows];
+          std::vector<std::vector<uint32_t>> want(rows, std::vector<uint32_t>(count));
+          std::vector<uint32_t*> wantRows;
+          for (int32_t i = 0; i < rows; ++i) {
+            outputs[i]->reset();
+            bytes[i] = outputs[i]->tail(count);
+            wantRows.push_back(want[i].data());
+          }
+          portablePackedKernels().cubicColumnsFromWide(wantRows.data(), weights, rows, wide[0],
+                                                       wide[1], wide[2], wide[3], count);
+          set->cubicColumnsFromWide(bytes, weights, rows, wide[0], wide[1], wide[2], wide[3],
+                                    count);
+          for (int32_t i = 0; i < rows; ++i) {
+            if (!sameBytes(bytes[i], want[i], "cubicColumnsFromWide " + what)) return;
+            ASSERT_TRUE(outputs[i]->intactBelow(count)) << what;
+          }
         }
       }
     }

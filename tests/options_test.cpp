@@ -204,13 +204,52 @@ TEST(Options, FirstReleaseLayoutIsFilledAndReadWithinItsFortyBytes) {
       zelmar::test_support::modelFrame(settings, source, Frame(dw, dh, dw, kFrameCanary)), boxed));
 }
 
+// A program built against the second release passes its 64 bytes, which
+// end before memoryLimit: zelmarInitOptionsOfSize fills them and nothing
+// past them, zelmarCreate reads no byte past them and sets no limit, and the
+// frames are those of the current layout with the same fields.
+TEST(Options, SecondReleaseLayoutIsFilledAndReadWithinItsBytes) {
+  constexpr std::size_t kSecond = ZELMAR_OPTIONS_SIZE_0_2;
+  static_assert(offsetof(ZelmarOptions, memoryLimit) == kSecond, "memoryLimit ends the layout");
+  GuardedBytes bytes(kSecond);
+  zelmarInitOptionsOfSize(bytes.options(), kSecond);
+  ZelmarOptions current = defaultOptions();
+  EXPECT_EQ(current.memoryLimit, 0u);
+  uint32_t structSize = 0;
+  std::memcpy(&structSize, bytes.data(), 4);
+  EXPECT_EQ(structSize, uint32_t(kSecond));
+  EXPECT_EQ(std::memcmp(bytes.data() + 4, reinterpret_cast<const uint8_t*>(&current) + 4, kSecond - 4), 0)
+      << "the defaults of the fields it has";
+
+  // Fields of both releases, a letterbox and threads: the same frame.
+  const Frame source = makeSource(90, 70, 90, Content::Noise, 52);
+  current.pictureAspect = 16.0 / 9;
+  current.fillColour = 0x00123456u;
+  current.threads = 3;
+  current.fourthByte = ZELMAR_FOURTH_BYTE_OPAQUE;
+  std::memcpy(bytes.data() + 4, reinterpret_cast<const uint8_t*>(&current) + 4, kSecond - 4);
+  EXPECT_TRUE(sameFrame(frameOf(bytes.options(), 200, 150, source), frameOf(&current, 200, 150, source)));
+
+  // What the current layout refuses under a limit, the second cannot ask for.
+  current.memoryLimit = 1;
+  ZelmarScaler* scaler = nullptr;
+  EXPECT_EQ(zelmarCreate(200, 150, 90, 70, &current, &scaler), ZELMAR_ERROR_MEMORY_LIMIT);
+  EXPECT_EQ(zelmarCreate(200, 150, 90, 70, bytes.options(), &scaler), ZELMAR_OK);
+  zelmarDestroy(scaler);
+  uint64_t needed = 0;
+  EXPECT_EQ(zelmarMemoryNeeded(200, 150, 90, 70, bytes.options(), &needed), ZELMAR_OK);
+  EXPECT_GT(needed, 0u);
+}
+
 // A size no release used gets a structSize of 0 and nothing else; with no
 // room for structSize (below 4 bytes) nothing is written at all. zelmarCreate
 // then refuses, having read only structSize.
 TEST(Options, UnknownSizesGetOnlyAZeroStructSize) {
   const std::size_t current = sizeof(ZelmarOptions);
-  const std::size_t sizes[] = {0,  2,  4,  8,  36,          39,          41,
-                               44, 48, current - 8, current - 1, current + 1, current + 8};
+  const std::size_t second = ZELMAR_OPTIONS_SIZE_0_2;
+  const std::size_t sizes[] = {0,          2,          4,           8,           36,
+                               39,         41,         44,          48,          second - 8,
+                               second - 1, second + 1, current - 1, current + 1, current + 8};
   for (const std::size_t size : sizes) {
     GuardedBytes bytes(size);
     zelmarInitOptionsOfSize(bytes.options(), size);
@@ -235,9 +274,10 @@ TEST(Options, UnknownSizesGetOnlyAZeroStructSize) {
 // byte past the current layout is read, and so is any other size.
 TEST(Options, StructSizesOfNoKnownLayoutAreRefused) {
   const uint32_t current = uint32_t(sizeof(ZelmarOptions));
+  const uint32_t second = ZELMAR_OPTIONS_SIZE_0_2;
   const uint32_t sizes[] = {0,           1,           4,           36,          39,
-                            41,          44,          current - 8, current + 4, current + 8,
-                            2 * current, 0x7FFFFFFFu, 0xFFFFFFFFu};
+                            41,          44,          second - 8,  second + 4,  current - 4,
+                            current + 4, current + 8, 2 * current, 0x7FFFFFFFu, 0xFFFFFFFFu};
   for (const uint32_t size : sizes) {
     GuardedBytes bytes(sizeof(ZelmarOptions));
     zelmarInitOptions(bytes.options());
@@ -593,7 +633,7 @@ bool sameOptions(const ZelmarOptions& a, const ZelmarOptions& b) {
          a.pictureWidth == b.pictureWidth && a.threads == b.threads &&
          a.arithmetic == b.arithmetic && a.geometry == b.geometry &&
          a.fourthByte == b.fourthByte && a.pictureHeight == b.pictureHeight &&
-         sameDouble(a.pictureAspect, b.pictureAspect);
+         sameDouble(a.pictureAspect, b.pictureAspect) && a.memoryLimit == b.memoryLimit;
 }
 
 // Every setter reaches its field: the wrapper's options equal the C options
@@ -697,6 +737,20 @@ TEST(Options, CppWrapperSettersReachTheirFields) {
     ADD_FAILURE() << "one thread too many was accepted";
   } catch (const zelmar::Error& e) {
     EXPECT_EQ(e.code(), ZELMAR_ERROR_THREADS);
+  }
+
+  // The memory limit reaches zelmarCreate too: one byte too few is refused.
+  uint64_t needed = 0;
+  ASSERT_EQ(zelmarMemoryNeeded(dw, dh, source.width(), source.height(), nullptr, &needed), ZELMAR_OK);
+  expected = defaultOptions();
+  expected.memoryLimit = needed;
+  EXPECT_TRUE(sameOptions(Options().memoryLimit(needed).c(), expected));
+  EXPECT_NO_THROW(zelmar::Scaler({dw, dh}, {source.width(), source.height()}, Options().memoryLimit(needed)));
+  try {
+    zelmar::Scaler tooSmall({dw, dh}, {source.width(), source.height()}, Options().memoryLimit(needed - 1));
+    ADD_FAILURE() << "a limit one byte short was accepted";
+  } catch (const zelmar::Error& e) {
+    EXPECT_EQ(e.code(), ZELMAR_ERROR_MEMORY_LIMIT);
   }
 }
 

@@ -14,6 +14,24 @@ command -v pkg-config >/dev/null 2>&1 || need="$need pkg-config"
 { pkg-config --exists libwebp libwebpmux libwebpdemux 2>/dev/null || [ -f /usr/include/webp/mux.h ]; } || need="$need libwebp-dev"
 { pkg-config --exists libtiff-4 2>/dev/null || [ -f /usr/include/x86_64-linux-gnu/tiffio.h ] || [ -f /usr/include/tiffio.h ]; } || need="$need libtiff-dev"
 [ -f /usr/include/gif_lib.h ] || need="$need libgif-dev"
+# GStreamer for the zelmarscale plugin, its tools and the plugins its tests use
+{ pkg-config --exists gstreamer-1.0 2>/dev/null && pkg-config --exists gstreamer-check-1.0 2>/dev/null; } ||
+  need="$need libgstreamer1.0-dev"
+pkg-config --exists gstreamer-video-1.0 2>/dev/null || need="$need libgstreamer-plugins-base1.0-dev"
+command -v gst-launch-1.0 >/dev/null 2>&1 || need="$need gstreamer1.0-tools"
+gst_plugins=$(pkg-config --variable=pluginsdir gstreamer-1.0 2>/dev/null || echo /usr/lib/gstreamer-1.0)
+[ -f "$gst_plugins/libgstvideotestsrc.so" ] || need="$need gstreamer1.0-plugins-base"
+[ -f "$gst_plugins/libgstmatroska.so" ] || need="$need gstreamer1.0-plugins-good"
+# ffmpeg and ffprobe for the zelmar stream pipeline tests
+command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1 || need="$need ffmpeg"
+# The Python module (python/) for Debian's interpreter: headers, pybind11 and
+# numpy to build it; PIL, Dask, OpenCV and pytest for its tests and example;
+# setuptools, wheel, pip and venv for `pip install ./python`
+for package in python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pil \
+    python3-dask python3-distributed python3-opencv python3-pytest python3-setuptools \
+    python3-wheel python3-pip python3-venv; do
+  dpkg-query -W -f='${Status}' $package 2>/dev/null | grep -q "ok installed" || need="$need $package"
+done
 [ -n "$need" ] || exit 0
 echo "installing:$need"
 SUDO=""

@@ -70,7 +70,20 @@
  * Threads. A scaler runs one frame at a time; different scalers share no
  * mutable state and may run on different threads at once. The process-wide
  * scaler of zelmarStart has no lock: call those three functions from one
- * thread, or serialise them.
+ * thread, or serialise them. With the threads option a scaler keeps worker
+ * threads for its life, each with row buffers of its own; under a
+ * memoryLimit it keeps only as many as fit (see zelmarMemoryNeeded). A
+ * child of fork() inherits such a scaler but not its workers: there the
+ * scaler makes every frame on the calling thread, with the same bytes, and
+ * zelmarDestroy frees it without waiting for the workers (which live on in
+ * the parent, whose scaler is unchanged).
+ *
+ * Memory. zelmarCreate allocates everything a scaler needs; zelmarMemoryNeeded
+ * tells how much beforehand, and the memoryLimit option refuses more. A
+ * linear or cubic shrink keeps rows of the picture's width for every
+ * vertical tap (about 4 x source height / picture height for the cubic), so
+ * a tall source shrunk into a low, wide picture costs far more than its
+ * frames, and so does its work per frame.
  *
  * Errors. The reentrant functions return a ZelmarError; a refused call
  * writes nothing and leaves the scaler usable. zelmarResize returns
@@ -193,7 +206,8 @@ typedef enum ZelmarError {
   ZELMAR_ERROR_ALIGNMENT = 12,         /* a buffer address or stride not a multiple of 4 */
   ZELMAR_ERROR_ARITHMETIC = 13,        /* arithmetic is not one of the ZELMAR_ARITHMETIC_ values */
   ZELMAR_ERROR_GEOMETRY = 14,          /* geometry is not one of the ZELMAR_GEOMETRY_ values */
-  ZELMAR_ERROR_FOURTH_BYTE = 15        /* fourthByte is not one of the ZELMAR_FOURTH_BYTE_ values */
+  ZELMAR_ERROR_FOURTH_BYTE = 15,       /* fourthByte is not one of the ZELMAR_FOURTH_BYTE_ values */
+  ZELMAR_ERROR_MEMORY_LIMIT = 16       /* the scaler would allocate more than options.memoryLimit */
 } ZelmarError;
 /* The name of code 6 in the first release. */
 #define ZELMAR_ERROR_PICTURE_WIDTH ZELMAR_ERROR_PICTURE_SIZE
@@ -229,7 +243,13 @@ typedef enum ZelmarError {
  *   PACKED          16-bit lanes. Sums of the cubic and widened filters are
  *                   rounded to nearest (in the engine geometry the cubic
  *                   rows' left and right edge pixels truncate, as in the
- *                   scalar form). The default, and the fastest.
+ *                   scalar form). In the centred geometry, where the 4-tap
+ *                   cubic serves both directions and the height changes,
+ *                   the rows between the two passes keep 4 fractional bits
+ *                   (12.4 fixed point: floor((S + 512) / 1024) of each row
+ *                   sum S), and only the column sum T of those is rounded
+ *                   to a byte, floor((T + 2^17) / 2^18). The default, and
+ *                   the fastest.
  *   SCALAR          32-bit scalar arithmetic: the cubic truncates its sums;
  *                   with ZELMAR_FOURTH_BYTE_ENGINE the fourth byte is 0
  *                   except in pixels that are plain copies of a source
@@ -274,6 +294,14 @@ typedef struct ZelmarOptions {
   double pictureAspect;  /* picture width / height (16.0 / 9 for 16:9), for the
                             largest picture of that shape in the destination,
                             centred; 0 (default): pictureWidth x pictureHeight */
+  uint64_t memoryLimit;  /* the most bytes the scaler may allocate, as
+                            zelmarMemoryNeeded counts them; 0 (default): no
+                            limit. When the row buffers that each extra
+                            thread needs would pass it, fewer threads share
+                            the frame (down to the caller's alone, with
+                            the same bytes out); when even that passes it,
+                            zelmarCreate refuses with
+                            ZELMAR_ERROR_MEMORY_LIMIT */
 } ZelmarOptions;
 
 /* Options of the first release ended after threads (40 bytes, with arithmetic
@@ -281,6 +309,9 @@ typedef struct ZelmarOptions {
  * fillColour with red in byte 0, a pictureWidth of 0 meaning the destination
  * width rounded down to even, and the engine geometry and fourth byte. */
 #define ZELMAR_OPTIONS_SIZE_0_1 40
+/* Options of the second release ended after pictureAspect (64 bytes); a
+ * structSize of that size has no memory limit. */
+#define ZELMAR_OPTIONS_SIZE_0_2 64
 
 /* An opaque scaler. */
 typedef struct ZelmarScaler ZelmarScaler;
@@ -308,6 +339,27 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarCreate(int32_t dstWidth, int32_t dstHei
                                                 int32_t srcWidth, int32_t srcHeight,
                                                 const ZelmarOptions *options,
                                                 ZelmarScaler **scaler);
+
+/*
+ * zelmarMemoryNeeded - the bytes zelmarCreate would allocate for a scaler of
+ * these sizes and options (null for the defaults), without allocating: its
+ * weight tables, row buffers (one set for each thread that shares a frame)
+ * and the scaler itself; the stacks of worker threads, which the system
+ * reserves, are not counted. Returns what zelmarCreate would return, short
+ * of running out of memory, and sets *bytes:
+ *   ZELMAR_OK                  the bytes the scaler will hold, with as many
+ *                              threads as options.memoryLimit lets share a
+ *                              frame;
+ *   ZELMAR_ERROR_MEMORY_LIMIT  the bytes of the scaler on the caller's
+ *                              thread alone, which pass the limit;
+ *   any other code             0.
+ * The cost follows the shape (see Memory): 11 x 32767 into 32767 x 16 with
+ * the cubic takes about 1 GiB for each thread that shares its frames.
+ */
+ZELMAR_API ZelmarError ZELMAR_CALL zelmarMemoryNeeded(int32_t dstWidth, int32_t dstHeight,
+                                                      int32_t srcWidth, int32_t srcHeight,
+                                                      const ZelmarOptions *options,
+                                                      uint64_t *bytes);
 
 /*
  * zelmarScale - scale one frame.

@@ -58,6 +58,7 @@ class Options {
   Options& fourthByte(FourthByte b) { options_.fourthByte = static_cast<int32_t>(b); return *this; }
   Options& arithmetic(Arithmetic a) { options_.arithmetic = static_cast<int32_t>(a); return *this; }
   Options& threads(int32_t count) { options_.threads = count; return *this; }
+  Options& memoryLimit(uint64_t bytes) { options_.memoryLimit = bytes; return *this; }
   // Centres the picture and fills the bands around it with a colour given
   // as 0xRRGGBB.
   Options& letterbox(uint32_t fillColour = 0x000000u) {

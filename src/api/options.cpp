@@ -14,7 +14,16 @@ constexpr std::size_t kFirstLayoutSize = ZELMAR_OPTIONS_SIZE_0_1;
 static_assert(offsetof(ZelmarOptions, geometry) == kFirstLayoutSize,
               "the first release's fields come first, unmoved");
 
+// The second release's options ended after pictureAspect.
+constexpr std::size_t kSecondLayoutSize = ZELMAR_OPTIONS_SIZE_0_2;
+static_assert(offsetof(ZelmarOptions, memoryLimit) == kSecondLayoutSize,
+              "the second release's fields come next, unmoved");
+
 bool firstLayout(const ZelmarOptions& o) { return o.structSize == kFirstLayoutSize; }
+
+bool knownLayout(std::size_t size) {
+  return size == sizeof(ZelmarOptions) || size == kSecondLayoutSize || size == kFirstLayoutSize;
+}
 
 ZelmarOptions defaultsOfSize(std::size_t size) {
   ZelmarOptions o{};
@@ -100,7 +109,7 @@ ZelmarError placePicture(const ZelmarOptions& o, int32_t dstWidth, int32_t dstHe
 
 void fillDefaultOptions(ZelmarOptions* options, std::size_t size) {
   if (!options || size < sizeof(uint32_t)) return;
-  if (size != sizeof(ZelmarOptions) && size != kFirstLayoutSize) {
+  if (!knownLayout(size)) {
     const uint32_t unknown = 0;
     std::memcpy(options, &unknown, sizeof unknown);
     return;
@@ -115,7 +124,7 @@ ZelmarError readOptions(const ZelmarOptions* options, int32_t dstWidth, int32_t 
   if (options) {
     uint32_t size;
     std::memcpy(&size, options, sizeof size);
-    if (size != sizeof(ZelmarOptions) && size != kFirstLayoutSize) return ZELMAR_ERROR_OPTIONS;
+    if (!knownLayout(size)) return ZELMAR_ERROR_OPTIONS;
     std::memcpy(&o, options, size);  // no byte past the caller's structure
   }
   if (dstWidth < kMinActiveSize || dstHeight < kMinActiveSize || dstWidth > kMaxActiveSize ||
@@ -139,6 +148,7 @@ ZelmarError readOptions(const ZelmarOptions* options, int32_t dstWidth, int32_t 
   config.geometry = o.geometry == ZELMAR_GEOMETRY_ENGINE ? SamplingGeometry::Engine : SamplingGeometry::Centred;
   config.fourthByte = fourthByteOf(o.fourthByte);
   settings.threads = o.threads;
+  settings.memoryLimit = o.memoryLimit;  // 0, no limit, in the layouts before it
 
   const int32_t height = config.pictureHeight ? config.pictureHeight
                          : config.letterbox ? letterboxHeight(config.width, dstHeight, config.aspect)

@@ -19,6 +19,7 @@ void fillDefaultOptions(ZelmarOptions* options, std::size_t size);
 struct ScalerSettings {
   EngineConfig engine;
   int32_t threads = 0;
+  uint64_t memoryLimit = 0;  // bytes; 0: none
 };
 
 // Reads options (null: the defaults) for a scaler of these sizes. Only

@@ -45,8 +45,8 @@ void runBand(void* context, int32_t band) {
 }
 
 // Buffers and threads for bands 1 and up. False when memory or threads ran out.
-bool prepareBands(ZelmarScaler& s, int32_t threads) {
-  s.bands = std::max(1, std::min(threads, s.engine.activeHeight));
+bool prepareBands(ZelmarScaler& s, int32_t bands) {
+  s.bands = bands;
   if (s.bands == 1) return true;
   try {
     s.bandRows.resize(std::size_t(s.bands - 1));
@@ -56,6 +56,40 @@ bool prepareBands(ZelmarScaler& s, int32_t threads) {
   for (zelmar::RowBuffers& rows : s.bandRows)
     if (!zelmar::allocateRowBuffers(s.engine, rows)) return false;
   return s.workers.start(s.bands - 1);
+}
+
+// The bytes a scaler of this engine plan holds with bands bands: the scaler,
+// the engine's own allocations and, for each further band, its row buffers
+// and its worker.
+uint64_t bytesWithBands(const zelmar::EnginePlan& plan, int32_t bands) {
+  const uint64_t further = uint64_t(bands - 1);
+  return sizeof(ZelmarScaler) + plan.bytes() +
+         further * (sizeof(zelmar::RowBuffers) + plan.rows.bytes() + zelmar::WorkerPool::kBytesPerWorker);
+}
+
+// How a scaler of these settings is made, before anything is allocated.
+struct ScalerPlan {
+  zelmar::EnginePlan engine;
+  int32_t bands = 1;
+  uint64_t bytes = 0;
+};
+
+// The plan for settings whose sizes passed readOptions: as many bands as
+// threads (one per picture row at most) and the memory limit allow.
+ZelmarError planScaler(const zelmar::ScalerSettings& settings, ScalerPlan& plan) {
+  if (!zelmar::planEngine(settings.engine, plan.engine)) return ZELMAR_ERROR_SOURCE_SIZE;
+  const uint64_t limit = settings.memoryLimit;
+  int32_t bands = std::max(1, std::min(settings.threads, plan.engine.activeHeight));
+  plan.bands = 1;
+  plan.bytes = bytesWithBands(plan.engine, 1);
+  if (limit && plan.bytes > limit) return ZELMAR_ERROR_MEMORY_LIMIT;
+  if (limit && bands > 1) {
+    const uint64_t perBand = bytesWithBands(plan.engine, 2) - plan.bytes;
+    bands = int32_t(std::min<uint64_t>(uint64_t(bands), 1 + (limit - plan.bytes) / perBand));
+  }
+  plan.bands = bands;
+  plan.bytes = bytesWithBands(plan.engine, bands);
+  return ZELMAR_OK;
 }
 
 }  // namespace
@@ -71,13 +105,15 @@ ZelmarError createScaler(int32_t dstWidth, int32_t dstHeight, int32_t srcWidth, 
   if (ZelmarError e = readOptions(options, dstWidth, dstHeight, srcWidth, srcHeight, settings))
     return e;
   settings.engine.kernels = kernels;
+  ScalerPlan plan;
+  if (ZelmarError e = planScaler(settings, plan)) return e;
 
   std::unique_ptr<ZelmarScaler> s(new (std::nothrow) ZelmarScaler);
   if (!s) return ZELMAR_ERROR_OUT_OF_MEMORY;
   s->destinationWidth = dstWidth;
   s->destinationHeight = dstHeight;
   // The sizes passed the checks, so a failing setup means memory ran out.
-  if (!setupEngine(s->engine, settings.engine) || !prepareBands(*s, settings.threads))
+  if (!setupEngine(s->engine, settings.engine) || !prepareBands(*s, plan.bands))
     return ZELMAR_ERROR_OUT_OF_MEMORY;
   *scaler = s.release();  // the caller's now, until zelmarDestroy
   return ZELMAR_OK;
@@ -100,6 +136,21 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarCreate(int32_t dstWidth, int32_t dstHei
                                                 const ZelmarOptions* options,
                                                 ZelmarScaler** scaler) {
   return zelmar::createScaler(dstWidth, dstHeight, srcWidth, srcHeight, options, nullptr, scaler);
+}
+
+ZELMAR_API ZelmarError ZELMAR_CALL zelmarMemoryNeeded(int32_t dstWidth, int32_t dstHeight,
+                                                      int32_t srcWidth, int32_t srcHeight,
+                                                      const ZelmarOptions* options,
+                                                      uint64_t* bytes) {
+  if (!bytes) return ZELMAR_ERROR_NULL_ARGUMENT;
+  *bytes = 0;
+  zelmar::ScalerSettings settings;
+  if (ZelmarError e = zelmar::readOptions(options, dstWidth, dstHeight, srcWidth, srcHeight, settings))
+    return e;
+  ScalerPlan plan;
+  const ZelmarError e = planScaler(settings, plan);
+  if (e == ZELMAR_OK || e == ZELMAR_ERROR_MEMORY_LIMIT) *bytes = plan.bytes;
+  return e;
 }
 
 ZELMAR_API ZelmarError ZELMAR_CALL zelmarScale(ZelmarScaler* scaler, const void* source,
@@ -150,6 +201,7 @@ ZELMAR_API const char* ZELMAR_CALL zelmarDescribeError(ZelmarError code) {
     case ZELMAR_ERROR_ARITHMETIC: return "arithmetic is not one of the ZELMAR_ARITHMETIC_ values";
     case ZELMAR_ERROR_GEOMETRY: return "geometry is not one of the ZELMAR_GEOMETRY_ values";
     case ZELMAR_ERROR_FOURTH_BYTE: return "fourthByte is not one of the ZELMAR_FOURTH_BYTE_ values";
+    case ZELMAR_ERROR_MEMORY_LIMIT: return "the scaler would allocate more than options.memoryLimit bytes (zelmarMemoryNeeded tells how many)";
   }
   return "unknown error code";
 }

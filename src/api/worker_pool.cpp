@@ -2,6 +2,10 @@
 
 #include <system_error>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -32,11 +36,36 @@ bool lookFor(Ready ready) {
   return ready();
 }
 
+// The process's id, read afresh on every call: a child of fork() has its own.
+long currentProcess() {
+#if defined(_WIN32)
+  return 0;  // no fork()
+#else
+  return long(getpid());
+#endif
+}
+
 }  // namespace
 
-WorkerPool::~WorkerPool() { stop(); }
+WorkerPool::WorkerPool() { new (signalStorage_) Signals; }
+
+WorkerPool::~WorkerPool() {
+  if (inheritedByFork()) {
+    // The threads do not exist here: forget them without joining (a joinable
+    // std::thread would end the process), and leave the signals as they are.
+    for (std::thread& t : threads_) t.detach();
+    return;
+  }
+  stop();
+  signals().~Signals();
+}
+
+bool WorkerPool::inheritedByFork() const {
+  return !threads_.empty() && ownerProcess_ != currentProcess();
+}
 
 bool WorkerPool::start(int32_t workers) {
+  ownerProcess_ = currentProcess();
   try {
     threads_.reserve(std::size_t(workers));
     for (int32_t k = 1; k <= workers; ++k) threads_.emplace_back([this, k] { work(k); });
@@ -48,21 +77,27 @@ bool WorkerPool::start(int32_t workers) {
 }
 
 void WorkerPool::run(Task task, void* context) {
+  if (inheritedByFork()) {
+    for (int32_t band = 0; band <= int32_t(threads_.size()); ++band) task(context, band);
+    return;
+  }
+  Signals& s = signals();
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(s.mutex);
     task_ = task;
     context_ = context;
     pending_.store(int32_t(threads_.size()), std::memory_order_relaxed);
     generation_.fetch_add(1, std::memory_order_release);
   }
-  wake_.notify_all();
+  s.wake.notify_all();
   task(context, 0);
   if (lookFor([this] { return pending_.load(std::memory_order_acquire) == 0; })) return;
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [this] { return pending_.load(std::memory_order_acquire) == 0; });
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.done.wait(lock, [this] { return pending_.load(std::memory_order_acquire) == 0; });
 }
 
 void WorkerPool::work(int32_t band) {
+  Signals& s = signals();
   uint64_t seen = 0;
   for (;;) {
     auto handedOut = [&] {
@@ -70,26 +105,27 @@ void WorkerPool::work(int32_t band) {
              generation_.load(std::memory_order_acquire) != seen;
     };
     if (!lookFor(handedOut)) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, handedOut);
+      std::unique_lock<std::mutex> lock(s.mutex);
+      s.wake.wait(lock, handedOut);
     }
     if (stopping_.load(std::memory_order_acquire)) return;
     seen = generation_.load(std::memory_order_acquire);
     task_(context_, band);
     if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       // The last band: the caller may be asleep, or about to be.
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_.notify_one();
+      std::lock_guard<std::mutex> lock(s.mutex);
+      s.done.notify_one();
     }
   }
 }
 
 void WorkerPool::stop() {
+  Signals& s = signals();
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(s.mutex);
     stopping_.store(true, std::memory_order_release);
   }
-  wake_.notify_all();
+  s.wake.notify_all();
   for (std::thread& t : threads_)
     if (t.joinable()) t.join();
   threads_.clear();

@@ -9,8 +9,13 @@
 
 namespace zelmar {
 
-void runCubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const SourceView& source,
-                  const DestinationView& picture, int32_t firstRow, int32_t endRow) {
+namespace {
+
+// Pixel is uint32_t for rows of bytes, uint64_t for wide rows.
+template <typename Pixel>
+void cubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const SourceView& source,
+               const DestinationView& picture, int32_t firstRow, int32_t endRow) {
+  constexpr bool kWide = sizeof(Pixel) == 8;
   const KernelChoice& kernels = engine.kernels;
   const CubicTable& table = *engine.cubicTable;
   const RowPlan& plan = engine.hPlan.view();
@@ -20,11 +25,15 @@ void runCubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const SourceVi
   const AxisSampling v = verticalSampling(engine);
   const int32_t vStep = v.step;
 
-  uint32_t* buffers[4];
-  for (int32_t k = 0; k < 4; ++k) buffers[k] = rowBlock + std::ptrdiff_t(k) * width;
-  auto filterRow = [&](uint32_t* out, int32_t row) {
-    cubicRow(out, source.row(std::min(row, lastRow)), h.ranges, h.start, h.step, table, srcW,
-             kernels, plan);
+  Pixel* buffers[4];
+  for (int32_t k = 0; k < 4; ++k)
+    buffers[k] = reinterpret_cast<Pixel*>(rowBlock) + std::ptrdiff_t(k) * width;
+  auto filterRow = [&](Pixel* out, int32_t row) {
+    const uint32_t* in = source.row(std::min(row, lastRow));
+    if constexpr (kWide)
+      cubicRowWide(out, in, h.ranges, h.start, h.step, table, srcW, kernels, plan);
+    else
+      cubicRow(out, in, h.ranges, h.start, h.step, table, srcW, kernels, plan);
   };
 
   // Buffers 0 to 3 hold rows n - 1 to n + 2 of the first row's position; the
@@ -37,9 +46,16 @@ void runCubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const SourceVi
   int32_t rotation = 0;  // buffer of the oldest row, overwritten next
   for (int32_t y = firstRow; y < endRow;) {
     const RowBatch batch = batchRows(picture, y, endRow, u, vStep);
-    cubicColumnRows(batch.rows, batch.phases, batch.count, buffers[rotation],
-                    buffers[(rotation + 1) & 3], buffers[(rotation + 2) & 3],
-                    buffers[(rotation + 3) & 3], width, table, kernels);
+    const Pixel* r0 = buffers[rotation];
+    const Pixel* r1 = buffers[(rotation + 1) & 3];
+    const Pixel* r2 = buffers[(rotation + 2) & 3];
+    const Pixel* r3 = buffers[(rotation + 3) & 3];
+    if constexpr (kWide)
+      cubicColumnRowsFromWide(batch.rows, batch.phases, batch.count, r0, r1, r2, r3, width, table,
+                              kernels);
+    else
+      cubicColumnRows(batch.rows, batch.phases, batch.count, r0, r1, r2, r3, width, table,
+                      kernels);
     if (engine.opaque)
       for (int32_t i = 0; i < batch.count; ++i) makeOpaque(batch.rows[i], width);
     y += batch.count;
@@ -53,6 +69,16 @@ void runCubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const SourceVi
       rotation = (rotation + 1) & 3;
     }
   }
+}
+
+}  // namespace
+
+void runCubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const SourceView& source,
+                  const DestinationView& picture, int32_t firstRow, int32_t endRow) {
+  if (engine.wideRows)
+    cubicRows<uint64_t>(engine, rowBlock, source, picture, firstRow, endRow);
+  else
+    cubicRows<uint32_t>(engine, rowBlock, source, picture, firstRow, endRow);
 }
 
 }  // namespace zelmar

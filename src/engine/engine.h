@@ -5,6 +5,7 @@
 // reads it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -85,6 +86,34 @@ struct RowBuffers {
   OwnedArray<uint32_t*> ring;
 };
 
+// The sizes of one band's row buffers, in elements of their arrays; setup
+// decides them before allocating, and allocates exactly these.
+struct RowBufferSizes {
+  std::size_t blockElements = 0;
+  std::size_t ringEntries = 0;
+  std::size_t rowLength = 0;  // elements of block from one ring row to the next
+  std::size_t bytes() const {
+    return blockElements * sizeof(decltype(RowBuffers::block)::element_type) +
+           ringEntries * sizeof(decltype(RowBuffers::ring)::element_type);
+  }
+};
+
+// Every allocation a setup makes, decided from the sizes and options before
+// any is made: setup allocates what the plan says, and the memory a scaler
+// will take is read from it without allocating.
+struct EnginePlan {
+  int32_t activeHeight = 0;  // the picture rows that bands of a frame share
+  int32_t hTapCount = 0;
+  int32_t vTapCount = 0;
+  std::size_t hTapTableEntries = 0;  // 0: the direction does not shrink
+  std::size_t vTapTableEntries = 0;
+  bool cubicTable = false;
+  std::size_t rowPlanBytes = 0;  // the packed row filter's plan (OwnedRowPlan)
+  RowBufferSizes rows;           // each band's
+  // The engine's own allocations: tables, row plan and band 0's rows.
+  std::size_t bytes() const;
+};
+
 struct ResizeEngine {
   int32_t activeWidth = 0;
   int32_t activeHeight = 0;
@@ -111,7 +140,14 @@ struct ResizeEngine {
   HalfSize hHalf = HalfSize::None;
   HalfSize vHalf = HalfSize::None;
   std::unique_ptr<CubicTable> cubicTable;  // when a direction uses the fixed cubic
+  // The 4-tap cubic in both directions, centred and packed, and the height
+  // resampled: the rows between the two filters are wide (four 16-bit lanes
+  // per pixel in 12.4 fixed point, cubicRowWide), so only the column filter
+  // rounds to bytes. At an unchanged height the rows stay bytes, so that
+  // the frame is the horizontal filter's rows exactly.
+  bool wideRows = false;
   RowBuffers rows;                         // band 0's rows
+  EnginePlan plan;                         // what setup allocated
   // Where each destination pixel of a cubic or tap row reads, with the
   // weights laid out for the kernel set; empty for the other filters and in
   // the scalar forms.
@@ -136,13 +172,18 @@ int32_t letterboxHeight(int32_t width, int32_t height, double aspect);
 // nothing that a frame could use.
 bool setupEngine(ResizeEngine& engine, const EngineConfig& config);
 
-// Row buffers of the sizes the engine's mode needs (none for the stretch copies),
-// with the ring index filled. False when an allocation fails.
+// The plan of a setup for config, allocating nothing. False when the sizes
+// are refused.
+bool planEngine(const EngineConfig& config, EnginePlan& plan);
+
+// Row buffers of the sizes the engine's plan gives (none for the stretch
+// copies), with the ring index filled. False when an allocation fails.
 bool allocateRowBuffers(const ResizeEngine& engine, RowBuffers& buffers);
 
-// Ring row length: the active width rounded up to even.
+// Words (32-bit) of one intermediate row: the active width rounded up to
+// even, twice that for wide rows.
 inline int32_t ringRowLength(const ResizeEngine& engine) {
-  return (engine.activeWidth + 1) & ~1;
+  return ((engine.activeWidth + 1) & ~1) * (engine.wideRows ? 2 : 1);
 }
 
 }  // namespace zelmar

@@ -32,11 +32,18 @@ void runRingRows(const ResizeEngine& engine, uint32_t* const* ring, const Source
   const int32_t vStep = v.step;
   const HalfSize vHalf = engine.vHalf;
   const RowPlan& plan = engine.hPlan.view();
+  // Wide rows (the cubic both ways, centred) hold two words per pixel.
+  const bool wide = engine.wideRows;
+  const int32_t rowWords = wide ? 2 * width : width;
+  auto asWide = [](uint32_t* row) { return reinterpret_cast<uint64_t*>(row); };
 
   auto filterRow = [&](uint32_t* out, const uint32_t* in) {
     if (engine.hTapTable)
       tapRow(out, in, engine.hTapTable.get(), engine.hTapCount, h.ranges, srcW, h.start, h.step,
              h.half, kernels, plan);
+    else if (wide)
+      cubicRowWide(asWide(out), in, h.ranges, h.start, h.step, *engine.cubicTable, srcW, kernels,
+                   plan);
     else if (mode == kFilterCubic)
       cubicRow(out, in, h.ranges, h.start, h.step, *engine.cubicTable, srcW, kernels, plan);
     else
@@ -54,7 +61,7 @@ void runRingRows(const ResizeEngine& engine, uint32_t* const* ring, const Source
   for (int32_t j = 0, previous = -1; j < n; ++j) {
     const int32_t r = std::clamp(whole + 1 - n / 2 + j, 0, srcH - 1);
     if (r == previous)
-      copyRow(ring[j], ring[j - 1], width);
+      copyRow(ring[j], ring[j - 1], rowWords);
     else
       filterRow(ring[j], source.row(r));
     previous = r;
@@ -71,8 +78,13 @@ void runRingRows(const ResizeEngine& engine, uint32_t* const* ring, const Source
       fraction += vStep;
     } else if (mode == kFilterCubic) {
       const RowBatch batch = batchRows(picture, y, endRow, fraction, vStep);
-      cubicColumnRows(batch.rows, batch.phases, batch.count, window[0], window[1], window[2],
-                      window[3], width, *engine.cubicTable, kernels);
+      if (wide)
+        cubicColumnRowsFromWide(batch.rows, batch.phases, batch.count, asWide(window[0]),
+                                asWide(window[1]), asWide(window[2]), asWide(window[3]), width,
+                                *engine.cubicTable, kernels);
+      else
+        cubicColumnRows(batch.rows, batch.phases, batch.count, window[0], window[1], window[2],
+                        window[3], width, *engine.cubicTable, kernels);
       y += batch.count;
     } else {
       linearColumn(picture.row(y++), window[0], window[1], width, fraction, kernels);
@@ -83,7 +95,7 @@ void runRingRows(const ResizeEngine& engine, uint32_t* const* ring, const Source
 
     for (int32_t m = fraction >> 16; m > 0; --m) {
       if (rowsTaken >= srcH)  // below the bottom edge: repeat the newest row
-        copyRow(ring[head], ring[head == 0 ? n - 1 : head - 1], width);
+        copyRow(ring[head], ring[head == 0 ? n - 1 : head - 1], rowWords);
       else
         filterRow(ring[head], source.row(rowsTaken));
       ++rowsTaken;

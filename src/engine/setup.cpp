@@ -8,6 +8,8 @@
 #include "engine/engine.h"
 #include "engine/row_geometry.h"
 #include "engine/weight_tables.h"
+#include "kernels/packed_kernels.h"
+#include "kernels/row_plan.h"
 
 namespace zelmar {
 
@@ -32,22 +34,85 @@ bool sourceFits(FilterMode mode, int32_t srcW, int32_t srcH, int32_t activeW, in
   }
 }
 
-// One direction of the linear and cubic filters: the tap count and, when the direction
-// shrinks, its TapTable, normalised in the layout of the filter form. False
-// when the allocation fails.
-bool prepareDirection(FilterMode mode, int32_t src, int32_t act, TapKernel cubicKind,
-                      FilterForm form, int32_t& tapCount, OwnedArray<int32_t>& table) {
-  if (src <= act) {
-    tapCount = mode == kFilterLinear ? 2 : 4;
-    return true;
-  }
-  tapCount = mode == kFilterLinear ? tentTapCount(src, act) : cubicTapCount(src, act);
-  table = allocateArray<int32_t>(std::size_t(kPhases) * tapCount);
+// Taps of one direction of the linear and cubic filters: a fixed count
+// where it does not shrink, a widened kernel's where it does.
+int32_t tapCountOf(FilterMode mode, int32_t src, int32_t act) {
+  if (src <= act) return mode == kFilterLinear ? 2 : 4;
+  return mode == kFilterLinear ? tentTapCount(src, act) : cubicTapCount(src, act);
+}
+
+// A shrinking direction's TapTable, normalised in the layout of the filter
+// form. False when the allocation fails.
+bool prepareTapTable(FilterMode mode, int32_t src, int32_t act, TapKernel cubicKind,
+                     FilterForm form, int32_t tapCount, std::size_t entries,
+                     OwnedArray<int32_t>& table) {
+  if (entries == 0) return true;
+  table = allocateArray<int32_t>(entries);
   if (!table) return false;
   fillTapTable(table.get(), mode == kFilterLinear ? TapKernel::Tent : cubicKind, src, act,
                tapCount);
   normaliseTapTable(table.get(), tapCount, form);
   return true;
+}
+
+// The bytes OwnedRowPlan::build allocates for a plan of these taps and width:
+// the weights with room to start on a cache line, one sample per pixel and,
+// for the 4-tap cubic in sets with a group kernel, per-pixel weights.
+std::size_t rowPlanBytes(const PackedKernels& packed, RowFilter filter, int32_t taps,
+                         int32_t width) {
+  constexpr std::size_t kLineSlack = 64 / sizeof(int32_t) - 1;
+  std::size_t bytes = (std::size_t(rowWeightTableWords(packed, taps)) + kLineSlack) * sizeof(int32_t) +
+                      std::size_t(width) * sizeof(RowSample);
+  if (filter == RowFilter::Cubic && packed.cubicRowGroups)
+    bytes += (std::size_t(width / 8) * kRowGroupWords + kLineSlack) * sizeof(int32_t);
+  return bytes;
+}
+
+// The row buffers of one band in the engine's mode: four rows of the
+// active width (twice the words when wide) for the fixed cubic, vTapCount
+// ring rows with the doubled index for the linear and cubic filters, none
+// for the stretch copies.
+RowBufferSizes rowBufferSizes(const ResizeEngine& engine, int32_t vTapCount) {
+  RowBufferSizes sizes;
+  if (engine.filterMode == kFilterFixedCubic) {
+    sizes.rowLength = std::size_t(engine.activeWidth) * (engine.wideRows ? 2 : 1);
+    sizes.blockElements = 4 * sizes.rowLength;
+  } else if (engine.filterMode == kFilterLinear || engine.filterMode == kFilterCubic) {
+    sizes.rowLength = std::size_t(ringRowLength(engine));
+    sizes.blockElements = std::size_t(vTapCount) * sizes.rowLength;
+    sizes.ringEntries = std::size_t(2) * vTapCount - 1;
+  }
+  return sizes;
+}
+
+// What setup will allocate for an engine whose fields are set; decides
+// whether its intermediate rows are wide, which their sizes follow.
+EnginePlan planOf(ResizeEngine& engine) {
+  EnginePlan plan;
+  plan.activeHeight = engine.activeHeight;
+  const FilterMode mode = engine.filterMode;
+  const bool shrinksH = engine.sourceWidth > engine.activeWidth;
+  const bool shrinksV = engine.sourceHeight > engine.activeHeight;
+  const bool taps = mode == kFilterLinear || mode == kFilterCubic;
+  if (taps) {
+    plan.hTapCount = tapCountOf(mode, engine.sourceWidth, engine.activeWidth);
+    plan.vTapCount = tapCountOf(mode, engine.sourceHeight, engine.activeHeight);
+    if (shrinksH) plan.hTapTableEntries = std::size_t(kPhases) * plan.hTapCount;
+    if (shrinksV) plan.vTapTableEntries = std::size_t(kPhases) * plan.vTapCount;
+  }
+  plan.cubicTable = mode == kFilterFixedCubic || (mode == kFilterCubic && (!shrinksH || !shrinksV));
+  if (engine.kernels.packedFilters()) {
+    if (taps && shrinksH)
+      plan.rowPlanBytes = rowPlanBytes(*engine.kernels.packed, RowFilter::Tap, plan.hTapCount,
+                                       engine.activeWidth);
+    else if (mode == kFilterFixedCubic || mode == kFilterCubic)
+      plan.rowPlanBytes = rowPlanBytes(*engine.kernels.packed, RowFilter::Cubic, 4, engine.activeWidth);
+  }
+  engine.wideRows = engine.geometry == SamplingGeometry::Centred &&
+                    engine.kernels.packedFilters() && plan.cubicTable && !plan.hTapTableEntries &&
+                    !plan.vTapTableEntries && engine.activeHeight != engine.sourceHeight;
+  plan.rows = rowBufferSizes(engine, plan.vTapCount);
+  return plan;
 }
 
 // The plan of the packed cubic and tap row filters: where each destination
@@ -77,51 +142,31 @@ bool prepareEngine(ResizeEngine& engine) {
   const int32_t srcW = engine.sourceWidth, srcH = engine.sourceHeight;
   const FilterMode mode = engine.filterMode;
   const FilterForm form = engine.kernels.arithmetic.filters;
-  if (mode == kFilterLinear || mode == kFilterCubic) {
-    // The engine geometry widens the horizontal cubic with a = -1, the
-    // centred one with the vertical kernel's a = -0.75.
-    const TapKernel horizontal = engine.geometry == SamplingGeometry::Centred ? TapKernel::CubicVertical
-                                                                      : TapKernel::CubicHorizontal;
-    if (!prepareDirection(mode, srcW, engine.activeWidth, horizontal, form, engine.hTapCount,
-                          engine.hTapTable) ||
-        !prepareDirection(mode, srcH, engine.activeHeight, TapKernel::CubicVertical, form,
-                          engine.vTapCount, engine.vTapTable))
-      return false;
-  }
+  const EnginePlan& plan = engine.plan;
+  engine.hTapCount = plan.hTapCount;
+  engine.vTapCount = plan.vTapCount;
+  // The engine geometry widens the horizontal cubic with a = -1, the
+  // centred one with the vertical kernel's a = -0.75.
+  const TapKernel horizontal = engine.geometry == SamplingGeometry::Centred ? TapKernel::CubicVertical
+                                                                    : TapKernel::CubicHorizontal;
+  if (!prepareTapTable(mode, srcW, engine.activeWidth, horizontal, form, plan.hTapCount,
+                       plan.hTapTableEntries, engine.hTapTable) ||
+      !prepareTapTable(mode, srcH, engine.activeHeight, TapKernel::CubicVertical, form,
+                       plan.vTapCount, plan.vTapTableEntries, engine.vTapTable))
+    return false;
   engine.hHalf = halfSizeOf(engine, horizontalSampling(engine).step, engine.hTapTable.get(),
                            engine.hTapCount);
   engine.vHalf = halfSizeOf(engine, verticalSampling(engine).step, engine.vTapTable.get(),
                            engine.vTapCount);
-  const bool usesCubicTable = mode == kFilterFixedCubic ||
-                              (mode == kFilterCubic && (!engine.hTapTable || !engine.vTapTable));
-  if (usesCubicTable) {
+  if (plan.cubicTable) {
     engine.cubicTable = makeCubicTable();
     if (!engine.cubicTable) return false;
   }
   return allocateRowBuffers(engine, engine.rows) && planHorizontalRows(engine);
 }
 
-}  // namespace
-
-// The picture keeps the aspect e of a frame as wide as the destination.
-int32_t letterboxHeight(int32_t width, int32_t height, double aspect) {
-  const DoubleRounding rounding;
-  const double e = (aspect > 0 && aspect <= 1) ? aspect : 1.0;  // NaN counts as 1
-  double h = std::trunc((width * e) / ((double(width) / height) * 0.75));
-  if (!(h <= height)) h = height;  // also when the quotient is not a number
-  if (h < 0) h = 0;
-  return int32_t(h);
-}
-
-SizeProblem checkSizes(FilterMode mode, int32_t activeWidth, int32_t activeHeight,
-                       int32_t srcWidth, int32_t srcHeight) {
-  if (activeWidth < kMinActiveSize || activeHeight < kMinActiveSize) return SizeProblem::ActiveTooSmall;
-  if (activeWidth > kMaxActiveSize || activeHeight > kMaxActiveSize) return SizeProblem::ActiveTooLarge;
-  if (!sourceFits(mode, srcWidth, srcHeight, activeWidth, activeHeight)) return SizeProblem::SourceSize;
-  return SizeProblem::None;
-}
-
-bool setupEngine(ResizeEngine& engine, const EngineConfig& config) {
+// The engine's fields for config, before anything is allocated.
+void configure(ResizeEngine& engine, const EngineConfig& config) {
   engine = ResizeEngine{};
   engine.activeWidth = config.width;
   engine.activeHeight = config.pictureHeight ? config.pictureHeight
@@ -145,29 +190,68 @@ bool setupEngine(ResizeEngine& engine, const EngineConfig& config) {
                         config.fourthByte != FourthByteRule::Engine &&
                         engine.activeWidth == engine.sourceWidth &&
                         engine.activeHeight == engine.sourceHeight;
-  if (checkSizes(engine.filterMode, engine.activeWidth, engine.activeHeight, engine.sourceWidth,
-                 engine.sourceHeight) != SizeProblem::None)
-    return false;
+}
+
+bool sizesServed(const ResizeEngine& engine) {
+  return checkSizes(engine.filterMode, engine.activeWidth, engine.activeHeight, engine.sourceWidth,
+                    engine.sourceHeight) == SizeProblem::None;
+}
+
+}  // namespace
+
+// The picture keeps the aspect e of a frame as wide as the destination.
+int32_t letterboxHeight(int32_t width, int32_t height, double aspect) {
+  const DoubleRounding rounding;
+  const double e = (aspect > 0 && aspect <= 1) ? aspect : 1.0;  // NaN counts as 1
+  double h = std::trunc((width * e) / ((double(width) / height) * 0.75));
+  if (!(h <= height)) h = height;  // also when the quotient is not a number
+  if (h < 0) h = 0;
+  return int32_t(h);
+}
+
+SizeProblem checkSizes(FilterMode mode, int32_t activeWidth, int32_t activeHeight,
+                       int32_t srcWidth, int32_t srcHeight) {
+  if (activeWidth < kMinActiveSize || activeHeight < kMinActiveSize) return SizeProblem::ActiveTooSmall;
+  if (activeWidth > kMaxActiveSize || activeHeight > kMaxActiveSize) return SizeProblem::ActiveTooLarge;
+  if (!sourceFits(mode, srcWidth, srcHeight, activeWidth, activeHeight)) return SizeProblem::SourceSize;
+  return SizeProblem::None;
+}
+
+std::size_t EnginePlan::bytes() const {
+  return (hTapTableEntries + vTapTableEntries) * sizeof(int32_t) +
+         (cubicTable ? sizeof(CubicTable) : 0) + rowPlanBytes + rows.bytes();
+}
+
+bool planEngine(const EngineConfig& config, EnginePlan& plan) {
+  ResizeEngine engine;
+  configure(engine, config);
+  if (!sizesServed(engine)) return false;
+  plan = planOf(engine);
+  return true;
+}
+
+bool setupEngine(ResizeEngine& engine, const EngineConfig& config) {
+  configure(engine, config);
+  if (!sizesServed(engine)) return false;
+  engine.plan = planOf(engine);
   if (prepareEngine(engine)) return true;
   engine = ResizeEngine{};
   return false;
 }
 
 bool allocateRowBuffers(const ResizeEngine& engine, RowBuffers& buffers) {
-  if (engine.filterMode == kFilterFixedCubic) {
-    buffers.block = allocateArray<uint32_t>(std::size_t(4) * engine.activeWidth);
-    return buffers.block != nullptr;
-  }
-  if (engine.filterMode != kFilterLinear && engine.filterMode != kFilterCubic) return true;
-  const int32_t rowLength = ringRowLength(engine);
-  const int32_t n = engine.vTapCount;
-  buffers.block = allocateArray<uint32_t>(std::size_t(n) * rowLength);
-  buffers.ring = allocateArray<uint32_t*>(std::size_t(2) * n - 1);
-  if (!buffers.block || !buffers.ring) return false;
+  const RowBufferSizes& sizes = engine.plan.rows;
+  if (sizes.blockElements == 0) return true;
+  buffers.block = allocateArray<uint32_t>(sizes.blockElements);
+  if (!buffers.block) return false;
+  if (sizes.ringEntries == 0) return true;
+  buffers.ring = allocateArray<uint32_t*>(sizes.ringEntries);
+  if (!buffers.ring) return false;
   // The ring index is doubled so that any vTapCount consecutive entries
   // from a slot below vTapCount name every ring row once, in cyclic order.
-  for (int32_t i = 0; i < 2 * n - 1; ++i)
-    buffers.ring[i] = buffers.block.get() + std::ptrdiff_t(i % n) * rowLength;
+  const std::size_t n = (sizes.ringEntries + 1) / 2;
+  for (std::size_t i = 0; i < sizes.ringEntries; ++i)
+    buffers.ring[i] = buffers.block.get() + std::ptrdiff_t(i % n * sizes.rowLength);
   return true;
 }
 

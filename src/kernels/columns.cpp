@@ -35,6 +35,19 @@ void cubicColumnsPortable(uint32_t* const* dst, const int32_t* const* weights, i
     cubicColumnPortable(dst[i], row0, row1, row2, row3, count, weights[i]);
 }
 
+void cubicColumnsFromWidePortable(uint32_t* const* dst, const int32_t* const* weights,
+                                  int32_t rows, const uint64_t* row0, const uint64_t* row1,
+                                  const uint64_t* row2, const uint64_t* row3, int32_t count) {
+  using namespace lanes;
+  for (int32_t i = 0; i < rows; ++i)
+    for (int32_t x = 0; x < count; ++x) {
+      Lanes32 sum = splat32(kWideColumnHalf);
+      pairMultiplyAdd(sum, widenWide(row0[x]), widenWide(row1[x]), weights[i][0]);
+      pairMultiplyAdd(sum, widenWide(row2[x]), widenWide(row3[x]), weights[i][2]);
+      dst[i][x] = packSaturate(shiftRight(sum, kWideColumnShift));
+    }
+}
+
 void tapColumnPortable(uint32_t* dst, const uint32_t* const* window, int32_t taps, int32_t count,
                        const int32_t* weights) {
   using namespace lanes;
@@ -71,6 +84,15 @@ void cubicColumnRows(uint32_t* const* dst, const int32_t* phases, int32_t rows,
     }
   }
   if (n > 0) kernels.packed->cubicColumns(filtered, weights, n, row0, row1, row2, row3, count);
+}
+
+void cubicColumnRowsFromWide(uint32_t* const* dst, const int32_t* phases, int32_t rows,
+                             const uint64_t* row0, const uint64_t* row1, const uint64_t* row2,
+                             const uint64_t* row3, int32_t count, const CubicTable& table,
+                             const KernelChoice& kernels) {
+  const int32_t* weights[kMaxColumnRows];
+  for (int32_t i = 0; i < rows; ++i) weights[i] = table.packed + 4 * phases[i];
+  kernels.packed->cubicColumnsFromWide(dst, weights, rows, row0, row1, row2, row3, count);
 }
 
 void cubicColumn(uint32_t* dst, const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,

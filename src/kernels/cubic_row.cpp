@@ -2,6 +2,7 @@
 // combination, run through the packed kernels in the packed form), the
 // scalar middle range and the portable packed middle range.
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 #include "kernels/fixed_point.h"
@@ -32,25 +33,56 @@ uint32_t scalarCubic(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, const i
   return pixel;
 }
 
+// How the packed cubic row writes its pixels: as bytes (cubicRow's
+// rounding), or as the wide lanes of an intermediate row.
+struct BytePixels {
+  using Pixel = uint32_t;
+  static constexpr Pixel kNoFourthByte = 0x00FFFFFFu;
+  static void row(const PackedKernels& p, Pixel* dst, const uint32_t* src, int32_t count,
+                  const RowSample* samples, const int32_t* weights, int32_t half) {
+    p.cubicRow(dst, src, count, samples, weights, half);
+  }
+  static bool hasGroups(const PackedKernels& p) { return p.cubicRowGroups != nullptr; }
+  static void groups(const PackedKernels& p, Pixel* dst, const uint32_t* src, int32_t groups,
+                     const RowSample* samples, const int32_t* groupWeights) {
+    p.cubicRowGroups(dst, src, groups, samples, groupWeights);
+  }
+};
+
+struct WidePixels {
+  using Pixel = uint64_t;
+  static constexpr Pixel kNoFourthByte = 0x0000FFFFFFFFFFFFull;
+  static void row(const PackedKernels& p, Pixel* dst, const uint32_t* src, int32_t count,
+                  const RowSample* samples, const int32_t* weights, int32_t) {
+    p.cubicRowWide(dst, src, count, samples, weights);
+  }
+  static bool hasGroups(const PackedKernels& p) { return p.cubicRowGroupsWide != nullptr; }
+  static void groups(const PackedKernels& p, Pixel* dst, const uint32_t* src, int32_t groups,
+                     const RowSample* samples, const int32_t* groupWeights) {
+    p.cubicRowGroupsWide(dst, src, groups, samples, groupWeights);
+  }
+};
+
 // The packed middle range: pixels first onward of the plan's row, or, with
 // no samples planned (the odd pixels of a doubled row), samples worked out
 // here a block at a time on the stack. The plan's whole groups of eight go
 // to the group kernel, the pixels before and after them to the per-phase one.
-void packedMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
+template <typename Out>
+void packedMiddle(typename Out::Pixel* dst, const uint32_t* src, int32_t count, int32_t position,
                   int32_t step, const RowWeights& weights, const PackedKernels& packed,
                   const RowPlan* plan, int32_t first) {
   if (plan && plan->samples) {
     const RowSample* samples = plan->samples + first;
     int32_t done = 0;
-    if (plan->groupWeights) {
+    if (plan->groupWeights && Out::hasGroups(packed)) {
       const int32_t head = std::min(count, (8 - first % 8) % 8);
-      packed.cubicRow(dst, src, head, samples, weights.words, kRoundingHalf);
+      Out::row(packed, dst, src, head, samples, weights.words, kRoundingHalf);
       const int32_t groups = (count - head) / 8;
-      packed.cubicRowGroups(dst + head, src, groups, samples + head,
-                            plan->groupWeights + (first + head) / 8 * kRowGroupWords);
+      Out::groups(packed, dst + head, src, groups, samples + head,
+                  plan->groupWeights + (first + head) / 8 * kRowGroupWords);
       done = head + 8 * groups;
     }
-    packed.cubicRow(dst + done, src, count - done, samples + done, weights.words, kRoundingHalf);
+    Out::row(packed, dst + done, src, count - done, samples + done, weights.words, kRoundingHalf);
     return;
   }
   constexpr int32_t kBlock = 256;
@@ -58,72 +90,100 @@ void packedMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t pos
   for (int32_t k = 0; k < count; k += kBlock) {
     const int32_t n = std::min(kBlock, count - k);
     planRowSamples(block, n, position + k * step, step, -1, weights.wordsPerPhase);
-    packed.cubicRow(dst + k, src, n, block, weights.words, kRoundingHalf);
+    Out::row(packed, dst + k, src, n, block, weights.words, kRoundingHalf);
   }
 }
 
 // The middle range of an exact 2x enlargement, whose pixels pair up on the
 // source pixels: pixels 2j and 2j + 1 of a pair read the same four taps
-// n - 1 to n + 2, so the pair is two column combinations of the row against
-// itself shifted by -1, 0, 1 and 2 pixels, and no pixel needs its own taps
-// or weights. makePairs(base, pairs, firsts, seconds) gives the pairs'
-// first and second pixels for source pixels base[0 .. pairs - 1], in the
-// scratch given or elsewhere. A range that starts on the second pixel of a
-// pair, or ends on a first, runs that pixel through the per-pixel kernel.
-template <typename MakePairs>
-void pairedMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
-                  const RowWeights& weights, const PackedKernels& packed, MakePairs makePairs) {
+// n - 1 to n + 2, so no pixel needs its own taps or weights.
+// writePairs(out, base, pairs) writes the pairs of source pixels base[0 ..
+// pairs - 1] to out[0 .. 2 pairs - 1]. A range that starts on the second
+// pixel of a pair, or ends on a first, runs that pixel through the
+// per-pixel kernel.
+template <typename Out, typename WritePairs>
+void pairedMiddle(typename Out::Pixel* dst, const uint32_t* src, int32_t count, int32_t position,
+                  const RowWeights& weights, const PackedKernels& packed, WritePairs writePairs) {
   constexpr int32_t kStep = 0x8000;
   int32_t k = 0;
   if (position & kStep) {
-    packedMiddle(dst, src, 1, position, kStep, weights, packed, nullptr, 0);
+    packedMiddle<Out>(dst, src, 1, position, kStep, weights, packed, nullptr, 0);
     ++k;
     position += kStep;
   }
-  constexpr int32_t kChunk = 256;
-  uint32_t firstScratch[kChunk], secondScratch[kChunk];
-  while (count - k >= 2) {
-    const int32_t pairs = std::min((count - k) / 2, kChunk);
-    const uint32_t* base = src + (position >> 16);
-    const auto [firsts, seconds] = makePairs(base, pairs, firstScratch, secondScratch);
-    for (int32_t j = 0; j < pairs; ++j) {
-      dst[k + 2 * j] = firsts[j];
-      dst[k + 2 * j + 1] = seconds[j];
-    }
-    k += 2 * pairs;
-    position += pairs * 2 * kStep;
-  }
+  const int32_t pairs = (count - k) / 2;
+  if (pairs > 0) writePairs(dst + k, src + (position >> 16), pairs);
+  k += 2 * pairs;
+  position = advanced(position, 2 * pairs, kStep);
   if (k < count)
-    packedMiddle(dst + k, src, count - k, position, kStep, weights, packed, nullptr, 0);
+    packedMiddle<Out>(dst + k, src, count - k, position, kStep, weights, packed, nullptr, 0);
 }
 
-using PixelPairs = std::pair<const uint32_t*, const uint32_t*>;
+// Byte pairs as two column combinations of the row against itself shifted
+// by -1, 0, 1 and 2 pixels: makePairs(base, n, firsts, seconds) gives the
+// first and second pixels of n pairs, in the scratch given or elsewhere,
+// which are then interleaved a chunk at a time.
+template <typename MakePairs>
+void interleavePairs(uint32_t* out, const uint32_t* base, int32_t pairs, MakePairs makePairs) {
+  using PixelPairs = std::pair<const uint32_t*, const uint32_t*>;
+  constexpr int32_t kChunk = 256;
+  uint32_t firstScratch[kChunk], secondScratch[kChunk];
+  for (int32_t done = 0; done < pairs;) {
+    const int32_t n = std::min(pairs - done, kChunk);
+    const PixelPairs made = makePairs(base + done, n, firstScratch, secondScratch);
+    for (int32_t j = 0; j < n; ++j) {
+      out[2 * (done + j)] = made.first[j];
+      out[2 * (done + j) + 1] = made.second[j];
+    }
+    done += n;
+  }
+}
 
 // Pixels at n and n + 1/2 (the engine geometry): phase 0, whose weights 0,
 // 16384, 0, 0 give pixel n back exactly, and phase 128.
 void doubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
                    const int32_t* packedHalf, const RowWeights& weights,
                    const PackedKernels& packed) {
+  using PixelPairs = std::pair<const uint32_t*, const uint32_t*>;
   const int32_t* halfway = packedHalf + 4 * 128;
-  pairedMiddle(dst, src, count, position, weights, packed,
-               [&](const uint32_t* base, int32_t pairs, uint32_t*, uint32_t* seconds) {
-                 packed.cubicColumn(seconds, base - 1, base, base + 1, base + 2, pairs, halfway);
-                 return PixelPairs{base, seconds};
-               });
+  pairedMiddle<BytePixels>(
+      dst, src, count, position, weights, packed,
+      [&](uint32_t* out, const uint32_t* base, int32_t pairs) {
+        interleavePairs(out, base, pairs,
+                        [&](const uint32_t* b, int32_t n, uint32_t*, uint32_t* seconds) {
+                          packed.cubicColumn(seconds, b - 1, b, b + 1, b + 2, n, halfway);
+                          return PixelPairs{b, seconds};
+                        });
+      });
 }
 
 // Pixels at n + 1/4 and n + 3/4 (pixel centres aligned): phases 64 and 192,
-// made together.
+// made together; a wide row's kernel writes the pairs in place.
 void quarterDoubledMiddle(uint32_t* dst, const uint32_t* src, int32_t count, int32_t position,
                           const int32_t* packedHalf, const RowWeights& weights,
                           const PackedKernels& packed) {
+  using PixelPairs = std::pair<const uint32_t*, const uint32_t*>;
   const int32_t* const phases[2] = {packedHalf + 4 * 64, packedHalf + 4 * 192};
-  pairedMiddle(dst, src, count, position, weights, packed,
-               [&](const uint32_t* base, int32_t pairs, uint32_t* firsts, uint32_t* seconds) {
-                 uint32_t* const outputs[2] = {firsts, seconds};
-                 packed.cubicColumns(outputs, phases, 2, base - 1, base, base + 1, base + 2, pairs);
-                 return PixelPairs{firsts, seconds};
-               });
+  pairedMiddle<BytePixels>(
+      dst, src, count, position, weights, packed,
+      [&](uint32_t* out, const uint32_t* base, int32_t pairs) {
+        interleavePairs(out, base, pairs,
+                        [&](const uint32_t* b, int32_t n, uint32_t* firsts, uint32_t* seconds) {
+                          uint32_t* const outputs[2] = {firsts, seconds};
+                          packed.cubicColumns(outputs, phases, 2, b - 1, b, b + 1, b + 2, n);
+                          return PixelPairs{firsts, seconds};
+                        });
+      });
+}
+
+void quarterDoubledMiddle(uint64_t* dst, const uint32_t* src, int32_t count, int32_t position,
+                          const int32_t* packedHalf, const RowWeights& weights,
+                          const PackedKernels& packed) {
+  pairedMiddle<WidePixels>(dst, src, count, position, weights, packed,
+                           [&](uint64_t* out, const uint32_t* base, int32_t pairs) {
+                             packed.cubicRowDoubledWide(out, base, pairs, packedHalf + 4 * 64,
+                                                        packedHalf + 4 * 192);
+                           });
 }
 
 // The taps of edge pixels, source pixels first to last with the indices
@@ -136,16 +196,28 @@ bool clampedTaps(uint32_t* taps, const uint32_t* src, int32_t srcWidth, int32_t 
   return true;
 }
 
+// One wide pixel from four taps and one packed phase, as cubicRowWide
+// computes it.
+uint64_t wideCubic(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, const int32_t* words) {
+  using namespace lanes;
+  Lanes32 sum = splat32(kWideRowHalf);
+  pairMultiplyAdd(sum, widen(t0), widen(t1), words[0]);
+  pairMultiplyAdd(sum, widen(t2), widen(t3), words[2]);
+  return packWide(shiftRight(sum, kWideRowShift));
+}
+
 // Edge pixels, count of them from position on: every tap outside the row
 // reads the row's end pixel. In the packed form they run through the packed
 // kernel over the clamped taps: with a rounding term of 0 that is the
 // scalar combination on bytes 0 to 2 (the clamp of the sum to 22 bits and
 // the shift by 14 are the shift and the two saturations), with 8192 the
-// middle's own.
-void edgeRange(uint32_t* dst, const uint32_t* src, int32_t srcWidth, int32_t count,
+// middle's own. Wide rows always round.
+template <typename Out>
+void edgeRange(typename Out::Pixel* dst, const uint32_t* src, int32_t srcWidth, int32_t count,
                int32_t position, int32_t step, const CubicTable& table, const RowWeights& weights,
                const KernelChoice& kernels) {
   if (count <= 0) return;
+  constexpr bool kWide = std::is_same_v<Out, WidePixels>;
   const ArithmeticForms& a = kernels.arithmetic;
   const int32_t firstTap = (position >> 16) - 1;
   const int32_t lastTap = int32_t((int64_t(position) + int64_t(count - 1) * step) >> 16) + 2;
@@ -158,18 +230,22 @@ void edgeRange(uint32_t* dst, const uint32_t* src, int32_t srcWidth, int32_t cou
       const int32_t n = std::min(kBlock, count - k);
       const int32_t at = int32_t(uint32_t(position) + uint32_t(k) * uint32_t(step));
       planRowSamples(samples, n, at, step, -1 - firstTap, weights.wordsPerPhase);
-      kernels.packed->cubicRow(dst + k, taps, n, samples, weights.words, half);
+      Out::row(*kernels.packed, dst + k, taps, n, samples, weights.words, half);
       if (!a.fourthByteFiltered)
-        for (int32_t i = 0; i < n; ++i) dst[k + i] &= 0x00FFFFFFu;
+        for (int32_t i = 0; i < n; ++i) dst[k + i] &= Out::kNoFourthByte;
     }
     return;
   }
-  const int32_t channels = a.fourthByteFiltered ? 4 : 3;
   auto at = [&](int32_t i) { return src[std::clamp(i, 0, srcWidth - 1)]; };
   for (int32_t k = 0; k < count; ++k, position = advanced(position, 1, step)) {
     const int32_t n = position >> 16;
-    dst[k] = scalarCubic(at(n - 1), at(n), at(n + 1), at(n + 2),
-                         table.scalar + 4 * phaseOf(position), channels);
+    if constexpr (kWide) {
+      dst[k] = wideCubic(at(n - 1), at(n), at(n + 1), at(n + 2), table.packed + 4 * phaseOf(position));
+      if (!a.fourthByteFiltered) dst[k] &= Out::kNoFourthByte;
+    } else {
+      dst[k] = scalarCubic(at(n - 1), at(n), at(n + 1), at(n + 2),
+                           table.scalar + 4 * phaseOf(position), a.fourthByteFiltered ? 4 : 3);
+    }
   }
 }
 
@@ -188,39 +264,90 @@ void cubicRowPortable(uint32_t* dst, const uint32_t* src, int32_t count,
   }
 }
 
+void cubicRowWidePortable(uint64_t* dst, const uint32_t* src, int32_t count,
+                          const RowSample* samples, const int32_t* weights) {
+  using namespace lanes;
+  for (int32_t k = 0; k < count; ++k) {
+    const uint32_t* taps = src + samples[k].pixel;
+    const int32_t* words = weights + samples[k].weights;
+    Lanes32 sum = splat32(kWideRowHalf);
+    pairMultiplyAdd(sum, widen(taps[0]), widen(taps[1]), words[0]);
+    pairMultiplyAdd(sum, widen(taps[2]), widen(taps[3]), words[2]);
+    dst[k] = packWide(shiftRight(sum, kWideRowShift));
+  }
+}
+
+void cubicRowDoubledWidePortable(uint64_t* dst, const uint32_t* src, int32_t pairs,
+                                 const int32_t* first, const int32_t* second) {
+  for (int32_t j = 0; j < pairs; ++j) {
+    const uint32_t* t = src + j - 1;
+    dst[2 * j] = wideCubic(t[0], t[1], t[2], t[3], first);
+    dst[2 * j + 1] = wideCubic(t[0], t[1], t[2], t[3], second);
+  }
+}
+
+namespace {
+
+// The middle range: the exact-2x pairings where the positions allow them,
+// else the plan's per-pixel kernels; rows of bytes in the scalar form run
+// the truncating combination.
+template <typename Out>
+void middleRange(typename Out::Pixel* dst, const uint32_t* src, int32_t count, int32_t position,
+                 int32_t step, const CubicTable& table, const KernelChoice& kernels,
+                 const RowPlan& plan, int32_t first) {
+  if (count <= 0) return;
+  const PackedKernels& packed = *kernels.packed;
+  const bool doubled = step == 0x8000;
+  if constexpr (std::is_same_v<Out, BytePixels>) {
+    if (!kernels.packedFilters()) {
+      const int32_t channels = kernels.arithmetic.fourthByteFiltered ? 4 : 3;
+      for (int32_t k = 0; k < count; ++k) {
+        const int32_t at = position + k * step;
+        const uint32_t* taps = src + (at >> 16) - 1;
+        dst[k] = scalarCubic(taps[0], taps[1], taps[2], taps[3], table.scalar + 4 * phaseOf(at),
+                             channels);
+      }
+      return;
+    }
+    if (doubled && (position & 0x7FFF) == 0) {
+      doubledMiddle(dst, src, count, position, table.packed, plan.weights, packed);
+      return;
+    }
+  }
+  if (doubled && (position & 0x7FFF) == 0x4000)
+    quarterDoubledMiddle(dst, src, count, position, table.packed, plan.weights, packed);
+  else
+    packedMiddle<Out>(dst, src, count, position, step, plan.weights, packed, &plan, first);
+}
+
+// Left pixels have their first tap, or more, before the row; right pixels
+// may have their last one or two taps past it.
+template <typename Out>
+void filterCubicRow(typename Out::Pixel* dst, const uint32_t* src, RowRanges ranges,
+                    int32_t start, int32_t step, const CubicTable& table, int32_t srcWidth,
+                    const KernelChoice& kernels, const RowPlan& plan) {
+  int32_t position = start;
+  edgeRange<Out>(dst, src, srcWidth, ranges.left, position, step, table, plan.weights, kernels);
+  position = advanced(position, ranges.left, step);
+  dst += ranges.left;
+  middleRange<Out>(dst, src, ranges.middle, position, step, table, kernels, plan, ranges.left);
+  position = advanced(position, ranges.middle, step);
+  dst += ranges.middle;
+  edgeRange<Out>(dst, src, srcWidth, ranges.right, position, step, table, plan.weights, kernels);
+}
+
+}  // namespace
+
 void cubicRow(uint32_t* dst, const uint32_t* src, RowRanges ranges, int32_t start, int32_t step,
               const CubicTable& table, int32_t srcWidth, const KernelChoice& kernels,
               const RowPlan& plan) {
-  const PackedKernels& packed = *kernels.packed;
-  const RowWeights& weights = plan.weights;
-  int32_t position = start;
+  filterCubicRow<BytePixels>(dst, src, ranges, start, step, table, srcWidth, kernels, plan);
+}
 
-  // Left pixels have their first tap, or more, before the row.
-  edgeRange(dst, src, srcWidth, ranges.left, position, step, table, weights, kernels);
-  position = advanced(position, ranges.left, step);
-  dst += ranges.left;
-
-  if (ranges.middle > 0 && kernels.packedFilters()) {
-    if (step == 0x8000 && (position & 0x7FFF) == 0)
-      doubledMiddle(dst, src, ranges.middle, position, table.packed, weights, packed);
-    else if (step == 0x8000 && (position & 0x7FFF) == 0x4000)
-      quarterDoubledMiddle(dst, src, ranges.middle, position, table.packed, weights, packed);
-    else
-      packedMiddle(dst, src, ranges.middle, position, step, weights, packed, &plan, ranges.left);
-  } else if (ranges.middle > 0) {
-    const int32_t channels = kernels.arithmetic.fourthByteFiltered ? 4 : 3;
-    for (int32_t k = 0; k < ranges.middle; ++k) {
-      const int32_t at = position + k * step;
-      const uint32_t* taps = src + (at >> 16) - 1;
-      dst[k] = scalarCubic(taps[0], taps[1], taps[2], taps[3], table.scalar + 4 * phaseOf(at),
-                           channels);
-    }
-  }
-  position = advanced(position, ranges.middle, step);
-  dst += ranges.middle;
-
-  // Right pixels may have their last one or two taps past the row.
-  edgeRange(dst, src, srcWidth, ranges.right, position, step, table, weights, kernels);
+void cubicRowWide(uint64_t* dst, const uint32_t* src, RowRanges ranges, int32_t start,
+                  int32_t step, const CubicTable& table, int32_t srcWidth,
+                  const KernelChoice& kernels, const RowPlan& plan) {
+  filterCubicRow<WidePixels>(dst, src, ranges, start, step, table, srcWidth, kernels, plan);
 }
 
 void planRowSamples(RowSample* out, int32_t count, int32_t position, int32_t step,

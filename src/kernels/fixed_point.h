@@ -11,6 +11,14 @@ namespace zelmar {
 constexpr int32_t kWeightOne = 16384;  // 1.0 with 14 fractional bits
 constexpr int32_t kPhases = 256;
 
+// Wide intermediate rows hold each channel in 12.4 fixed point, a signed
+// 16-bit lane: a row sum of bytes and 14-bit weights keeps 4 of its
+// fractional bits, and a column sum of those lanes has 18.
+constexpr int32_t kWideRowShift = 10;
+constexpr int32_t kWideRowHalf = 1 << (kWideRowShift - 1);
+constexpr int32_t kWideColumnShift = 18;
+constexpr int32_t kWideColumnHalf = 1 << (kWideColumnShift - 1);
+
 // Internal linkage on purpose: the instruction-set files include these too,
 // and each must keep a copy compiled with its own flags.
 namespace {

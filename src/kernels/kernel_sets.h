@@ -16,6 +16,13 @@ int32_t rowWeightWordsPortable(int32_t taps);
 void layoutRowPhasePortable(int32_t* out, const int32_t* packedPhase, int32_t taps);
 void cubicRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
                       const int32_t* weights, int32_t half);
+void cubicRowWidePortable(uint64_t* dst, const uint32_t* src, int32_t count,
+                      const RowSample* samples, const int32_t* weights);
+void cubicRowDoubledWidePortable(uint64_t* dst, const uint32_t* src, int32_t pairs,
+                             const int32_t* first, const int32_t* second);
+void cubicColumnsFromWidePortable(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
+                            const uint64_t* row0, const uint64_t* row1, const uint64_t* row2,
+                            const uint64_t* row3, int32_t count);
 void tapRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
                     const int32_t* weights, int32_t taps);
 void cubicColumnPortable(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
@@ -45,6 +52,13 @@ void bilinearRowPortable(uint32_t* dst, const uint32_t* row, const uint32_t* low
 // --- SSE2 -------------------------------------------------------------------
 void cubicRowSse2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
                   const int32_t* weights, int32_t half);
+void cubicRowWideSse2(uint64_t* dst, const uint32_t* src, int32_t count,
+                      const RowSample* samples, const int32_t* weights);
+void cubicRowDoubledWideSse2(uint64_t* dst, const uint32_t* src, int32_t pairs,
+                             const int32_t* first, const int32_t* second);
+void cubicColumnsFromWideSse2(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
+                            const uint64_t* row0, const uint64_t* row1, const uint64_t* row2,
+                            const uint64_t* row3, int32_t count);
 void tapRowSse2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
                 const int32_t* weights, int32_t taps);
 void cubicColumnSse2(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
@@ -80,6 +94,15 @@ void layoutRowGroupsAvx2(int32_t* out, const RowSample* samples, int32_t groups,
                          const int32_t* weights);
 void cubicRowGroupsAvx2(uint32_t* dst, const uint32_t* src, int32_t groups,
                         const RowSample* samples, const int32_t* groupWeights);
+void cubicRowWideAvx2(uint64_t* dst, const uint32_t* src, int32_t count,
+                      const RowSample* samples, const int32_t* weights);
+void cubicRowDoubledWideAvx2(uint64_t* dst, const uint32_t* src, int32_t pairs,
+                             const int32_t* first, const int32_t* second);
+void cubicColumnsFromWideAvx2(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
+                            const uint64_t* row0, const uint64_t* row1, const uint64_t* row2,
+                            const uint64_t* row3, int32_t count);
+void cubicRowGroupsWideAvx2(uint64_t* dst, const uint32_t* src, int32_t groups,
+                            const RowSample* samples, const int32_t* groupWeights);
 void tapRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
                 const int32_t* weights, int32_t taps);
 bool tapRowPeriodicAvx2(uint32_t* dst, const uint32_t* src, int32_t count,

@@ -114,6 +114,15 @@ void cubicRow(uint32_t* dst, const uint32_t* src, RowRanges ranges, int32_t star
               const CubicTable& table, int32_t srcWidth, const KernelChoice& kernels,
               const RowPlan& plan);
 
+// The packed cubicRow written into a wide intermediate row: four signed
+// 16-bit lanes per pixel in 12.4 fixed point, every pixel rounded alike and
+// the fourth byte's lane 0 at the edges unless it is filtered. The rows of
+// the centred geometry's 4-tap cubic in both directions keep these 4 extra
+// bits, which would otherwise be rounded away before the column filter.
+void cubicRowWide(uint64_t* dst, const uint32_t* src, RowRanges ranges, int32_t start,
+                  int32_t step, const CubicTable& table, int32_t srcWidth,
+                  const KernelChoice& kernels, const RowPlan& plan);
+
 // N-tap widened kernel along a row from a TapTable laid out for the filter
 // form; half hands the middle range to an exact 2:1 kernel in the packed
 // form. The plan as for cubicRow (first tap 1 - taps/2), laid out from this
@@ -133,6 +142,13 @@ void cubicColumnRows(uint32_t* const* dst, const int32_t* phases, int32_t rows,
                      const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
                      const uint32_t* row3, int32_t count, const CubicTable& table,
                      const KernelChoice& kernels);
+
+// cubicColumnRows over wide rows (packed form only): each destination byte
+// is (sum + 2^17) >> 18 of the 12.4 lanes and the 14-bit weights.
+void cubicColumnRowsFromWide(uint32_t* const* dst, const int32_t* phases, int32_t rows,
+                             const uint64_t* row0, const uint64_t* row1, const uint64_t* row2,
+                             const uint64_t* row3, int32_t count, const CubicTable& table,
+                             const KernelChoice& kernels);
 
 // taps rows (window, oldest first) combined with one TapTable phase; half
 // hands the row to an exact 2:1 kernel in the packed form.

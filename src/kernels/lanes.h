@@ -57,4 +57,19 @@ inline uint32_t roundShift14Pack(Lanes32 s) {
   return packSaturate(shiftRight(s, 14));
 }
 
+// A wide intermediate pixel: four signed 16-bit lanes (lane c in bits
+// 16c .. 16c + 15), each a channel in 12.4 fixed point.
+inline Lanes16 widenWide(uint64_t pixel) {
+  Lanes16 out;
+  for (int c = 0; c < 4; ++c) out.v[c] = int16_t(uint16_t(pixel >> (16 * c)));
+  return out;
+}
+
+// The saturating pack of 32-bit lanes to a wide pixel's signed 16-bit lanes.
+inline uint64_t packWide(Lanes32 s) {
+  uint64_t pixel = 0;
+  for (int c = 0; c < 4; ++c) pixel |= uint64_t(uint16_t(saturate16(s.v[c]))) << (16 * c);
+  return pixel;
+}
+
 }  // namespace zelmar::lanes

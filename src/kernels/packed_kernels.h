@@ -65,6 +65,14 @@ struct PackedKernels {
                           const int32_t* weights) = nullptr;
   void (*cubicRowGroups)(uint32_t* dst, const uint32_t* src, int32_t groups,
                          const RowSample* samples, const int32_t* groupWeights) = nullptr;
+  // Wide rows: the 4-tap cubic row of cubicRow with rounding, written as
+  // four signed 16-bit lanes per pixel (lane c of a uint64_t holds channel
+  // c) in 12.4 fixed point: (sum + 512) >> 10, saturated to 16 bits. The
+  // group form is null where cubicRowGroups is.
+  void (*cubicRowWide)(uint64_t* dst, const uint32_t* src, int32_t count,
+                       const RowSample* samples, const int32_t* weights) = nullptr;
+  void (*cubicRowGroupsWide)(uint64_t* dst, const uint32_t* src, int32_t groups,
+                             const RowSample* samples, const int32_t* groupWeights) = nullptr;
   // Pixel k: taps src[samples[k].pixel + j], j < taps (pixels n + 1 - taps/2
   // on), weights: the laid-out phase at weights + samples[k].weights.
   void (*tapRow)(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
@@ -85,6 +93,15 @@ struct PackedKernels {
   void (*cubicColumns)(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
                        const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
                        const uint32_t* row3, int32_t count) = nullptr;
+  // The middle of an exact 2x wide row: pixels 2j and 2j + 1 (j < pairs)
+  // from taps src[j - 1 .. j + 2] with the 4 packed words first and second,
+  // as cubicRowWide makes them. From wide rows into bytes:
+  // (sum + 2^17) >> 18, saturated to 16 bits and then to bytes.
+  void (*cubicRowDoubledWide)(uint64_t* dst, const uint32_t* src, int32_t pairs,
+                              const int32_t* first, const int32_t* second) = nullptr;
+  void (*cubicColumnsFromWide)(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
+                               const uint64_t* row0, const uint64_t* row1, const uint64_t* row2,
+                               const uint64_t* row3, int32_t count) = nullptr;
   // weights: the taps packed words of one TapTable phase.
   void (*tapColumn)(uint32_t* dst, const uint32_t* const* window, int32_t taps, int32_t count,
                     const int32_t* weights) = nullptr;

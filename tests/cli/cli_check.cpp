@@ -13,9 +13,10 @@
 //   psnr A B                        prints the colours' PSNR in dB ("inf" when equal)
 //   check-size FILE WxH             FILE decodes to a picture of that size
 //   make-frames W H N SEED [EXTRA]  N random frames (and EXTRA bytes) to stdout
-//   check-stream IN OUT FROM TO FILTER GEOMETRY N
+//   check-stream IN OUT FROM TO FILTER GEOMETRY N [PIXFMT]
 //                                   OUT holds exactly the N frames zelmarScale
-//                                   makes from the frames of IN
+//                                   makes from the frames of IN, in ffmpeg's
+//                                   pixel format PIXFMT (default bgr0)
 //   make-alpha-png PATH             a 64x64 RGBA PNG with every kind of alpha
 //   check-flattened RGBA_PNG OUT    OUT is the RGBA picture composited over black
 //   make-bmp PATH W H top-down|bottom-up opaque|alpha
@@ -28,6 +29,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -107,12 +109,12 @@ void expectSame(const Picture& expected, const Picture& actual, const std::strin
 // The options the command gives the library: the filter and geometry asked
 // for, and the fourth byte it has always left.
 ZelmarScaler* createScaler(int32_t dw, int32_t dh, int32_t sw, int32_t sh, int32_t filter,
-                           int32_t geometry) {
+                           int32_t geometry, int32_t fourthByte = ZELMAR_FOURTH_BYTE_ENGINE) {
   ZelmarOptions options;
   zelmarInitOptions(&options);
   options.filter = filter;
   options.geometry = geometry;
-  options.fourthByte = ZELMAR_FOURTH_BYTE_ENGINE;
+  options.fourthByte = fourthByte;
   ZelmarScaler* scaler = nullptr;
   if (ZelmarError e = zelmarCreate(dw, dh, sw, sh, &options, &scaler))
     fail(std::string("zelmarCreate: ") + zelmarDescribeError(e));
@@ -265,7 +267,10 @@ int makeFrames(int argc, char** argv) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int checkStream(char** argv) {
+// The stream's frames in ffmpeg's pixel formats: the alpha orders filter the
+// fourth byte as a channel, the 3-byte orders are padded with 0 for the
+// library and only their colours compared.
+int checkStream(int argc, char** argv) {
   const Bytes in = readFile(argv[0]), out = readFile(argv[1]);
   int32_t fw, fh, tw, th;
   parseSize(argv[2], fw, fh);
@@ -273,19 +278,35 @@ int checkStream(char** argv) {
   const int32_t filter = filterValue(argv[4]);
   const int32_t geometry = geometryValue(argv[5]);
   const size_t frames = size_t(std::atol(argv[6]));
-  const size_t inBytes = size_t(fw) * fh * 4, outBytes = size_t(tw) * th * 4;
+  const std::string format = argc > 7 ? argv[7] : "bgr0";
+  if (format != "bgr0" && format != "rgb0" && format != "bgra" && format != "rgba" &&
+      format != "bgr24" && format != "rgb24")
+    fail("unknown pixel format " + format);
+  const bool alpha = format == "bgra" || format == "rgba";
+  const size_t bytesPerPixel = format.size() == 5 ? 3 : 4;
+  const size_t inBytes = size_t(fw) * fh * bytesPerPixel, outBytes = size_t(tw) * th * bytesPerPixel;
   if (out.size() != frames * outBytes)
     fail("output holds " + std::to_string(out.size()) + " bytes, expected " +
          std::to_string(frames) + " frames of " + std::to_string(outBytes));
   if (in.size() < frames * inBytes) fail("input holds fewer frames than expected");
-  ZelmarScaler* scaler = createScaler(tw, th, fw, fh, filter, geometry);
-  std::vector<uint32_t> src(inBytes / 4), dst(outBytes / 4);
+  ZelmarScaler* scaler = createScaler(tw, th, fw, fh, filter, geometry,
+                                      alpha ? ZELMAR_FOURTH_BYTE_CHANNEL : ZELMAR_FOURTH_BYTE_ENGINE);
+  std::vector<uint32_t> src(size_t(fw) * fh), dst(size_t(tw) * th);
   for (size_t f = 0; f < frames; ++f) {
-    std::memcpy(src.data(), &in[f * inBytes], inBytes);
+    const uint8_t* frame = &in[f * inBytes];
+    for (size_t i = 0; i < src.size(); ++i) {
+      const uint8_t* p = frame + i * bytesPerPixel;
+      src[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+               (bytesPerPixel == 4 ? uint32_t(p[3]) << 24 : 0u);
+    }
     if (ZelmarError e = zelmarScale(scaler, src.data(), fw * 4, dst.data(), tw * 4))
       fail(std::string("zelmarScale: ") + zelmarDescribeError(e));
-    if (std::memcmp(dst.data(), &out[f * outBytes], outBytes) != 0)
-      fail("frame " + std::to_string(f) + " differs from zelmarScale's");
+    const uint8_t* written = &out[f * outBytes];
+    for (size_t i = 0; i < dst.size(); ++i)
+      for (size_t b = 0; b < bytesPerPixel; ++b)
+        if (written[i * bytesPerPixel + b] != uint8_t(dst[i] >> (8 * b)))
+          fail("frame " + std::to_string(f) + " differs from zelmarScale's at pixel " +
+               std::to_string(i) + " byte " + std::to_string(b));
   }
   zelmarDestroy(scaler);
   return 0;
@@ -473,7 +494,7 @@ int main(int argc, char** argv) {
       {"psnr", 2, [](int, char** a) { return psnr(a); }},
       {"check-size", 2, [](int, char** a) { return checkSize(a); }},
       {"make-frames", 4, makeFrames},
-      {"check-stream", 7, [](int, char** a) { return checkStream(a); }},
+      {"check-stream", 7, checkStream},
       {"make-alpha-png", 1, [](int, char** a) { return makeAlphaPng(a); }},
       {"check-flattened", 2, [](int, char** a) { return checkFlattened(a); }},
       {"make-bmp", 5, [](int, char** a) { return makeBmp(a); }},

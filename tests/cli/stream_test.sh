@@ -6,11 +6,17 @@ W=$WORK
 
 # stream_case NAME FROM TO FILTER GEOMETRY FRAMES [EXTRA_BYTES] [OPTIONS...]
 # The geometry is passed as --geometry unless it is "default" (centred).
+# PIXFMT, when set, is the pixel format of the frames (4 bytes a pixel
+# unless it ends in 24).
 stream_case() {
   name=$1 from=$2 to=$3 filter=$4 geometry=$5 frames=$6 extra=$7
   shift 7
   fw=${from%x*} fh=${from#*x}
-  "$CHECK" make-frames "$fw" "$fh" "$frames" 7 "$extra" >"$W/$name.in" || fail "$name: make frames"
+  pixfmt=${PIXFMT:-bgr0}
+  case $pixfmt in
+    *24) "$CHECK" make-frames "$fw" "$fh" "$frames" 7 "$extra" | head -c $((fw * fh * 3 * frames + extra)) ;;
+    *) "$CHECK" make-frames "$fw" "$fh" "$frames" 7 "$extra" ;;
+  esac >"$W/$name.in" || fail "$name: make frames"
   if [ "$geometry" = default ]; then
     geometry=centred
   else
@@ -21,7 +27,7 @@ stream_case() {
   STATUS=$?
   ERR=$(cat "$W/$name.err")
   ok "$name: frames match zelmarScale" \
-    "$CHECK" check-stream "$W/$name.in" "$W/$name.out" "$from" "$to" "$filter" "$geometry" "$frames"
+    "$CHECK" check-stream "$W/$name.in" "$W/$name.out" "$from" "$to" "$filter" "$geometry" "$frames" "$pixfmt"
 }
 
 stream_case short 40x30 64x48 cubic default 3 0
@@ -55,24 +61,120 @@ stream_case partial 40x30 80x60 cubic default 3 1000
 expect_status "partial final frame" 1
 case $ERR in *"standard input"*"frame 4"*) ;; *) fail "partial: message is '$ERR'" ;; esac
 
-# Sizes the engine refuses are usage errors naming the argument.
-while IFS='|' read -r args token; do
+# Malformed arguments are usage errors (2), sizes the library refuses give
+# 3 with the limit; both name the argument.
+while IFS='|' read -r args status token; do
   [ -n "$args" ] || continue
   # shellcheck disable=SC2086
   run_zelmar stream $args </dev/null
-  expect_status "stream $args" 2
+  expect_status "stream $args" "$status"
   expect_one_line_naming "stream $args" "$token"
 done <<'CASES'
---from 2x2 --to 64x64|--from 2x2
---from 64x64 --to 8x8|--to 8x8
---from 64x64 --to 64x|--to
---from 0x64 --to 64x64|--from
---from 64x64 --to 99999x16|--to
---from 64x64 --to 64x64 --filter sinc|sinc
---from 64x64 --to 64x64 --fill 00ff00|--fill
---from 64x64 --to 64x64 --letterbox 16:0|--letterbox
---from 64x64 --to 64x64 --geometry bad|--geometry 'bad'
---from 64x64 --to 64x64 --geometry|--geometry
---from 64x64 --to 64x64 --geometry Centred|--geometry 'Centred'
+--from 2x2 --to 64x64|3|--from 2x2
+--from 2x2 --to 64x64|3|at least 3 pixels wide and 3 high; this one is 2x2
+--from 64x64 --to 8x8|3|--to 8x8
+--from 64x64 --to 64xx|2|--to
+--from 0x64 --to 64x64|2|--from
+--from 64x64 --to 99999x16|2|--to
+--from 64x64 --to 64x64 --filter sinc|2|sinc
+--from 64x64 --to 64x64 --fill 00ff00|2|--fill
+--from 64x64 --to 64x64 --letterbox 16:0|2|--letterbox
+--from 64x64 --to 64x64 --geometry bad|2|--geometry 'bad'
+--from 64x64 --to 64x64 --geometry|2|--geometry
+--from 64x64 --to 64x64 --geometry Centred|2|--geometry 'Centred'
 CASES
+# Every pixel format, every filter: the alpha orders filter the fourth byte
+# as a channel, the 24-bit ones are padded for the library; with threads
+# and an odd width.
+for pixfmt in bgr0 bgra rgb0 rgba bgr24 rgb24; do
+  for filter in nearest bilinear fixed-cubic linear cubic; do
+    PIXFMT=$pixfmt stream_case "$pixfmt-$filter" 37x29 64x40 "$filter" default 3 0 \
+      --pix-fmt "$pixfmt" --threads 3
+    expect_status "$pixfmt $filter" 0
+  done
+  PIXFMT=$pixfmt stream_case "$pixfmt-partial" 40x30 20x16 cubic default 2 7 --pix-fmt "$pixfmt"
+  expect_status "$pixfmt partial frame" 1
+  case $ERR in *"frame 3 (7 of "*) ;; *) fail "$pixfmt partial: message is '$ERR'" ;; esac
+done
+
+# Into a pipe, with the stages overlapping: frames smaller and larger than
+# the pipe, read at once, late, and in small pieces, are each the library's.
+while read -r from to frames reader; do
+  fw=${from%x*} fh=${from#*x}
+  "$CHECK" make-frames "$fw" "$fh" "$frames" 5 >"$W/piped.in" || fail "make frames"
+  case $reader in
+    cat) "$ZELMAR" stream --from "$from" --to "$to" --quiet <"$W/piped.in" | cat >"$W/piped.out" ;;
+    late) "$ZELMAR" stream --from "$from" --to "$to" --quiet <"$W/piped.in" | { sleep 0.3; cat; } >"$W/piped.out" ;;
+    pieces) "$ZELMAR" stream --from "$from" --to "$to" --quiet <"$W/piped.in" | dd bs=3000 2>/dev/null >"$W/piped.out" ;;
+  esac
+  ok "piped $from to $to, $frames frames, $reader" \
+    "$CHECK" check-stream "$W/piped.in" "$W/piped.out" "$from" "$to" cubic centred "$frames"
+done <<'CASES'
+64x48 32x24 300 cat
+64x48 32x24 300 late
+40x30 64x48 200 pieces
+320x240 1280x960 6 cat
+320x240 1280x960 6 late
+640x480 1280x960 3 pieces
+CASES
+
+# --quiet drops the summary, and an error still shows.
+"$CHECK" make-frames 32 32 2 1 | "$ZELMAR" stream --from 32x32 --to 64x64 --quiet >/dev/null 2>"$W/quiet.err" ||
+  fail "--quiet run failed"
+[ ! -s "$W/quiet.err" ] || fail "--quiet printed: $(cat "$W/quiet.err")"
+"$CHECK" make-frames 32 32 1 1 5 | "$ZELMAR" stream --from 32x32 --to 64x64 --quiet >/dev/null 2>"$W/quiet.err"
+[ $? -eq 1 ] && grep -q "ends inside frame 2" "$W/quiet.err" || fail "--quiet hid the error: $(cat "$W/quiet.err")"
+
+# A reader that goes away ends the command with an error naming standard
+# output, whatever stage is waiting.
+"$CHECK" make-frames 64 64 200 1 | "$ZELMAR" stream --from 64x64 --to 640x640 --threads 2 2>"$W/closed.err" | head -c 1000 >/dev/null
+grep -q "standard output: Broken pipe" "$W/closed.err" || fail "closed output: $(cat "$W/closed.err")"
+# ... and so does one that goes away while the input stays open and quiet:
+# the command ends without waiting for more input.
+{
+  "$CHECK" make-frames 64 64 3 1
+  sleep 1
+  [ -e "$W/exited" ] && : >"$W/exited-early"
+} | { "$ZELMAR" stream --from 64x64 --to 640x640 2>"$W/closed.err"; : >"$W/exited"; } | head -c 10 >/dev/null
+grep -q "standard output: Broken pipe" "$W/closed.err" || fail "closed output, open input: $(cat "$W/closed.err")"
+[ -e "$W/exited-early" ] || fail "closed output, open input: the command waited for its input to end"
+
+# Letterbox over a scan of destinations and aspects: accepted exactly when
+# the picture (the library's rule, worked out here by awk: full height when
+# the destination is at least as wide as the aspect, else full width, the
+# other side rounded to nearest) is at least 16 pixels each way; refused
+# with status 3 naming that picture otherwise, never silently stretched.
+for size in 16x16 17x64 64x16 64x64 100x31 31x100 640x16; do
+  for aspect in 0.001 0.01 0.2 0.25 0.26 1 3.9 4 4.1 100 1000; do
+    expected=$(echo "$size $aspect" | awk '{
+      split($1, s, "x"); w = s[1]; h = s[2]; a = $2
+      if (w >= h * a) { pw = int(h * a + 0.5); if (pw > w) pw = w; ph = h }
+      else { ph = int(w / a + 0.5); if (ph > h) ph = h; pw = w }
+      print pw "x" ph, (pw >= 16 && ph >= 16) ? 0 : 3 }')
+    run_zelmar stream --from 40x40 --to "$size" --letterbox "$aspect" --threads 1 </dev/null
+    expect_status "letterbox $aspect in $size (picture ${expected% *})" "${expected#* }"
+    if [ "${expected#* }" = 3 ]; then
+      expect_one_line_naming "letterbox $aspect in $size" "the picture would be ${expected% *}"
+    fi
+  done
+done
+
+# Out of memory names what it was for (skipped where an address space
+# limit cannot be set, as under the sanitizers).
+if (ulimit -v 400000 && "$ZELMAR" --version) >/dev/null 2>&1; then
+  (ulimit -v 400000 && "$ZELMAR" stream --from 16000x16000 --to 16000x16000 --filter nearest \
+    </dev/null >"$W/oom.out" 2>"$W/oom.err")
+  STATUS=$? ERR=$(cat "$W/oom.err")
+  expect_status "stream out of memory" 1
+  expect_one_line_naming "stream out of memory" "16000x16000"
+  expect_one_line_naming "stream out of memory" "out of memory"
+  (ulimit -v 400000 && "$ZELMAR" resize "$SAMPLE" "$W/oom.png" --size 16000x16000 \
+    >"$W/oom.out" 2>"$W/oom.err")
+  STATUS=$? ERR=$(cat "$W/oom.err")
+  expect_status "resize out of memory" 1
+  expect_one_line_naming "resize out of memory" "testcard.png"
+  expect_one_line_naming "resize out of memory" "out of memory for the 16000x16000 output"
+else
+  echo "note: no address space limit here; out-of-memory cases skipped"
+fi
 finish

@@ -21,6 +21,18 @@ for command in resize stream; do
   case $OUT in *--geometry*centred*engine*) ;; *) fail "$command --help does not give the geometries" ;; esac
 done
 
+for command in resize stream; do
+  run_zelmar $command --help
+  case $OUT in *--threads*) ;; *) fail "$command --help does not give --threads" ;; esac
+  case $OUT in *"Exit status"*"3 when the library"*) ;; *) fail "$command --help does not give exit status 3" ;; esac
+  case $OUT in *"--size WIDTHx "*"xHEIGHT"*"N%"*|*"WIDTHx or xHEIGHT"*"N%"*) ;; *) fail "$command --help does not give the size forms" ;; esac
+done
+run_zelmar stream --help
+case $OUT in *"-pix_fmt yuv420p"*) ;; *) fail "stream --help: the example encodes without -pix_fmt yuv420p" ;; esac
+case $OUT in *bgr0*bgra*rgb0*rgba*bgr24*rgb24*) ;; *) fail "stream --help does not list the pixel formats" ;; esac
+run_zelmar resize --help
+case $OUT in *--output-dir*--format*--no-clobber*) ;; *) fail "resize --help lacks the batch options" ;; esac
+
 run_zelmar --version
 expect_status "--version" 0
 case $OUT in "zelmar "[0-9]*.[0-9]*) ;; *) fail "--version printed '$OUT'" ;; esac
@@ -49,5 +61,9 @@ stream|--from
 stream --from 64x64|--to
 stream --from 64x64 --to 32x32 extra|extra
 stream --from 64x64 --to 32x32 --progress=yes|--progress
+stream --from 64x64 --to 32x32 --pix-fmt yuv420p|--pix-fmt 'yuv420p'
+stream --from 64x64 --to 32x32 --progress --quiet|--quiet
+stream --from 64x64 --to 32x32 --fit 32x32|--fit
+stream --from 64x64 --to 32x32 --threads 100|--threads '100'
 CASES
 finish

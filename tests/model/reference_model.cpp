@@ -6,6 +6,7 @@
 // library differ exactly there.
 #include "model/reference_model.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -541,6 +542,45 @@ void centredSeparableFrame(const Plan& plan, const Axis& across, const Axis& dow
   }
 }
 
+// The 4-tap cubic in both directions, packed, the height resampled: the
+// horizontal sums keep 4 fractional bits, floor((S + 512) / 1024) with no
+// clamp, and only the column sum of those is rounded to a byte,
+// clamp(floor((T + 2^17) / 2^18), 0, 255). The fourth byte's intermediate
+// is 0 at the row's edge pixels unless it is filtered.
+void centredWideCubicFrame(const Plan& plan, const Axis& across, const Axis& down,
+                           uint32_t* picture, std::ptrdiff_t stride) {
+  const SourceView& src = plan.source;
+  using WidePixel = std::array<int64_t, 4>;
+  std::vector<std::vector<WidePixel>> rows(src.height, std::vector<WidePixel>(plan.width));
+  for (int64_t r = 0; r < src.height; ++r) {
+    const uint32_t* row = sourceRow(src, r);
+    for (int32_t k = 0; k < plan.width; ++k) {
+      const Split s = splitPosition(across.at.start + k * across.at.step);
+      uint32_t taps[4];
+      for (int j = 0; j < 4; ++j) taps[j] = row[clampIndex(s.whole - 1 + j, src.width)];
+      const int32_t* w = &plan.cubic[4 * s.phase];
+      const bool edge = s.whole - 1 < 0 || s.whole + 2 > src.width - 1;
+      for (int c = 0; c < 4; ++c)
+        rows[r][k][c] = (c == 3 && edge && !plan.channel)
+                            ? 0
+                            : floorDiv(weightedSum(taps, w, 4, c) + 512, 1024);
+    }
+  }
+  for (int32_t y = 0; y < plan.height; ++y) {
+    const Split s = splitPosition(down.at.start + y * down.at.step);
+    const int32_t* w = &plan.cubic[4 * s.phase];
+    for (int32_t x = 0; x < plan.width; ++x) {
+      int b[4];
+      for (int c = 0; c < 4; ++c) {
+        int64_t t = 0;
+        for (int j = 0; j < 4; ++j) t += w[j] * rows[clampIndex(s.whole - 1 + j, src.height)][x][c];
+        b[c] = clampByte(floorDiv(t + (int64_t{1} << 17), int64_t{1} << 18));
+      }
+      picture[y * stride + x] = makePixel(b[0], b[1], b[2], b[3]);
+    }
+  }
+}
+
 // Each direction's kernel: the widened one where the linear or cubic filter
 // shrinks, else linear for the linear filter and the 4-tap cubic for the
 // others.
@@ -557,10 +597,13 @@ void centredSeparableFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t s
       a.kernel = linear ? AxisKernel::Linear : AxisKernel::Cubic;
     return a;
   };
-  centredSeparableFrame(
-      plan, axis(plan.source.width, plan.width, plan.hWidened, plan.hTaps, plan.hWeights),
-      axis(plan.source.height, plan.height, plan.vWidened, plan.vTaps, plan.vWeights), picture,
-      stride);
+  const Axis across = axis(plan.source.width, plan.width, plan.hWidened, plan.hTaps, plan.hWeights);
+  const Axis down = axis(plan.source.height, plan.height, plan.vWidened, plan.vTaps, plan.vWeights);
+  if (plan.packedFilters && across.kernel == AxisKernel::Cubic &&
+      down.kernel == AxisKernel::Cubic && plan.height != plan.source.height)
+    centredWideCubicFrame(plan, across, down, picture, stride);
+  else
+    centredSeparableFrame(plan, across, down, picture, stride);
 }
 
 // Bilinear, centred in 32.32: before the first column or row, or at or past

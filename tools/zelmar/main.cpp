@@ -22,16 +22,23 @@ const char* const kMainHelp =
     "Scale pictures and raw video frames with the zelmar library.\n"
     "\n"
     "Commands:\n"
-    "  resize INPUT OUTPUT --size WxH   scale a picture file (PNG, JPEG, WebP...)\n"
-    "  stream --from WxH --to WxH       scale raw bgr0/bgra frames from standard\n"
-    "                                   input to standard output\n"
+    "  resize INPUT OUTPUT --size WxH   scale a PNG, JPEG, BMP, WebP, TIFF or GIF\n"
+    "                                   file (or many, with --output-dir DIR)\n"
+    "  stream --from WxH --to WxH       scale raw video frames (bgr0, bgra, rgb0,\n"
+    "                                   rgba, bgr24, rgb24) from standard input to\n"
+    "                                   standard output\n"
     "  help [COMMAND]                   show this help or a command's\n"
     "\n"
     "Filters (--filter): nearest, bilinear, fixed-cubic, linear, cubic (default).\n"
     "Geometry (--geometry): centred (default) or engine.\n"
     "Run 'zelmar COMMAND --help' for a command's options.\n"
     "\n"
-    "Exit status: 0 on success, 1 when the work fails, 2 for a usage error.\n";
+    "Sizes (--size, --to): WxH, Wx or xH (keeping the aspect ratio), N%;\n"
+    "--fit WxH for the largest size inside WxH that keeps the aspect ratio.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the work fails, 2 for a usage error,\n"
+    "3 when the library cannot scale between the sizes (the message gives the\n"
+    "limit).\n";
 
 struct Command {
   const char* name;
@@ -98,10 +105,13 @@ int dispatch(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     return dispatch(argc, argv);
+  } catch (const Refusal& e) {
+    std::fprintf(stderr, "zelmar: %s\n", e.what());
+    return kExitRefused;
   } catch (const Failure& e) {
     std::fprintf(stderr, "zelmar: %s\n", e.what());
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "zelmar: out of memory\n");
+    std::fprintf(stderr, "zelmar: out of memory\n");  // the commands name their files first
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zelmar: %s\n", e.what());
   }

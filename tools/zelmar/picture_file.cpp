@@ -1,12 +1,10 @@
 #include "picture_file.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include "codecs.h"
@@ -87,16 +85,6 @@ std::string lowerExtension(const std::string& path) {
   return ext;
 }
 
-// The temporary file of the OutputFile being written, for the interrupt
-// handler; one output is written at a time.
-char interruptedOutput[4096];
-
-extern "C" void removeOutputAndRaise(int signalNumber) {
-  if (interruptedOutput[0]) unlink(interruptedOutput);
-  std::signal(signalNumber, SIG_DFL);
-  std::raise(signalNumber);
-}
-
 }  // namespace
 
 DecodedPicture readPicture(std::FILE* in, const std::string& name, const ReadOptions& options) {
@@ -121,6 +109,7 @@ DecodedPicture readPicture(std::FILE* in, const std::string& name, const ReadOpt
 }
 
 DecodedPicture readPictureFile(const std::string& path, const ReadOptions& options) {
+  if (path == "-") return readPicture(stdin, "standard input", options);
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) throw Failure(systemError(path, errno));
   struct Closer {
@@ -197,70 +186,6 @@ void writePictureFile(const std::string& path, const Picture& picture, FileForma
   OutputFile out(path);
   writePicture(out.stream(), picture, format, settings, path);
   out.commit();
-}
-
-OutputFile::OutputFile(const std::string& path) : path_(path) {
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty()) throw Failure(path + ": not a file name");
-  temporaryPath_ = (slash == std::string::npos ? "" : folder) + "." + base + ".XXXXXX";
-  if (temporaryPath_.size() >= sizeof interruptedOutput)
-    throw Failure(path + ": file name too long");
-
-  std::vector<char> name(temporaryPath_.begin(), temporaryPath_.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) {
-    const int error = errno;
-    throw Failure(path + ": cannot create a file in '" + folder + "': " + std::strerror(error));
-  }
-  temporaryPath_ = name.data();
-  // mkstemp makes the file private; give it the permissions a plain
-  // creation would have.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  stream_ = fdopen(fd, "wb");
-  if (!stream_) {
-    close(fd);
-    unlink(temporaryPath_.c_str());
-    throw Failure(path + ": cannot open for writing");
-  }
-  std::strcpy(interruptedOutput, temporaryPath_.c_str());
-  std::signal(SIGINT, removeOutputAndRaise);
-  std::signal(SIGTERM, removeOutputAndRaise);
-  std::signal(SIGHUP, removeOutputAndRaise);
-}
-
-OutputFile::~OutputFile() {
-  if (!committed_) discard();
-}
-
-void OutputFile::discard() {
-  if (stream_) std::fclose(stream_);
-  stream_ = nullptr;
-  unlink(temporaryPath_.c_str());
-  interruptedOutput[0] = '\0';
-}
-
-void OutputFile::commit() {
-  const bool flushed = std::fflush(stream_) == 0 && !std::ferror(stream_);
-  int error = errno;
-  const bool closed = std::fclose(stream_) == 0;
-  if (flushed && !closed) error = errno;
-  stream_ = nullptr;
-  if (!flushed || !closed) {
-    discard();
-    throw Failure(path_ + ": cannot write: " + std::strerror(error));
-  }
-  if (std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
-    error = errno;
-    discard();
-    throw Failure(path_ + ": cannot write: " + std::strerror(error));
-  }
-  committed_ = true;
-  interruptedOutput[0] = '\0';
 }
 
 }  // namespace zelmar::cli

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "output_file.h"
 #include "picture.h"
 
 namespace zelmar::cli {
@@ -12,7 +13,8 @@ namespace zelmar::cli {
 enum class FileFormat { Png, Jpeg, Bmp, Webp, Tiff, Gif };
 
 // Reads and decodes a PNG, JPEG, BMP, WebP, TIFF or GIF file, recognised by
-// its first bytes whatever its name. Throws Failure naming the file.
+// its first bytes whatever its name ("-" is standard input). Throws Failure
+// naming the file.
 DecodedPicture readPictureFile(const std::string& path, const ReadOptions& options = {});
 
 // The same from an open stream (standard input, say), named name in
@@ -34,35 +36,13 @@ const char* extensionOf(FileFormat format);
 bool formatKeepsAlpha(FileFormat format);  // PNG, WebP, TIFF
 bool formatHasGrey(FileFormat format);     // PNG, JPEG, TIFF
 
-// Writes picture to path in format through an OutputFile.
+// Writes picture to path in format through an OutputFile ("-" is standard
+// output).
 void writePictureFile(const std::string& path, const Picture& picture, FileFormat format,
                       const EncodeSettings& settings = {});
 
 // Writes picture to an open stream in format; name is used in messages.
 void writePicture(std::FILE* out, const Picture& picture, FileFormat format,
                   const EncodeSettings& settings, const std::string& name);
-
-// A file written under a temporary name in the destination's folder and
-// renamed over the destination by commit(): an error, an exception or an
-// interrupt before that leaves no partial file behind (and any earlier file
-// at the path untouched).
-class OutputFile {
- public:
-  explicit OutputFile(const std::string& path);  // throws Failure naming path
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  std::FILE* stream() const { return stream_; }
-  void commit();  // throws Failure naming path
-
- private:
-  void discard();
-
-  std::string path_;
-  std::string temporaryPath_;
-  std::FILE* stream_ = nullptr;
-  bool committed_ = false;
-};
 
 }  // namespace zelmar::cli

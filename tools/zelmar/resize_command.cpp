@@ -1,5 +1,15 @@
-// zelmar resize: one picture file to another of a new size.
+// zelmar resize: picture files to others of a new size, one input to one
+// output, or many inputs into a folder, spread across the cores.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <map>
+#include <new>
+#include <optional>
+#include <thread>
 
 #include "args.h"
 #include "commands.h"
@@ -7,18 +17,28 @@
 #include "picture_file.h"
 #include "picture_options.h"
 #include "scale_settings.h"
+#include "size_request.h"
 
 namespace zelmar::cli {
 
 const char* const kResizeHelp =
-    "Usage: zelmar resize INPUT OUTPUT --size WIDTHxHEIGHT [OPTION]...\n"
-    "Scale the picture in INPUT to WIDTHxHEIGHT and write it to OUTPUT.\n"
+    "Usage: zelmar resize INPUT OUTPUT --size SIZE [OPTION]...\n"
+    "       zelmar resize INPUT... --output-dir DIR --size SIZE [OPTION]...\n"
+    "Scale the picture in INPUT and write it to OUTPUT, or each INPUT into DIR\n"
+    "under its own name.\n"
     "\n"
     "INPUT may be a PNG, JPEG, BMP, WebP, TIFF or GIF file (the first frame of\n"
     "an animation), recognised by its content. OUTPUT's extension picks the\n"
     "format written: .png, .jpg or .jpeg, .bmp, .webp, .tif or .tiff.\n"
+    "'-' as INPUT reads standard input; as OUTPUT it writes standard output, in\n"
+    "the format --format names.\n"
     "\n"
-    "  --size WIDTHxHEIGHT  size of the output in pixels (required)\n"
+    "  --size WIDTHxHEIGHT  exactly that size\n"
+    "  --size WIDTHx        that width, the height keeping the aspect ratio\n"
+    "  --size xHEIGHT       that height, the width keeping the aspect ratio\n"
+    "  --size N%            both sides scaled by N percent (such as 50% or 12.5%)\n"
+    "  --fit WIDTHxHEIGHT   the largest size inside WIDTHxHEIGHT that keeps the\n"
+    "                       aspect ratio (sides rounded to the nearest pixel)\n"
     "  --filter NAME        nearest, bilinear, fixed-cubic, linear or cubic\n"
     "                       (default cubic)\n"
     "  --geometry NAME      centred (default): output pixel centres line up\n"
@@ -28,6 +48,16 @@ const char* const kResizeHelp =
     "  --letterbox ASPECT   keep the picture at ASPECT (W:H such as 16:9, or a\n"
     "                       ratio such as 1.85), centred, with bands around it\n"
     "  --fill RRGGBB        colour of the bands, in hex (default 000000)\n"
+    "  --output-dir DIR     write each INPUT into DIR (which must exist) under\n"
+    "                       its own name\n"
+    "  --format EXT         write this format (png, jpg, jpeg, bmp, webp, tif,\n"
+    "                       tiff); with --output-dir the names get this\n"
+    "                       extension\n"
+    "  --no-clobber         refuse to replace a file that exists\n"
+    "  --threads N          threads to use, 1 to 64 (default: every core, up to\n"
+    "                       64, and one per 65536 pixels at most); several\n"
+    "                       inputs are also spread across them. The output is\n"
+    "                       the same for every count\n"
     "  --no-rotate          keep the pixels as stored, ignoring the EXIF\n"
     "                       orientation (applied by default)\n"
     "  --flatten RRGGBB     composite transparency over this colour\n"
@@ -47,51 +77,224 @@ const char* const kResizeHelp =
     "Inputs are refused above 32767 pixels on a side or the --max-pixels limit,\n"
     "before any pixel memory is taken. OUTPUT is written under a temporary\n"
     "name in its folder and renamed when complete: after an error it is absent\n"
-    "(or as it was).\n"
+    "(or as it was). An existing OUTPUT keeps its permissions; a symbolic link\n"
+    "is followed and the file it leads to replaced; a file with several hard\n"
+    "links is written in place once the new content is complete.\n"
     "\n"
-    "Exit status: 0 on success, 1 when the work fails, 2 for a usage error.\n";
+    "A failed input is reported and the others are still done.\n"
+    "Exit status: 0 on success, 1 when the work fails, 2 for a usage error,\n"
+    "3 when the library cannot scale between the sizes (the message gives the\n"
+    "limit). With several inputs, the highest status of any.\n";
+
+namespace {
+
+struct Job {
+  std::string input;
+  std::string output;
+  std::string problem;  // set when the job cannot be done, found while planning
+};
+
+struct Plan {
+  SizeRequest size;
+  ScaleSettings settings;
+  PictureOptions pictureOptions;  // --no-rotate, --flatten, --quality, --max-pixels
+  std::optional<FileFormat> format;  // --format, else each output's extension
+  std::vector<Job> jobs;
+};
+
+std::string baseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string withExtension(const std::string& name, const std::string& extension) {
+  const size_t dot = name.find_last_of('.');
+  return (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + "." + extension;
+}
+
+FileFormat formatNamed(const std::string& extension) {
+  try {
+    if (extension.empty() || extension.find('/') != std::string::npos) throw UsageError("");
+    return outputFormatOf("output." + extension);
+  } catch (const UsageError&) {
+    throw UsageError("--format '" + extension +
+                     "': not a format zelmar writes (give an extension such as png, jpg, bmp, "
+                     "webp or tif)");
+  }
+}
+
+std::string standardName(const std::string& path) { return path == "-" ? "standard input" : path; }
+
+// Every usage error is found here, before any file is read.
+Plan planFrom(const ParsedArgs& args) {
+  Plan plan;
+  const std::string* folder = args.value("output-dir");
+  const std::vector<std::string>& operands = args.operands;
+  if (!folder && operands.size() != 2)
+    throw UsageError(operands.size() < 2 ? "needs INPUT and OUTPUT files (or --output-dir DIR)"
+                                         : "extra operand '" + operands[2] +
+                                               "' (several inputs need --output-dir DIR)",
+                     true);
+  if (folder && operands.empty()) throw UsageError("needs at least one INPUT", true);
+  plan.size = sizeRequestFrom(args, "size");
+  plan.settings = scaleSettingsFrom(args);
+  plan.pictureOptions = pictureOptionsFrom(args);
+  const std::string* formatArg = args.value("format");
+  if (formatArg) plan.format = formatNamed(*formatArg);
+
+  if (!folder) {
+    if (operands[1] == "-") {
+      if (!plan.format) throw UsageError("standard output ('-') needs --format", true);
+      if (isatty(STDOUT_FILENO))
+        throw UsageError("standard output is a terminal; send the picture to a file or a pipe");
+    } else if (!plan.format) {
+      outputFormatOf(operands[1]);  // an unknown extension is a usage error
+    }
+    if (operands[0] == "-" && isatty(STDIN_FILENO))
+      throw UsageError("standard input is a terminal; send the picture from a file or a pipe");
+    plan.jobs.push_back({operands[0], operands[1], {}});
+    return plan;
+  }
+
+  if (folder->empty()) throw UsageError("--output-dir '': no folder given");
+  struct stat info;
+  if (stat(folder->c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    throw UsageError("--output-dir " + *folder + ": no such folder");
+  const std::string prefix = folder->back() == '/' ? *folder : *folder + "/";
+  std::map<std::string, std::string> written;  // output -> the input it comes from
+  for (const std::string& input : operands) {
+    if (input == "-")
+      throw UsageError("standard input ('-') has no name to write into --output-dir", true);
+    Job job{input, prefix + (formatArg ? withExtension(baseName(input), *formatArg)
+                                       : baseName(input)),
+            {}};
+    if (baseName(input).empty()) {
+      job.problem = input + ": not a file name";
+    } else if (!formatArg) {
+      try {
+        outputFormatOf(job.output);
+      } catch (const UsageError&) {
+        job.problem = input + ": its name gives no output format (use --format)";
+      }
+    }
+    const auto [earlier, isNew] = written.emplace(job.output, input);
+    if (!isNew && job.problem.empty())
+      job.problem = input + ": would be written to " + job.output + " as " + earlier->second +
+                    " is; not written";
+    plan.jobs.push_back(job);
+  }
+  return plan;
+}
+
+// What resizeOne is doing, for a message when memory runs out.
+struct Stage {
+  std::string text = "reading it";
+};
+
+void resizeOne(const Job& job, const Plan& plan, int32_t threads, Stage& stage) {
+  if (!job.problem.empty()) throw Failure(job.problem);
+  if (OutputFile::refusesExisting() && job.output != "-") {
+    struct stat info;
+    if (lstat(job.output.c_str(), &info) == 0)
+      throw Failure(job.output + ": exists; not overwritten (--no-clobber)");
+  }
+  const std::string inputName = standardName(job.input);
+  DecodedPicture input = readPictureFile(job.input, plan.pictureOptions.read);
+  ScaleSettings settings = plan.settings;
+  settings.fourthByte = prepareForScaling(input, plan.pictureOptions);
+  const Picture& source = input.picture;
+
+  const Size sourceSize{source.width, source.height};
+  const Size size = plan.size.resolve(sourceSize);
+  const std::string sourceName = inputName + " (" + sizeText(sourceSize) + ")";
+  const std::string sizeName =
+      plan.size.exact() ? plan.size.argument
+                        : plan.size.argument + " gives " + sizeText(size) + " for " + sourceName;
+  const std::string problem = sizeProblem(size.width, size.height);
+  if (!problem.empty()) throw Refusal(sizeName + ": " + problem);
+  stage.text = "preparing the scaler to " + sizeText(size);
+  zelmar::Scaler scaler = makeScaler(size, sourceSize, settings, {sizeName, sourceName},
+                                     threadsFor(size, sourceSize, settings, threads));
+  stage.text = "for the " + sizeText(size) + " output (" +
+               std::to_string(uint64_t(size.width) * uint64_t(size.height) * 4) + " bytes)";
+  Picture output;
+  allocatePicture(output, size.width, size.height);
+  stage.text = "writing " + (job.output == "-" ? std::string("standard output") : job.output);
+  scaler.scale(source.pixels.data(), ptrdiff_t(source.width) * 4, output.pixels.data(),
+               ptrdiff_t(size.width) * 4);
+  const FileFormat format = plan.format ? *plan.format : outputFormatOf(job.output);
+  const EncodeSettings encoding =
+      finishAfterScaling(output, input, plan.pictureOptions, format, inputName);
+  writePictureFile(job.output, output, format, encoding);
+}
+
+// One job, its failure reported on one line naming the file; returns the
+// job's exit status.
+int runJob(const Job& job, const Plan& plan, int32_t threads) {
+  std::string message;
+  int status = kExitFailure;
+  Stage stage;
+  try {
+    resizeOne(job, plan, threads, stage);
+    return kExitSuccess;
+  } catch (const Refusal& e) {
+    message = e.what();
+    status = kExitRefused;
+  } catch (const Failure& e) {
+    message = e.what();
+  } catch (const std::bad_alloc&) {
+    message = standardName(job.input) + ": out of memory " + stage.text;
+  } catch (const zelmar::Error& e) {
+    message = standardName(job.input) + ": " + e.what();
+  } catch (const std::exception& e) {
+    message = standardName(job.input) + ": " + e.what();
+  }
+  std::fprintf(stderr, "zelmar: %s\n", message.c_str());
+  return status;
+}
+
+}  // namespace
 
 int runResize(int argc, char** argv) {
   std::vector<OptionSpec> specs = scaleOptionSpecs();
   specs.push_back({"size", true});
+  specs.push_back({"fit", true});
+  specs.push_back({"output-dir", true});
+  specs.push_back({"format", true});
+  specs.push_back({"no-clobber", false});
   for (const OptionSpec& spec : pictureOptionSpecs()) specs.push_back(spec);
   const ParsedArgs args = parseArgs(specs, argc, argv, 1);
   if (args.help) {
     std::fputs(kResizeHelp, stdout);
     return kExitSuccess;
   }
-  if (args.operands.size() != 2)
-    throw UsageError(args.operands.size() < 2 ? "needs INPUT and OUTPUT files"
-                                              : "extra operand '" + args.operands[2] + "'",
-                     true);
-  const std::string& inputPath = args.operands[0];
-  const std::string& outputPath = args.operands[1];
-  const std::string* sizeArg = args.value("size");
-  if (!sizeArg) throw UsageError("needs --size WIDTHxHEIGHT", true);
-  const Size size = parseSize("--size", *sizeArg);
-  ScaleSettings settings = scaleSettingsFrom(args);
-  const PictureOptions pictureOptions = pictureOptionsFrom(args);
-  const FileFormat format = outputFormatOf(outputPath);
-  const std::string sizeName = "--size " + *sizeArg;
-  // A size the engine refuses whatever the source is a usage error, so it
-  // is found before the input is read: checked against a same-size source.
-  makeScaler(size, size, settings, {sizeName, sizeName, true});
+  const Plan plan = planFrom(args);
+  OutputFile::refuseExisting(args.has("no-clobber"));
+  // A size the library refuses whatever the source is, is found before any
+  // input is read: checked against a same-size source.
+  if (plan.size.exact())
+    makeScaler(plan.size.size, plan.size.size, plan.settings,
+               {plan.size.argument, plan.size.argument}, 1);
 
-  DecodedPicture input = readPictureFile(inputPath, pictureOptions.read);
-  settings.fourthByte = prepareForScaling(input, pictureOptions);
-  const Picture& source = input.picture;
-
-  const Size sourceSize{source.width, source.height};
-  zelmar::Scaler scaler = makeScaler(
-      size, sourceSize, settings, {sizeName, inputPath + " (" + sizeText(sourceSize) + ")", false});
-  Picture output;
-  allocatePicture(output, size.width, size.height);
-  scaler.scale(source.pixels.data(), ptrdiff_t(source.width) * 4, output.pixels.data(),
-               ptrdiff_t(size.width) * 4);
-  const EncodeSettings encoding =
-      finishAfterScaling(output, input, pictureOptions, format, inputPath);
-  writePictureFile(outputPath, output, format, encoding);
-  return kExitSuccess;
+  // Files in parallel, each scaler with its share of the threads.
+  const int32_t threads = plan.settings.threads;
+  const int32_t workers = int32_t(std::min<size_t>(size_t(threads), plan.jobs.size()));
+  const int32_t threadsPerScaler = std::max(1, threads / workers);
+  std::atomic<size_t> next{0};
+  std::atomic<int> status{kExitSuccess};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < plan.jobs.size();) {
+      const int jobStatus = runJob(plan.jobs[i], plan, threadsPerScaler);
+      int seen = status.load();
+      while (jobStatus > seen && !status.compare_exchange_weak(seen, jobStatus)) {
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int32_t w = 1; w < workers; ++w) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  return status.load();
 }
 
 }  // namespace zelmar::cli

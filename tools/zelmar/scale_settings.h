@@ -1,5 +1,5 @@
 // The scaling options both commands share (--filter, --geometry,
-// --letterbox, --fill) and the scaler made from them.
+// --letterbox, --fill, --threads) and the scaler made from them.
 #pragma once
 
 #include <string>
@@ -14,31 +14,41 @@ namespace zelmar::cli {
 struct ScaleSettings {
   int32_t filter = ZELMAR_FILTER_CUBIC;
   zelmar::Geometry geometry = zelmar::Geometry::Centred;
+  // The channel rule for stream's alpha orders and resize's premultiplied
+  // alpha, else the command's old rule; see makeScaler.
+  zelmar::FourthByte fourthByte = zelmar::FourthByte::Engine;
   bool letterbox = false;
   std::string aspectText;   // as given, for messages
   double aspect = 0;        // picture width / height
   uint32_t fillColour = 0;  // 0xRRGGBB
-  // The command's fourth byte: filtered like the colours where it is a
-  // picture's alpha, else as the command has always left it.
-  zelmar::FourthByte fourthByte = zelmar::FourthByte::Engine;
+  int32_t threads = 1;      // --threads, or every core up to the library's maximum
+  bool threadsGiven = false;  // --threads was given: use exactly that many
 };
 
 // The option specs of the settings, to add to a command's own.
 std::vector<OptionSpec> scaleOptionSpecs();
 ScaleSettings scaleSettingsFrom(const ParsedArgs& args);  // throws UsageError
 
-// How the arguments of a scaler are named in messages, and whether a
-// refused source size is the user's argument (a usage error) or the
-// content of a file (a failure).
+// Threads the command uses when --threads is not given: every core, up to
+// ZELMAR_MAX_THREADS (the library's bands cannot use more).
+int32_t defaultThreads();
+
+// How the two sizes of a scaler are named in messages.
 struct ScalerNames {
-  std::string destination;  // "--size 640x480"
+  std::string destination;  // "--size 640x480", or "--size 640x gives 640x427"
   std::string source;       // "photo.png (2x2)" or "--from 2x2"
-  bool sourceIsArgument = false;
 };
 
-// Makes the scaler, or throws UsageError / Failure with the library's own
-// reason for refusing the sizes.
+// The threads a scaler of these sizes gets out of at most available: all
+// of them with --threads, else no more than the frame has work for (a band
+// of at least kPixelsPerThread pixels each), so that small frames are not
+// split into bands that cost more to hand out than to make.
+constexpr int64_t kPixelsPerThread = 65536;
+int32_t threadsFor(Size destination, Size source, const ScaleSettings& settings, int32_t available);
+
+// Makes the scaler with threads worker threads, or throws Refusal with the
+// limit of the library that the sizes break, or Failure.
 zelmar::Scaler makeScaler(Size destination, Size source, const ScaleSettings& settings,
-                          const ScalerNames& names);
+                          const ScalerNames& names, int32_t threads);
 
 }  // namespace zelmar::cli

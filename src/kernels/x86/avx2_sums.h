@@ -23,6 +23,18 @@ inline void shiftPackStore8(uint32_t* dst, __m256i s04, __m256i s15, __m256i s26
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packus_epi16(p0145, p2367));
 }
 
+// The same sums as wide pixels: shifted by 10 (12.4 fixed point) and
+// saturated to signed 16-bit lanes. The packs give pixels (0,1 | 4,5) and
+// (2,3 | 6,7); one 128-bit swap puts them in memory order.
+inline void shiftPackStoreWide8(uint64_t* dst, __m256i s04, __m256i s15, __m256i s26,
+                                __m256i s37) {
+  const __m256i p0145 = _mm256_packs_epi32(_mm256_srai_epi32(s04, 10), _mm256_srai_epi32(s15, 10));
+  const __m256i p2367 = _mm256_packs_epi32(_mm256_srai_epi32(s26, 10), _mm256_srai_epi32(s37, 10));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_permute2x128_si256(p0145, p2367, 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4),
+                      _mm256_permute2x128_si256(p0145, p2367, 0x31));
+}
+
 // What shiftPackStore8 gives, from sums S without the rounding half and
 // shifted by 13 rather than 14 (q = S >> 13): floor((floor(S / 2^13) + 1) / 2)
 // is floor((S + 2^13) / 2^14) for every integer S, and the multiply by 2^14

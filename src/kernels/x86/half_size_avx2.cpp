@@ -60,13 +60,15 @@ inline __m256i tent121(__m256i p0, __m256i p1, __m256i p2) {
   return _mm256_packus_epi16(_mm256_srli_epi16(sum.lo, 2), _mm256_srli_epi16(sum.hi, 2));
 }
 
-// (p0 + 3 (p1 + p2) + p3 + 4) >> 3 in bytes; the sum is at most 2044.
+// (p0 + 3 (p1 + p2) + p3 + 4) >> 3 in bytes; the sum is at most 2044. The
+// rounding multiply by 2^12, (x 2^12 + 2^14) >> 15, is that add and shift
+// in one instruction.
 inline __m256i tent1331(__m256i p0, __m256i p1, __m256i p2, __m256i p3) {
   const Lanes16x2 sum =
       add(weighPair(p0, p1, byteWeights(1, 3)), weighPair(p2, p3, byteWeights(3, 1)));
-  const __m256i four = _mm256_set1_epi16(4);
-  return _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(sum.lo, four), 3),
-                             _mm256_srli_epi16(_mm256_add_epi16(sum.hi, four), 3));
+  const __m256i eighth = _mm256_set1_epi16(1 << 12);
+  return _mm256_packus_epi16(_mm256_mulhrs_epi16(sum.lo, eighth),
+                             _mm256_mulhrs_epi16(sum.hi, eighth));
 }
 
 // (225 (p3 + p4) + 67 (p2 + p5) - 27 (p1 + p6) - 9 (p0 + p7) + 256) >> 9,

@@ -122,9 +122,12 @@ ZELMAR_ALWAYS_INLINE __m256i sampleSums(const uint32_t* src, const int32_t* weig
   return splitSums<Taps>(src + pixel, reinterpret_cast<const __m256i*>(weights + offset), taps);
 }
 
-template <int32_t Taps>
-void filterRow(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
+// Pixel is uint32_t for bytes, uint64_t for wide pixels (the sums shifted
+// by 10 into signed 16-bit lanes, rounding 512).
+template <int32_t Taps, typename Pixel = uint32_t>
+void filterRow(Pixel* dst, const uint32_t* src, int32_t count, const RowSample* samples,
                const int32_t* weights, int32_t taps, int32_t rounding = 8192) {
+  constexpr bool kWide = sizeof(Pixel) == 8;
   const __m256i half = _mm256_set1_epi32(rounding);
   int32_t k = 0;
   for (; k + 8 <= count; k += 8) {
@@ -137,15 +140,23 @@ void filterRow(uint32_t* dst, const uint32_t* src, int32_t count, const RowSampl
                                    sampleSums<Taps>(src, weights, s[6], taps), half);
     const __m256i s37 = joinedSums(sampleSums<Taps>(src, weights, s[3], taps),
                                    sampleSums<Taps>(src, weights, s[7], taps), half);
-    shiftPackStore8(dst + k, s04, s15, s26, s37);
+    if constexpr (kWide)
+      shiftPackStoreWide8(dst + k, s04, s15, s26, s37);
+    else
+      shiftPackStore8(dst + k, s04, s15, s26, s37);
   }
   for (; k < count; ++k) {
     const __m256i split = sampleSums<Taps>(src, weights, samples[k], taps);
     const __m128i sums = _mm_add_epi32(
         _mm_add_epi32(_mm256_castsi256_si128(split), _mm256_extracti128_si256(split, 1)),
         _mm256_castsi256_si128(half));
-    const __m128i words = _mm_packs_epi32(_mm_srai_epi32(sums, 14), _mm_srai_epi32(sums, 14));
-    dst[k] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    if constexpr (kWide) {
+      const __m128i shifted = _mm_srai_epi32(sums, 10);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k), _mm_packs_epi32(shifted, shifted));
+    } else {
+      const __m128i words = _mm_packs_epi32(_mm_srai_epi32(sums, 14), _mm_srai_epi32(sums, 14));
+      dst[k] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    }
   }
 }
 
@@ -202,19 +213,37 @@ void layoutRowGroupsAvx2(int32_t* out, const RowSample* samples, int32_t groups,
   }
 }
 
-void cubicRowGroupsAvx2(uint32_t* dst, const uint32_t* src, int32_t groups,
-                        const RowSample* samples, const int32_t* groupWeights) {
-  const __m256i half = _mm256_set1_epi32(8192);
+namespace {
+
+template <typename Pixel>
+void cubicRowGroups(Pixel* dst, const uint32_t* src, int32_t groups, const RowSample* samples,
+                    const int32_t* groupWeights) {
+  constexpr bool kWide = sizeof(Pixel) == 8;
+  const __m256i half = _mm256_set1_epi32(kWide ? 512 : 8192);
   for (int32_t g = 0; g < groups; ++g, dst += 8, samples += 8, groupWeights += kRowGroupWords) {
     const RowSample* s = samples;
     const __m256i* w = reinterpret_cast<const __m256i*>(groupWeights);
-    const __m256i s04 = pairedSums(src + s[0].pixel, src + s[4].pixel, w);
-    const __m256i s15 = pairedSums(src + s[1].pixel, src + s[5].pixel, w + 2);
-    const __m256i s26 = pairedSums(src + s[2].pixel, src + s[6].pixel, w + 4);
-    const __m256i s37 = pairedSums(src + s[3].pixel, src + s[7].pixel, w + 6);
-    shiftPackStore8(dst, _mm256_add_epi32(s04, half), _mm256_add_epi32(s15, half),
-                    _mm256_add_epi32(s26, half), _mm256_add_epi32(s37, half));
+    const __m256i s04 = _mm256_add_epi32(pairedSums(src + s[0].pixel, src + s[4].pixel, w), half);
+    const __m256i s15 = _mm256_add_epi32(pairedSums(src + s[1].pixel, src + s[5].pixel, w + 2), half);
+    const __m256i s26 = _mm256_add_epi32(pairedSums(src + s[2].pixel, src + s[6].pixel, w + 4), half);
+    const __m256i s37 = _mm256_add_epi32(pairedSums(src + s[3].pixel, src + s[7].pixel, w + 6), half);
+    if constexpr (kWide)
+      shiftPackStoreWide8(dst, s04, s15, s26, s37);
+    else
+      shiftPackStore8(dst, s04, s15, s26, s37);
   }
+}
+
+}  // namespace
+
+void cubicRowGroupsAvx2(uint32_t* dst, const uint32_t* src, int32_t groups,
+                        const RowSample* samples, const int32_t* groupWeights) {
+  cubicRowGroups(dst, src, groups, samples, groupWeights);
+}
+
+void cubicRowGroupsWideAvx2(uint64_t* dst, const uint32_t* src, int32_t groups,
+                            const RowSample* samples, const int32_t* groupWeights) {
+  cubicRowGroups(dst, src, groups, samples, groupWeights);
 }
 
 int32_t rowWeightWordsAvx2(int32_t taps) {
@@ -254,6 +283,11 @@ void layoutRowPhaseAvx2(int32_t* out, const int32_t* packedPhase, int32_t taps) 
 void cubicRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
                   const int32_t* weights, int32_t half) {
   filterRow<4>(dst, src, count, samples, weights, 4, half);
+}
+
+void cubicRowWideAvx2(uint64_t* dst, const uint32_t* src, int32_t count,
+                      const RowSample* samples, const int32_t* weights) {
+  filterRow<4, uint64_t>(dst, src, count, samples, weights, 4, 512);
 }
 
 bool tapRowPeriodicAvx2(uint32_t* dst, const uint32_t* src, int32_t count,

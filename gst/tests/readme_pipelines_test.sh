@@ -1,0 +1,26 @@
+#!/bin/sh
+# The README's GStreamer pipelines, run as they stand: every gst-launch-1.0
+# command of the section's shell blocks, in a folder that holds the
+# input.mkv the second one reads; each must exit 0 and write its output.
+# Arguments: plugin folder, build folder, README.md.
+. "$(dirname "$0")/gst_env.sh"
+README=$3
+
+launch "make input.mkv" videotestsrc num-buffers=10 ! video/x-raw,width=320,height=240 \
+  ! jpegenc ! matroskamux ! filesink location="$WORK/input.mkv"
+
+awk '/^## /{section = ($0 == "## GStreamer")} section && /^```/{block = !block; next}
+     section && block' "$README" |
+  sed -e ':a' -e '/\\$/N; s/\\\n//; ta' | grep '^gst-launch-1.0' >"$WORK/pipelines"
+count=$(wc -l <"$WORK/pipelines")
+[ "$count" -eq 3 ] || fail "the README shows $count pipelines, expected 3"
+
+while IFS= read -r pipeline; do
+  if ! (cd "$WORK" && sh -c "$pipeline") >"$WORK/out" 2>&1; then
+    fail "README pipeline failed: $pipeline: $(cat "$WORK/out")"
+  fi
+done <"$WORK/pipelines"
+for output in output.mkv letterboxed.png; do
+  [ -s "$WORK/$output" ] || fail "the README's pipelines wrote no $output"
+done
+finish

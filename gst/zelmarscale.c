@@ -1,0 +1,496 @@
+/**
+ * SECTION:element-zelmarscale
+ * @title: zelmarscale
+ *
+ * Scales 32-bit RGB video (BGRx, BGRA, RGBx, RGBA; the same format on both
+ * pads) to the size downstream asks for, with the Zelmar library. Every
+ * frame of a stream goes through one scaler made when the caps are set, and
+ * the bytes are those of zelmarScale on the same frame and options. At
+ * equal sizes the element passes buffers through.
+ *
+ * BGRA and RGBA keep their alpha: it is filtered like the colours, edges
+ * included, so opaque input stays opaque and letterbox bands are opaque.
+ * The padding byte of BGRx and RGBx is filtered the same way: padding of
+ * 0xFF stays 0xFF, and the bands get 0xFF.
+ *
+ * ## Example pipelines
+ * |[
+ * gst-launch-1.0 videotestsrc ! video/x-raw,format=BGRx,width=1280,height=720 ! \
+ *     zelmarscale ! video/x-raw,width=1920,height=1080 ! autovideosink
+ * gst-launch-1.0 videotestsrc ! video/x-raw,format=BGRA,width=640,height=480 ! \
+ *     zelmarscale add-borders=true fill-colour=0x202020 ! \
+ *     video/x-raw,width=1280,height=720 ! fakesink
+ * ]|
+ */
+#include "zelmarscale.h"
+
+#include "picture_area.h"
+#include "size_fixation.h"
+
+GST_DEBUG_CATEGORY_STATIC (gst_zelmar_scale_debug);
+#define GST_CAT_DEFAULT gst_zelmar_scale_debug
+
+#define ZELMAR_SCALE_CAPS GST_VIDEO_CAPS_MAKE ("{ BGRx, BGRA, RGBx, RGBA }")
+
+enum
+{
+  PROP_0,
+  PROP_FILTER,
+  PROP_GEOMETRY,
+  PROP_ADD_BORDERS,
+  PROP_FILL_COLOUR,
+  PROP_THREADS,
+};
+
+#define DEFAULT_FILTER ZELMAR_FILTER_CUBIC
+#define DEFAULT_GEOMETRY ZELMAR_GEOMETRY_CENTRED
+#define DEFAULT_ADD_BORDERS TRUE
+#define DEFAULT_FILL_COLOUR 0x000000u
+#define DEFAULT_THREADS 0u
+
+/* What the properties hold, as one value. */
+typedef struct
+{
+  gint filter;
+  gint geometry;
+  gboolean add_borders;
+  guint fill_colour;
+  guint threads;
+} Settings;
+
+struct _GstZelmarScale
+{
+  GstVideoFilter parent;
+
+  /* Under the object lock. A property set marks the settings changed, and
+   * the streaming thread makes a new scaler before the next buffer. */
+  Settings settings;
+  gboolean settings_changed;
+
+  /* Streaming thread only: the scaler of the current caps, NULL in
+   * passthrough. */
+  ZelmarScaler *scaler;
+};
+
+G_DEFINE_TYPE (GstZelmarScale, gst_zelmar_scale, GST_TYPE_VIDEO_FILTER);
+GST_ELEMENT_REGISTER_DEFINE (zelmarscale, "zelmarscale", GST_RANK_NONE,
+    GST_TYPE_ZELMAR_SCALE);
+
+GType
+gst_zelmar_scale_filter_get_type (void)
+{
+  static GType type = 0;
+  static const GEnumValue values[] = {
+    {ZELMAR_FILTER_NEAREST, "Point-sampled: the source pixel under each "
+          "output pixel's centre", "nearest"},
+    {ZELMAR_FILTER_BILINEAR, "Bilinear with 16-level weights", "bilinear"},
+    {ZELMAR_FILTER_FIXED_CUBIC, "Cubic (a = -0.75) over 4 pixels, not "
+          "widened when shrinking", "fixed-cubic"},
+    {ZELMAR_FILTER_LINEAR, "Linear; a tent widened over the source pixels "
+          "when shrinking", "linear"},
+    {ZELMAR_FILTER_CUBIC, "Cubic (a = -0.75); widened over the source "
+          "pixels when shrinking", "cubic"},
+    {0, NULL, NULL},
+  };
+  if (g_once_init_enter (&type))
+    g_once_init_leave (&type, g_enum_register_static ("GstZelmarScaleFilter",
+            values));
+  return type;
+}
+
+GType
+gst_zelmar_scale_geometry_get_type (void)
+{
+  static GType type = 0;
+  static const GEnumValue values[] = {
+    {ZELMAR_GEOMETRY_CENTRED, "Pixel centres aligned, edges replicated: "
+          "equal sizes give the picture back", "centred"},
+    {ZELMAR_GEOMETRY_ENGINE, "The library's original geometry, shifted by "
+          "up to half a pixel", "engine"},
+    {0, NULL, NULL},
+  };
+  if (g_once_init_enter (&type))
+    g_once_init_leave (&type,
+        g_enum_register_static ("GstZelmarScaleGeometry", values));
+  return type;
+}
+
+static const char *
+filter_nick (gint filter)
+{
+  GEnumValue *v = g_enum_get_value (g_type_class_peek
+      (GST_TYPE_ZELMAR_SCALE_FILTER), filter);
+  return v ? v->value_nick : "unknown";
+}
+
+/* threads = 0: one worker per core, at most GST_ZELMAR_SCALE_AUTO_THREADS_MAX. */
+static gint
+worker_threads (guint requested)
+{
+  if (requested > 0)
+    return (gint) requested;
+  return MIN (g_get_num_processors (), GST_ZELMAR_SCALE_AUTO_THREADS_MAX);
+}
+
+static gboolean
+is_rgb_order (GstVideoFormat format)
+{
+  return format == GST_VIDEO_FORMAT_RGBx || format == GST_VIDEO_FORMAT_RGBA;
+}
+
+/* The library writes fillColour 0xRRGGBB as the pixel value, blue in byte
+ * 0; in RGBx and RGBA red comes first in memory. */
+static guint32
+fill_in_memory_order (guint colour, GstVideoFormat format)
+{
+  if (!is_rgb_order (format))
+    return colour;
+  return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+}
+
+static Settings
+take_settings (GstZelmarScale * self)
+{
+  Settings s;
+  GST_OBJECT_LOCK (self);
+  s = self->settings;
+  self->settings_changed = FALSE;
+  GST_OBJECT_UNLOCK (self);
+  return s;
+}
+
+static ZelmarError
+create_scaler (const Settings * s, const GstVideoInfo * in,
+    const GstVideoInfo * out, ZelmarScaler ** scaler)
+{
+  const gint out_w = GST_VIDEO_INFO_WIDTH (out);
+  const gint out_h = GST_VIDEO_INFO_HEIGHT (out);
+  ZelmarOptions options;
+  gint picture_w, picture_h;
+
+  zelmarInitOptions (&options);
+  options.filter = s->filter;
+  options.geometry = s->geometry;
+  /* Alpha and padding alike: the fourth byte filtered like the colours is
+   * the library's fastest form, and keeps 0xFF padding 0xFF. */
+  options.fourthByte = ZELMAR_FOURTH_BYTE_CHANNEL;
+  options.threads = worker_threads (s->threads);
+  gst_zelmar_picture_area (in, out, s->add_borders, &picture_w, &picture_h);
+  if (picture_w != out_w || picture_h != out_h) {
+    options.letterbox = 1;
+    options.pictureWidth = picture_w;
+    options.pictureHeight = picture_h;
+    options.fillColour =
+        fill_in_memory_order (s->fill_colour, GST_VIDEO_INFO_FORMAT (out));
+  }
+  GST_DEBUG ("scaler %dx%d -> %dx%d (picture %dx%d), filter %s, %d threads",
+      GST_VIDEO_INFO_WIDTH (in), GST_VIDEO_INFO_HEIGHT (in), out_w, out_h,
+      picture_w, picture_h, filter_nick (s->filter), options.threads);
+  return zelmarCreate (out_w, out_h, GST_VIDEO_INFO_WIDTH (in),
+      GST_VIDEO_INFO_HEIGHT (in), &options, scaler);
+}
+
+#define REFUSAL_FORMAT "zelmarscale cannot scale %dx%d to %dx%d with the %s filter: %s"
+#define REFUSAL_ARGS(in, out, s, e) GST_VIDEO_INFO_WIDTH (in), \
+    GST_VIDEO_INFO_HEIGHT (in), GST_VIDEO_INFO_WIDTH (out), \
+    GST_VIDEO_INFO_HEIGHT (out), filter_nick ((s)->filter), \
+    zelmarDescribeError (e)
+
+static gboolean
+gst_zelmar_scale_set_info (GstVideoFilter * filter, GstCaps * incaps,
+    GstVideoInfo * in, GstCaps * outcaps, GstVideoInfo * out)
+{
+  GstZelmarScale *self = GST_ZELMAR_SCALE (filter);
+  const Settings s = take_settings (self);
+  gint picture_w, picture_h;
+  ZelmarError e;
+
+  zelmarDestroy (self->scaler);
+  self->scaler = NULL;
+
+  gst_zelmar_picture_area (in, out, s.add_borders, &picture_w, &picture_h);
+  if (GST_VIDEO_INFO_WIDTH (in) == GST_VIDEO_INFO_WIDTH (out)
+      && GST_VIDEO_INFO_HEIGHT (in) == GST_VIDEO_INFO_HEIGHT (out)
+      && picture_w == GST_VIDEO_INFO_WIDTH (out)
+      && picture_h == GST_VIDEO_INFO_HEIGHT (out)) {
+    gst_base_transform_set_passthrough (GST_BASE_TRANSFORM (filter), TRUE);
+    return TRUE;
+  }
+  gst_base_transform_set_passthrough (GST_BASE_TRANSFORM (filter), FALSE);
+
+  e = create_scaler (&s, in, out, &self->scaler);
+  if (e != ZELMAR_OK) {
+    GST_ELEMENT_ERROR (self, CORE, NEGOTIATION, (REFUSAL_FORMAT,
+            REFUSAL_ARGS (in, out, &s, e)), ("caps %" GST_PTR_FORMAT " to %"
+            GST_PTR_FORMAT, incaps, outcaps));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+static GstFlowReturn
+gst_zelmar_scale_transform_frame (GstVideoFilter * filter,
+    GstVideoFrame * in_frame, GstVideoFrame * out_frame)
+{
+  GstZelmarScale *self = GST_ZELMAR_SCALE (filter);
+  gboolean changed;
+  ZelmarError e;
+
+  GST_OBJECT_LOCK (self);
+  changed = self->settings_changed;
+  GST_OBJECT_UNLOCK (self);
+  if (changed || self->scaler == NULL) {
+    const Settings s = take_settings (self);
+    ZelmarScaler *fresh = NULL;
+    e = create_scaler (&s, &filter->in_info, &filter->out_info, &fresh);
+    if (e != ZELMAR_OK) {
+      GST_ELEMENT_ERROR (self, STREAM, FAILED, (REFUSAL_FORMAT,
+              REFUSAL_ARGS (&filter->in_info, &filter->out_info, &s, e)),
+          (NULL));
+      return GST_FLOW_ERROR;
+    }
+    zelmarDestroy (self->scaler);
+    self->scaler = fresh;
+  }
+
+  /* The frames' strides and plane addresses are the video meta's when the
+   * buffers carry one. */
+  e = zelmarScale (self->scaler, GST_VIDEO_FRAME_PLANE_DATA (in_frame, 0),
+      GST_VIDEO_FRAME_PLANE_STRIDE (in_frame, 0),
+      GST_VIDEO_FRAME_PLANE_DATA (out_frame, 0),
+      GST_VIDEO_FRAME_PLANE_STRIDE (out_frame, 0));
+  if (e != ZELMAR_OK) {
+    GST_ELEMENT_ERROR (self, STREAM, FAILED,
+        ("zelmarscale cannot scale this frame: %s", zelmarDescribeError (e)),
+        ("input stride %d, output stride %d",
+            GST_VIDEO_FRAME_PLANE_STRIDE (in_frame, 0),
+            GST_VIDEO_FRAME_PLANE_STRIDE (out_frame, 0)));
+    return GST_FLOW_ERROR;
+  }
+  return GST_FLOW_OK;
+}
+
+/* Sizes (and the pixel aspect ratio) are free on both pads; the format stays. */
+static GstCaps *
+gst_zelmar_scale_transform_caps (GstBaseTransform * trans,
+    GstPadDirection direction, GstCaps * caps, GstCaps * filter)
+{
+  GstCaps *result = gst_caps_new_empty ();
+  guint i;
+
+  for (i = 0; i < gst_caps_get_size (caps); ++i) {
+    GstStructure *s = gst_caps_get_structure (caps, i);
+    GstCapsFeatures *f = gst_caps_get_features (caps, i);
+    if (i > 0 && gst_caps_is_subset_structure_full (result, s, f))
+      continue;
+    s = gst_structure_copy (s);
+    if (!gst_caps_features_is_any (f)
+        && gst_caps_features_is_equal (f,
+            GST_CAPS_FEATURES_MEMORY_SYSTEM_MEMORY)) {
+      gst_structure_set (s, "width", GST_TYPE_INT_RANGE, 1, G_MAXINT,
+          "height", GST_TYPE_INT_RANGE, 1, G_MAXINT, NULL);
+      if (gst_structure_has_field (s, "pixel-aspect-ratio"))
+        gst_structure_set (s, "pixel-aspect-ratio", GST_TYPE_FRACTION_RANGE,
+            1, G_MAXINT, G_MAXINT, 1, NULL);
+    }
+    gst_caps_append_structure_full (result, s, gst_caps_features_copy (f));
+  }
+  if (filter) {
+    GstCaps *both =
+        gst_caps_intersect_full (filter, result, GST_CAPS_INTERSECT_FIRST);
+    gst_caps_unref (result);
+    result = both;
+  }
+  GST_DEBUG_OBJECT (trans, "%" GST_PTR_FORMAT " -> %" GST_PTR_FORMAT, caps,
+      result);
+  return result;
+}
+
+static GstCaps *
+gst_zelmar_scale_fixate_caps (GstBaseTransform * trans,
+    GstPadDirection direction, GstCaps * caps, GstCaps * othercaps)
+{
+  othercaps = gst_caps_make_writable (gst_caps_truncate (othercaps));
+  gst_zelmar_fixate_size (gst_caps_get_structure (caps, 0),
+      gst_caps_get_structure (othercaps, 0));
+  othercaps = gst_caps_fixate (othercaps);
+  GST_DEBUG_OBJECT (trans, "fixated to %" GST_PTR_FORMAT, othercaps);
+  return othercaps;
+}
+
+/* Metas that say nothing about the frame's size or content layout survive
+ * scaling. */
+static gboolean
+gst_zelmar_scale_transform_meta (GstBaseTransform * trans, GstBuffer * outbuf,
+    GstMeta * meta, GstBuffer * inbuf)
+{
+  const GstMetaInfo *info = meta->info;
+  const gchar *const *tags = gst_meta_api_type_get_tags (info->api);
+  const gchar *const *t;
+
+  if (tags == NULL)
+    return TRUE;
+  for (t = tags; *t != NULL; ++t) {
+    if (g_strcmp0 (*t, GST_META_TAG_VIDEO_STR) != 0
+        && g_strcmp0 (*t, GST_META_TAG_VIDEO_COLORSPACE_STR) != 0
+        && g_strcmp0 (*t, GST_META_TAG_VIDEO_ORIENTATION_STR) != 0)
+      return FALSE;
+  }
+  return TRUE;
+}
+
+static gboolean
+gst_zelmar_scale_stop (GstBaseTransform * trans)
+{
+  GstZelmarScale *self = GST_ZELMAR_SCALE (trans);
+  zelmarDestroy (self->scaler);
+  self->scaler = NULL;
+  return TRUE;
+}
+
+static void
+gst_zelmar_scale_set_property (GObject * object, guint prop_id,
+    const GValue * value, GParamSpec * param)
+{
+  GstZelmarScale *self = GST_ZELMAR_SCALE (object);
+  Settings *s = &self->settings;
+
+  GST_OBJECT_LOCK (self);
+  switch (prop_id) {
+    case PROP_FILTER:
+      s->filter = g_value_get_enum (value);
+      break;
+    case PROP_GEOMETRY:
+      s->geometry = g_value_get_enum (value);
+      break;
+    case PROP_ADD_BORDERS:
+      s->add_borders = g_value_get_boolean (value);
+      break;
+    case PROP_FILL_COLOUR:
+      s->fill_colour = g_value_get_uint (value);
+      break;
+    case PROP_THREADS:
+      s->threads = g_value_get_uint (value);
+      break;
+    default:
+      GST_OBJECT_UNLOCK (self);
+      G_OBJECT_WARN_INVALID_PROPERTY_ID (object, prop_id, param);
+      return;
+  }
+  self->settings_changed = TRUE;
+  GST_OBJECT_UNLOCK (self);
+  /* Borders can turn passthrough on or off. */
+  if (prop_id == PROP_ADD_BORDERS)
+    gst_base_transform_reconfigure_src (GST_BASE_TRANSFORM (self));
+}
+
+static void
+gst_zelmar_scale_get_property (GObject * object, guint prop_id,
+    GValue * value, GParamSpec * param)
+{
+  GstZelmarScale *self = GST_ZELMAR_SCALE (object);
+  const Settings *s = &self->settings;
+
+  GST_OBJECT_LOCK (self);
+  switch (prop_id) {
+    case PROP_FILTER:
+      g_value_set_enum (value, s->filter);
+      break;
+    case PROP_GEOMETRY:
+      g_value_set_enum (value, s->geometry);
+      break;
+    case PROP_ADD_BORDERS:
+      g_value_set_boolean (value, s->add_borders);
+      break;
+    case PROP_FILL_COLOUR:
+      g_value_set_uint (value, s->fill_colour);
+      break;
+    case PROP_THREADS:
+      g_value_set_uint (value, s->threads);
+      break;
+    default:
+      G_OBJECT_WARN_INVALID_PROPERTY_ID (object, prop_id, param);
+      break;
+  }
+  GST_OBJECT_UNLOCK (self);
+}
+
+static void
+gst_zelmar_scale_finalize (GObject * object)
+{
+  zelmarDestroy (GST_ZELMAR_SCALE (object)->scaler);
+  G_OBJECT_CLASS (gst_zelmar_scale_parent_class)->finalize (object);
+}
+
+#define PLAYING_PROPERTY (G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS \
+    | GST_PARAM_MUTABLE_PLAYING)
+
+static void
+gst_zelmar_scale_class_init (GstZelmarScaleClass * klass)
+{
+  GObjectClass *object_class = G_OBJECT_CLASS (klass);
+  GstElementClass *element_class = GST_ELEMENT_CLASS (klass);
+  GstBaseTransformClass *trans_class = GST_BASE_TRANSFORM_CLASS (klass);
+  GstVideoFilterClass *filter_class = GST_VIDEO_FILTER_CLASS (klass);
+
+  object_class->set_property = gst_zelmar_scale_set_property;
+  object_class->get_property = gst_zelmar_scale_get_property;
+  object_class->finalize = gst_zelmar_scale_finalize;
+
+  g_object_class_install_property (object_class, PROP_FILTER,
+      g_param_spec_enum ("filter", "Filter",
+          "How output pixels are made from the input's",
+          GST_TYPE_ZELMAR_SCALE_FILTER, DEFAULT_FILTER, PLAYING_PROPERTY));
+  g_object_class_install_property (object_class, PROP_GEOMETRY,
+      g_param_spec_enum ("geometry", "Geometry",
+          "Where output pixels sample the input",
+          GST_TYPE_ZELMAR_SCALE_GEOMETRY, DEFAULT_GEOMETRY, PLAYING_PROPERTY));
+  g_object_class_install_property (object_class, PROP_ADD_BORDERS,
+      g_param_spec_boolean ("add-borders", "Add borders",
+          "Keep the input's display aspect ratio: the picture is centred "
+          "and the bands around it get fill-colour",
+          DEFAULT_ADD_BORDERS, PLAYING_PROPERTY));
+  g_object_class_install_property (object_class, PROP_FILL_COLOUR,
+      g_param_spec_uint ("fill-colour", "Fill colour",
+          "Colour of the bands of add-borders as 0xRRGGBB (opaque in BGRA "
+          "and RGBA)", 0, 0xFFFFFF, DEFAULT_FILL_COLOUR, PLAYING_PROPERTY));
+  g_object_class_install_property (object_class, PROP_THREADS,
+      g_param_spec_uint ("threads", "Threads",
+          "Threads that make each frame, in bands of rows (the bytes do not "
+          "depend on it); 0: one per core, at most 8",
+          0, ZELMAR_MAX_THREADS, DEFAULT_THREADS, PLAYING_PROPERTY));
+
+  gst_element_class_set_static_metadata (element_class, "Zelmar video scaler",
+      "Filter/Converter/Video/Scaler",
+      "Resizes BGRx, BGRA, RGBx and RGBA video exactly with the Zelmar "
+      "library; alpha is filtered like the colours, so opaque input stays "
+      "opaque", "Zelmar developers");
+  gst_element_class_add_pad_template (element_class,
+      gst_pad_template_new ("sink", GST_PAD_SINK, GST_PAD_ALWAYS,
+          gst_caps_from_string (ZELMAR_SCALE_CAPS)));
+  gst_element_class_add_pad_template (element_class,
+      gst_pad_template_new ("src", GST_PAD_SRC, GST_PAD_ALWAYS,
+          gst_caps_from_string (ZELMAR_SCALE_CAPS)));
+
+  trans_class->transform_caps = gst_zelmar_scale_transform_caps;
+  trans_class->fixate_caps = gst_zelmar_scale_fixate_caps;
+  trans_class->transform_meta = gst_zelmar_scale_transform_meta;
+  trans_class->stop = gst_zelmar_scale_stop;
+  filter_class->set_info = gst_zelmar_scale_set_info;
+  filter_class->transform_frame = gst_zelmar_scale_transform_frame;
+
+  gst_type_mark_as_plugin_api (GST_TYPE_ZELMAR_SCALE_FILTER, 0);
+  gst_type_mark_as_plugin_api (GST_TYPE_ZELMAR_SCALE_GEOMETRY, 0);
+  GST_DEBUG_CATEGORY_INIT (gst_zelmar_scale_debug, "zelmarscale", 0,
+      "Zelmar video scaler");
+}
+
+static void
+gst_zelmar_scale_init (GstZelmarScale * self)
+{
+  self->settings.filter = DEFAULT_FILTER;
+  self->settings.geometry = DEFAULT_GEOMETRY;
+  self->settings.add_borders = DEFAULT_ADD_BORDERS;
+  self->settings.fill_colour = DEFAULT_FILL_COLOUR;
+  self->settings.threads = DEFAULT_THREADS;
+}

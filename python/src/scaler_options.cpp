@@ -1,0 +1,92 @@
+#include "scaler_options.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+namespace py = pybind11;
+
+namespace zelmar_python {
+namespace {
+
+template <typename Value>
+using Names = std::initializer_list<std::pair<const char*, Value>>;
+
+template <typename Value>
+Value lookUp(const char* argument, const std::string& given, Names<Value> names) {
+  std::string accepted;
+  for (const auto& [name, value] : names) {
+    if (given == name) return value;
+    accepted += accepted.empty() ? "" : ", ";
+    accepted += std::string("'") + name + "'";
+  }
+  throw py::value_error(std::string("unknown ") + argument + " '" + given + "'; expected one of " +
+                        accepted);
+}
+
+// Swaps the first and third bytes of 0xRRGGBB. The library writes the fill
+// colour as a pixel value (blue in byte 0); for an RGBA array the caller's
+// red must land in byte 0 instead.
+uint32_t swapRedAndBlue(uint32_t rgb) {
+  return ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
+}
+
+void setLetterbox(const py::object& letterbox, ZelmarOptions& options) {
+  if (letterbox.is_none()) return;
+  options.letterbox = 1;
+  if (py::isinstance<py::bool_>(letterbox))
+    throw py::type_error("letterbox must be None, an aspect such as 16/9 or a (width, height) picture");
+  if (py::isinstance<py::float_>(letterbox) || py::isinstance<py::int_>(letterbox)) {
+    const double aspect = letterbox.cast<double>();
+    if (!(aspect > 0.0) || !std::isfinite(aspect))
+      throw py::value_error("letterbox aspect must be a positive width / height ratio such as 16/9");
+    options.pictureAspect = aspect;
+    return;
+  }
+  if (py::isinstance<py::tuple>(letterbox) || py::isinstance<py::list>(letterbox)) {
+    const py::sequence picture = letterbox;
+    if (picture.size() == 2 && py::isinstance<py::int_>(picture[0]) &&
+        py::isinstance<py::int_>(picture[1])) {
+      options.pictureWidth = picture[0].cast<int32_t>();
+      options.pictureHeight = picture[1].cast<int32_t>();
+      if (options.pictureWidth <= 0 || options.pictureHeight <= 0)
+        throw py::value_error("letterbox picture must be a (width, height) of positive pixels");
+      return;
+    }
+  }
+  throw py::type_error("letterbox must be None, an aspect such as 16/9 or a (width, height) picture");
+}
+
+}  // namespace
+
+ByteOrder byteOrderOf(const std::string& order) {
+  return lookUp<ByteOrder>("order", order, {{"bgra", ByteOrder::Bgra}, {"rgba", ByteOrder::Rgba}});
+}
+
+ZelmarOptions toZelmarOptions(const ScalerSettings& settings) {
+  ZelmarOptions options;
+  zelmarInitOptions(&options);
+  options.filter = lookUp<int32_t>("filter", settings.filter,
+                                   {{"nearest", ZELMAR_FILTER_NEAREST},
+                                    {"bilinear", ZELMAR_FILTER_BILINEAR},
+                                    {"fixed-cubic", ZELMAR_FILTER_FIXED_CUBIC},
+                                    {"linear", ZELMAR_FILTER_LINEAR},
+                                    {"cubic", ZELMAR_FILTER_CUBIC}});
+  options.geometry = lookUp<int32_t>("geometry", settings.geometry,
+                                     {{"centred", ZELMAR_GEOMETRY_CENTRED},
+                                      {"engine", ZELMAR_GEOMETRY_ENGINE}});
+  options.fourthByte = lookUp<int32_t>("fourth_byte", settings.fourthByte,
+                                       {{"channel", ZELMAR_FOURTH_BYTE_CHANNEL},
+                                        {"opaque", ZELMAR_FOURTH_BYTE_OPAQUE},
+                                        {"engine", ZELMAR_FOURTH_BYTE_ENGINE}});
+  const ByteOrder order = byteOrderOf(settings.order);
+  if (settings.fill < 0 || settings.fill > 0xFFFFFF)
+    throw py::value_error("fill must be a colour 0xRRGGBB from 0x000000 to 0xFFFFFF");
+  const auto fill = static_cast<uint32_t>(settings.fill);
+  options.fillColour = order == ByteOrder::Rgba ? swapRedAndBlue(fill) : fill;
+  options.threads = settings.threads;
+  setLetterbox(settings.letterbox, options);
+  return options;
+}
+
+}  // namespace zelmar_python

@@ -1,0 +1,92 @@
+"""The C API reached directly with ctypes, for comparing the module with it,
+and random frames."""
+
+import ctypes
+import ctypes.util
+import os
+import pathlib
+
+import numpy as np
+import pytest
+
+import zelmar
+
+# The header's values, written out here rather than taken from the module.
+C_FILTERS = {"nearest": 0, "bilinear": 1, "fixed-cubic": 2, "linear": 3, "cubic": 4}
+C_GEOMETRIES = {"centred": 0, "engine": 1}
+C_FOURTH_BYTES = {"channel": 0, "engine": 1, "opaque": 2}
+
+
+class ZelmarOptions(ctypes.Structure):
+    _fields_ = [
+        ("structSize", ctypes.c_uint32),
+        ("filter", ctypes.c_int32),
+        ("letterbox", ctypes.c_int32),
+        ("aspect", ctypes.c_double),
+        ("fillColour", ctypes.c_uint32),
+        ("pictureWidth", ctypes.c_int32),
+        ("threads", ctypes.c_int32),
+        ("arithmetic", ctypes.c_int32),
+        ("geometry", ctypes.c_int32),
+        ("fourthByte", ctypes.c_int32),
+        ("pictureHeight", ctypes.c_int32),
+        ("pictureAspect", ctypes.c_double),
+    ]
+
+
+def _find_library():
+    given = os.environ.get("ZELMAR_LIBRARY")
+    if given:
+        return given
+    bundled = pathlib.Path(zelmar.__file__).parent / "libzelmar.so.0"
+    if bundled.exists():
+        return str(bundled)
+    found = ctypes.util.find_library("zelmar")
+    if not found:
+        pytest.skip("libzelmar not found: set ZELMAR_LIBRARY")
+    return found
+
+
+class CApi:
+    def __init__(self, path):
+        lib = ctypes.CDLL(path)
+        lib.zelmarInitOptionsOfSize.argtypes = [ctypes.POINTER(ZelmarOptions), ctypes.c_size_t]
+        lib.zelmarCreate.argtypes = [ctypes.c_int32] * 4 + [
+            ctypes.POINTER(ZelmarOptions), ctypes.POINTER(ctypes.c_void_p)]
+        lib.zelmarCreate.restype = ctypes.c_int
+        lib.zelmarScale.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_ssize_t,
+                                    ctypes.c_void_p, ctypes.c_ssize_t]
+        lib.zelmarScale.restype = ctypes.c_int
+        lib.zelmarDestroy.argtypes = [ctypes.c_void_p]
+        self.lib = lib
+
+    def scale(self, frame, dst_size, **fields):
+        """Scales a C-contiguous (h, w, 4) frame with zelmarCreate/zelmarScale,
+        fields naming ZelmarOptions members."""
+        assert frame.flags.c_contiguous and frame.shape[2] == 4
+        options = ZelmarOptions()
+        self.lib.zelmarInitOptionsOfSize(ctypes.byref(options), ctypes.sizeof(options))
+        for name, value in fields.items():
+            setattr(options, name, value)
+        scaler = ctypes.c_void_p()
+        height, width = frame.shape[:2]
+        e = self.lib.zelmarCreate(dst_size[0], dst_size[1], width, height,
+                                  ctypes.byref(options), ctypes.byref(scaler))
+        assert e == 0, f"zelmarCreate: {e}"
+        out = np.zeros((dst_size[1], dst_size[0], 4), np.uint8)
+        try:
+            e = self.lib.zelmarScale(scaler, frame.ctypes.data, width * 4,
+                                     out.ctypes.data, dst_size[0] * 4)
+            assert e == 0, f"zelmarScale: {e}"
+        finally:
+            self.lib.zelmarDestroy(scaler)
+        return out
+
+
+@pytest.fixture(scope="session")
+def c_api():
+    return CApi(_find_library())
+
+
+def random_frame(width, height, channels=4, seed=0):
+    return np.random.default_rng(seed).integers(0, 256, (height, width, channels), np.uint8)

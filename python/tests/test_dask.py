@@ -1,0 +1,160 @@
+"""zelmar.dask over a folder of generated pictures gives the files of a plain
+serial loop, on the local scheduler, a LocalCluster and a cluster reached by
+its address."""
+
+import os
+import pathlib
+
+import numpy as np
+import pytest
+from conftest import random_frame
+from PIL import Image
+
+import zelmar
+import zelmar.dask
+
+# Tornado, under distributed, warns about its own use of asyncio.
+pytestmark = pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")
+
+SIZE = (48, 40)
+OPTIONS = {"filter": "linear", "letterbox": 1.0, "fill": 0x2040FF}
+
+
+@pytest.fixture(scope="module")
+def pictures(tmp_path_factory):
+    """Eight pictures of three sizes in four modes, PNG and JPEG."""
+    folder = tmp_path_factory.mktemp("pictures")
+    paths = []
+    for i, (size, mode, extension) in enumerate([
+            ((64, 48), "RGB", "png"), ((64, 48), "RGBA", "png"), ((80, 60), "RGB", "jpg"),
+            ((80, 60), "RGBA", "png"), ((33, 71), "RGB", "png"), ((64, 48), "L", "png"),
+            ((33, 71), "P", "png"), ((64, 48), "RGB", "jpg")]):
+        pixels = random_frame(*size, seed=i)
+        image = Image.fromarray(pixels, "RGBA").convert(mode)
+        path = folder / f"picture{i}.{extension}"
+        image.save(path)
+        paths.append(str(path))
+    return paths
+
+
+@pytest.fixture(scope="module")
+def serial(pictures, tmp_path_factory):
+    """The files the plain loop writes, by name."""
+    folder = tmp_path_factory.mktemp("serial")
+    for path in pictures:
+        with Image.open(path) as image:
+            zelmar.resize(image, SIZE, **OPTIONS).save(folder / os.path.basename(path))
+    return {name: (folder / name).read_bytes() for name in os.listdir(folder)}
+
+
+@pytest.fixture(scope="module")
+def cluster():
+    from dask.distributed import LocalCluster
+
+    with LocalCluster(n_workers=2, threads_per_worker=2, processes=False, protocol="tcp",
+                      dashboard_address=":0", silence_logs=40) as cluster:
+        yield cluster
+
+
+@pytest.fixture(scope="module")
+def process_cluster():
+    """Two worker processes, as a real cluster has: each imports zelmar itself."""
+    from dask.distributed import LocalCluster
+
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                      dashboard_address=":0", silence_logs=40) as cluster:
+        yield cluster
+
+
+def written(folder):
+    return {name: (folder / name).read_bytes() for name in os.listdir(folder)}
+
+
+def check_run(pictures, serial, out_dir, given=None, **how):
+    zelmar.dask._scalers.clear()
+    given = pictures if given is None else given
+    paths = zelmar.dask.resize_images(given, out_dir, SIZE, **how, **OPTIONS)
+    assert paths == [str(out_dir / os.path.basename(p)) for p in pictures]
+    assert written(out_dir) == serial
+    # One scaler for each of the three source sizes, reused for the rest.
+    # (Every worker of these clusters runs in this process.)
+    assert sorted(key[0] for key in zelmar.dask._scalers) == [(33, 71), (64, 48), (80, 60)]
+
+
+def test_the_local_scheduler_writes_the_serial_loops_files(pictures, serial, tmp_path):
+    check_run(pictures, serial, tmp_path / "threads")
+    # Any iterable of path-like objects.
+    check_run(pictures, serial, tmp_path / "sync", (pathlib.Path(p) for p in pictures),
+              scheduler="sync")
+
+
+def test_a_local_cluster_writes_the_serial_loops_files(pictures, serial, cluster, tmp_path):
+    check_run(pictures, serial, tmp_path / "cluster", scheduler=cluster)
+
+
+def test_a_cluster_by_its_address_writes_the_serial_loops_files(pictures, serial,
+                                                                process_cluster, tmp_path):
+    from dask.distributed import Client
+
+    address = process_cluster.scheduler_address
+    assert address.startswith("tcp://")
+    out_dir = tmp_path / "address"
+    zelmar.dask.resize_images(pictures, out_dir, SIZE, scheduler=address, **OPTIONS)
+    assert written(out_dir) == serial
+    # Each worker process made at most one scaler per source size.
+    with Client(address) as client:
+        cached = client.run(lambda: [key[0] for key in zelmar.dask._scalers])
+    assert sum(len(sizes) for sizes in cached.values()) <= 2 * 3
+    for sizes in cached.values():
+        assert len(sizes) == len(set(sizes))
+
+
+def test_an_active_client_is_used_and_tasks_can_be_built_lazily(pictures, serial, cluster,
+                                                                tmp_path):
+    import dask
+    from dask.distributed import Client
+
+    tasks = zelmar.dask.resize_images(pictures, tmp_path, SIZE, compute=False, **OPTIONS)
+    assert not os.listdir(tmp_path)
+    with Client(cluster):
+        dask.compute(*tasks)
+    assert written(tmp_path) == serial
+
+
+def test_suffix_changes_the_format(pictures, tmp_path):
+    paths = zelmar.dask.resize_images(pictures[:2], tmp_path, SIZE, suffix=".bmp")
+    assert [os.path.basename(p) for p in paths] == ["picture0.bmp", "picture1.bmp"]
+    with Image.open(paths[1]) as image:
+        assert image.format == "BMP" and image.size == SIZE
+
+
+def test_bad_input_is_refused_and_leaves_no_file(pictures, tmp_path):
+    with pytest.raises(ValueError, match="would both be written to picture0.png"):
+        zelmar.dask.resize_images([pictures[0], pictures[0]], tmp_path, SIZE)
+    with pytest.raises(FileNotFoundError):
+        zelmar.dask.resize_images([str(tmp_path / "missing.png")], tmp_path / "out", SIZE)
+    with pytest.raises(ValueError, match="no picture format for the extension '.xyz'"):
+        zelmar.dask.resize_images(pictures[:1], tmp_path / "out", SIZE, suffix=".xyz")
+    # JPEG has no alpha: PIL refuses the RGBA picture, and nothing is left.
+    with pytest.raises(OSError):
+        zelmar.dask.resize_images(pictures[1:2], tmp_path / "out", SIZE, suffix=".jpg")
+    assert os.listdir(tmp_path / "out") == []
+
+
+def test_a_forked_worker_makes_its_own_scalers(pictures, tmp_path):
+    # The parent's scaler has worker threads, which a forked child lacks:
+    # using it there would wait for them for ever.
+    options = dict(OPTIONS, threads=2)
+    zelmar.dask.resize_file(pictures[0], str(tmp_path / "parent.png"), SIZE, **options)
+    pid = os.fork()
+    if pid == 0:
+        import signal
+
+        signal.alarm(20)
+        try:
+            zelmar.dask.resize_file(pictures[0], str(tmp_path / "child.png"), SIZE, **options)
+        finally:
+            os._exit(0 if (tmp_path / "child.png").exists() else 1)
+    _, status = os.waitpid(pid, 0)
+    assert os.waitstatus_to_exitcode(status) == 0
+    assert (tmp_path / "child.png").read_bytes() == (tmp_path / "parent.png").read_bytes()

@@ -1,0 +1,117 @@
+#include "size_request.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "errors.h"
+#include "picture.h"
+
+namespace zelmar::cli {
+
+namespace {
+
+// a x b / c rounded to nearest (halves up), for positive operands small
+// enough that 2ab fits: sides are at most 32767 and percentages are capped.
+int64_t roundedRatio(int64_t a, int64_t b, int64_t c) { return (2 * a * b + c) / (2 * c); }
+
+int32_t atLeastOne(int64_t side) {
+  return int32_t(std::clamp<int64_t>(side, 1, int64_t(kMaxSide) * 1000));
+}
+
+bool digitsOnly(const std::string& text) {
+  return !text.empty() && text.size() <= 9 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "N", "N.D" with up to 4 decimals: the value times 10^4, exactly.
+bool parseTenThousandths(const std::string& text, int64_t& value) {
+  const size_t dot = text.find('.');
+  const std::string whole = text.substr(0, dot);
+  std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+  if (!digitsOnly(whole) || whole.size() > 6) return false;
+  if (dot != std::string::npos && (fraction.empty() || fraction.size() > 4 || !digitsOnly(fraction)))
+    return false;
+  fraction.resize(4, '0');
+  value = std::stoll(whole) * 10000 + std::stoll(fraction);
+  return value > 0;
+}
+
+[[noreturn]] void malformed(const std::string& option, const std::string& text) {
+  const std::string forms = option == "--fit" ? "WIDTHxHEIGHT in pixels, such as 640x480"
+                                              : "WIDTHxHEIGHT, WIDTHx, xHEIGHT or N%, such as "
+                                                "640x480, 640x or 50%";
+  throw UsageError(option + " '" + text + "': expected " + forms);
+}
+
+void checkSide(const std::string& argument, int64_t side) {
+  if (side < 1 || side > kMaxSide)
+    throw UsageError(argument + ": " + (side < 1 ? "no pixels" : sizeProblem(side, 1)));
+}
+
+}  // namespace
+
+Size SizeRequest::resolve(Size source) const {
+  const int64_t sw = source.width, sh = source.height;
+  switch (kind) {
+    case Kind::Exact:
+      return size;
+    case Kind::Width:
+      return {size.width, atLeastOne(roundedRatio(sh, size.width, sw))};
+    case Kind::Height:
+      return {atLeastOne(roundedRatio(sw, size.height, sh)), size.height};
+    case Kind::Percent:
+      return {atLeastOne(roundedRatio(sw, percentTimes10000, 1000000)),
+              atLeastOne(roundedRatio(sh, percentTimes10000, 1000000))};
+    case Kind::Fit:
+      // Full width when the box is relatively taller than the source
+      // (W / sw <= H / sh), else full height; the other side rounded.
+      if (int64_t(size.width) * sh <= int64_t(size.height) * sw)
+        return {size.width, atLeastOne(std::min<int64_t>(roundedRatio(sh, size.width, sw),
+                                                         size.height))};
+      return {atLeastOne(std::min<int64_t>(roundedRatio(sw, size.height, sh), size.width)),
+              size.height};
+  }
+  return size;
+}
+
+SizeRequest parseSizeRequest(const std::string& option, const std::string& text) {
+  SizeRequest request;
+  request.argument = option + " " + text;
+  if (option != "--fit" && !text.empty() && text.back() == '%') {
+    int64_t tenThousandths = 0;
+    if (!parseTenThousandths(text.substr(0, text.size() - 1), tenThousandths))
+      malformed(option, text);
+    if (tenThousandths > int64_t(100000) * 10000)
+      throw UsageError(request.argument + ": more than 100000%");
+    request.kind = SizeRequest::Kind::Percent;
+    request.percentTimes10000 = tenThousandths;
+    return request;
+  }
+  const size_t x = text.find('x');
+  if (x == std::string::npos) malformed(option, text);
+  const std::string width = text.substr(0, x), height = text.substr(x + 1);
+  if (option != "--fit" && width.empty() != height.empty()) {
+    const std::string& given = width.empty() ? height : width;
+    if (!digitsOnly(given)) malformed(option, text);
+    const int64_t side = std::stoll(given);
+    checkSide(request.argument, side);
+    request.kind = width.empty() ? SizeRequest::Kind::Height : SizeRequest::Kind::Width;
+    (width.empty() ? request.size.height : request.size.width) = int32_t(side);
+    return request;
+  }
+  if (!digitsOnly(width) || !digitsOnly(height)) malformed(option, text);
+  request.size = parseSize(option, text);
+  request.kind = option == "--fit" ? SizeRequest::Kind::Fit : SizeRequest::Kind::Exact;
+  return request;
+}
+
+SizeRequest sizeRequestFrom(const ParsedArgs& args, const std::string& sizeOption) {
+  const std::string* size = args.value(sizeOption);
+  const std::string* fit = args.value("fit");
+  if (size && fit)
+    throw UsageError("give either --" + sizeOption + " or --fit, not both", true);
+  if (!size && !fit) throw UsageError("needs --" + sizeOption + " WIDTHxHEIGHT (or --fit)", true);
+  return size ? parseSizeRequest("--" + sizeOption, *size) : parseSizeRequest("--fit", *fit);
+}
+
+}  // namespace zelmar::cli
