@@ -150,6 +150,17 @@ for ext in png tif; do
   run_zelmar resize "$W/in-webp-alpha" "$W/alpha-copy.$ext" --size 45x29 --filter nearest
   ok "alpha kept in $ext" "$FCHECK" same-rgba "$W/alpha-copy.$ext" "$W/expected-webp-alpha.png"
 done
+# Through standard input and output, and into a folder, in a format
+# --format names.
+"$ZELMAR" resize - - --size 45x29 --filter nearest --format tif <"$W/in-webp-alpha" >"$W/piped.tif" ||
+  fail "webp piped to tif"
+ok "alpha kept through the pipe" "$FCHECK" same-rgba "$W/piped.tif" "$W/expected-webp-alpha.png"
+mkdir "$W/folder"
+run_zelmar resize "$W/in-gif-framed" "$W/in-tiff-grey16" --output-dir "$W/folder" --size 32x24 --format webp
+expect_status "two inputs into a folder as WebP" 0
+for name in in-gif-framed in-tiff-grey16; do
+  "$FCHECK" layout "$W/folder/$name.webp" >/dev/null || fail "$name.webp in the folder"
+done
 # --flatten composites over a colour instead: no alpha, and the
 # transparent corners take the colour.
 run_zelmar resize "$W/square.png" "$W/flat-white.png" --size 21x21 --flatten ffffff
