@@ -10,6 +10,10 @@ command -v pkg-config >/dev/null 2>&1 || need="$need pkg-config"
 # libpng and libjpeg(-turbo) for the zelmar command
 { pkg-config --exists libpng 2>/dev/null || [ -f /usr/include/png.h ]; } || need="$need libpng-dev"
 { pkg-config --exists libjpeg 2>/dev/null || [ -f /usr/include/jpeglib.h ]; } || need="$need libjpeg-dev"
+# libwebp, libtiff and giflib for the zelmar command's other formats
+{ pkg-config --exists libwebp libwebpmux libwebpdemux 2>/dev/null || [ -f /usr/include/webp/mux.h ]; } || need="$need libwebp-dev"
+{ pkg-config --exists libtiff-4 2>/dev/null || [ -f /usr/include/x86_64-linux-gnu/tiffio.h ] || [ -f /usr/include/tiffio.h ]; } || need="$need libtiff-dev"
+[ -f /usr/include/gif_lib.h ] || need="$need libgif-dev"
 # GStreamer for the zelmarscale plugin, its tools and the plugins its tests use
 { pkg-config --exists gstreamer-1.0 2>/dev/null && pkg-config --exists gstreamer-check-1.0 2>/dev/null; } ||
   need="$need libgstreamer1.0-dev"

@@ -26,8 +26,9 @@ printf 'BM' >"$W/in/stub.bmp"
 "$CHECK" patch-jpeg-size "$W/in/good.jpg" "$W/in/huge.jpg" 65000 65000 || fail "make huge JPEG"
 "$CHECK" make-bmp "$W/in/tiny.bmp" 2 2 top-down opaque || fail "make tiny BMP"
 # Bitmap headers with one field changed (file offsets, bytes, new value): a
-# wrong depth, compression, header version, mask or pixel offset, and the
-# height whose top-down size has no 32-bit value.
+# wrong depth, compression, header version, mask or pixel offset (past the
+# end, 0, inside the headers), and the height whose top-down size has no
+# 32-bit value.
 "$CHECK" make-bmp "$W/in/plain.bmp" 16 16 bottom-up opaque || fail "make plain BMP"
 "$CHECK" make-bmp "$W/in/masked.bmp" 16 16 top-down alpha || fail "make masked BMP"
 while read -r name base offset bytes value; do
@@ -35,12 +36,14 @@ while read -r name base offset bytes value; do
   put_le "$W/in/$name.bmp" "$offset" "$bytes" "$value"
 done <<FIELDS
 core-header plain 14 4 12
-24-bit plain 28 2 24
+12-bit plain 28 2 12
 rle8 plain 30 4 1
 jpeg-in-bmp plain 30 4 4
 swapped-masks masked 54 4 255
-half-alpha masked 66 4 2147483648
+gapped-alpha masked 66 4 2155872256
 far-pixels plain 10 4 4294967295
+zero-offset plain 10 4 0
+header-offset plain 10 4 20
 tallest plain 22 4 2147483648
 FIELDS
 head -c 60 "$W/in/masked.bmp" >"$W/in/short-masks.bmp"
@@ -82,19 +85,21 @@ $W/in/corrupt.jpg|$O|--size 64x64|1|corrupt.jpg
 $W/in/truncated.bmp|$O|--size 64x64|1|truncated.bmp
 $W/in/stub.bmp|$O|--size 64x64|1|stub.bmp
 $W/in/huge-side.png|$O|--size 64x64|1|32767
-$W/in/huge-area.png|$O|--size 64x64|1|268435456
+$W/in/huge-area.png|$O|--size 64x64|1|raise it with --max-pixels
 $W/in/huge.bmp|$O|--size 64x64|1|huge.bmp
 $W/in/negative.bmp|$O|--size 64x64|1|negative.bmp
 $W/in/huge.jpg|$O|--size 64x64|1|huge.jpg
 $W/in/tiny.bmp|$O|--size 64x64|3|the cubic filter needs a source at least 3 pixels wide and 3 high; this one is 2x2
-$W/in/core-header.bmp|$O|--size 64x64|1|unsupported BMP header of 12 bytes
-$W/in/24-bit.bmp|$O|--size 64x64|1|a 24-bit BMP
+$W/in/core-header.bmp|$O|--size 64x64|1|a 0-bit BMP
+$W/in/12-bit.bmp|$O|--size 64x64|1|a 12-bit BMP
 $W/in/rle8.bmp|$O|--size 64x64|1|compressed BMP (method 1)
 $W/in/jpeg-in-bmp.bmp|$O|--size 64x64|1|compressed BMP (method 4)
-$W/in/swapped-masks.bmp|$O|--size 64x64|1|BMP channel masks other than
-$W/in/half-alpha.bmp|$O|--size 64x64|1|BMP channel masks other than
+$W/in/swapped-masks.bmp|$O|--size 64x64|1|BMP channel masks that overlap
+$W/in/gapped-alpha.bmp|$O|--size 64x64|1|BMP channel masks that overlap
 $W/in/short-masks.bmp|$O|--size 64x64|1|truncated BMP (channel masks)
 $W/in/far-pixels.bmp|$O|--size 64x64|1|truncated BMP (pixel data ends early)
+$W/in/zero-offset.bmp|$O|--size 64x64|1|pixel offset 0 points inside the headers
+$W/in/header-offset.bmp|$O|--size 64x64|1|pixel offset 20 points inside the headers
 $W/in/tallest.bmp|$O|--size 64x64|1|16x2147483648
 $S|$O|--size 8x8|3|picture size must be 16 to 32767
 $S|$O|--size 64x40000|2|--size 64x40000

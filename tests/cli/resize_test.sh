@@ -29,17 +29,23 @@ for orient in top-down bottom-up; do
   ok "$orient bmp pixels" "$CHECK" check-pattern "$W/$orient.png" 101 75 opaque
 done
 
-# Transparency is composited over black, with a note; the result has no alpha.
+# Where the output format has no alpha (BMP here, exactly), transparency is
+# composited over black, with a note; --flatten 000000 does the same into a
+# PNG, without the note.
 ok "make alpha png" "$CHECK" make-alpha-png "$W/alpha.png"
-run_zelmar resize "$W/alpha.png" "$W/flat.png" --size 64x64 --filter nearest
+run_zelmar resize "$W/alpha.png" "$W/flat.bmp" --size 64x64 --filter nearest
 expect_status "alpha png" 0
 expect_one_line_naming "alpha png note" "alpha.png"
-ok "alpha png flattened over black" "$CHECK" check-flattened "$W/alpha.png" "$W/flat.png"
+ok "alpha png flattened over black" "$CHECK" check-flattened "$W/alpha.png" "$W/flat.bmp"
+run_zelmar resize "$W/alpha.png" "$W/flat.png" --size 64x64 --filter nearest --flatten 000000
+expect_status "alpha png --flatten" 0
+[ -z "$ERR" ] || fail "--flatten gave a note: $ERR"
+ok "alpha png --flatten 000000" "$CHECK" check-flattened "$W/alpha.png" "$W/flat.png"
 ok "make alpha bmp" "$CHECK" make-bmp "$W/alpha.bmp" 48 40 bottom-up alpha
-run_zelmar resize "$W/alpha.bmp" "$W/flat-bmp.png" --size 48x40 --filter nearest
+run_zelmar resize "$W/alpha.bmp" "$W/flat-bmp.bmp" --size 48x40 --filter nearest
 expect_status "alpha bmp" 0
 expect_one_line_naming "alpha bmp note" "alpha.bmp"
-ok "alpha bmp flattened over black" "$CHECK" check-pattern "$W/flat-bmp.png" 48 40 alpha
+ok "alpha bmp flattened over black" "$CHECK" check-pattern "$W/flat-bmp.bmp" 48 40 alpha
 # The masks may also follow a bare 40-byte header: BI_ALPHABITFIELDS (6)
 # brings an alpha mask, BI_BITFIELDS (3) colour masks only, so there the
 # fourth byte is ignored. The gap the longer header leaves before the pixels
@@ -50,9 +56,9 @@ while read -r method pattern; do
   cp "$W/long-header.bmp" "$in"
   put_le "$in" 14 4 40
   put_le "$in" 30 4 "$method"
-  run_zelmar resize "$in" "$W/masks-$method.png" --size 33x20 --filter nearest
+  run_zelmar resize "$in" "$W/masks-$method.bmp" --size 33x20 --filter nearest
   expect_status "bmp with method $method masks after its header" 0
-  ok "method $method bmp pixels" "$CHECK" check-pattern "$W/masks-$method.png" 33 20 "$pattern"
+  ok "method $method bmp pixels" "$CHECK" check-pattern "$W/masks-$method.bmp" 33 20 "$pattern"
 done <<CASES
 6 alpha
 3 opaque

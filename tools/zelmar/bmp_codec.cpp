@@ -1,6 +1,9 @@
-// 32-bit Windows bitmaps. Header fields and pixels are taken from the bytes
-// with the little-endian readers below, never by laying a struct or a
-// uint32_t over the file, so the result does not depend on the host.
+// Windows bitmaps at every depth in use: 1-, 4- and 8-bit palettes, 16 bits
+// (5-5-5, or any masks), 24 and 32 bits, bottom-up or top-down, with the
+// 12-byte core header or the 40-byte one and its later versions. Header
+// fields and pixels are taken from the bytes with the little-endian readers
+// below, never by laying a struct or a uint32_t over the file, so the result
+// does not depend on the host.
 #include <cerrno>
 #include <cstring>
 
@@ -12,20 +15,14 @@ namespace zelmar::cli {
 namespace {
 
 constexpr size_t kFileHeaderBytes = 14;
+constexpr size_t kCoreHeaderBytes = 12;
 constexpr size_t kInfoHeaderBytes = 40;
-// Offsets from the start of the file of the header fields the reader needs.
 constexpr size_t kPixelOffsetAt = 10;
 constexpr size_t kInfoSizeAt = kFileHeaderBytes;
-constexpr size_t kWidthAt = kFileHeaderBytes + 4;
-constexpr size_t kHeightAt = kFileHeaderBytes + 8;
-constexpr size_t kBitCountAt = kFileHeaderBytes + 14;
-constexpr size_t kCompressionAt = kFileHeaderBytes + 16;
 
-constexpr uint32_t kRgb = 0;             // BI_RGB: no masks, the fourth byte unused
+constexpr uint32_t kRgb = 0;             // BI_RGB: no masks
 constexpr uint32_t kBitFields = 3;       // BI_BITFIELDS: red, green, blue masks
 constexpr uint32_t kAlphaBitFields = 6;  // BI_ALPHABITFIELDS: and an alpha mask
-constexpr uint32_t kRedMask = 0x00FF0000u, kGreenMask = 0x0000FF00u, kBlueMask = 0x000000FFu;
-constexpr uint32_t kAlphaMask = 0xFF000000u;
 
 uint16_t readLe16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
@@ -45,26 +42,47 @@ void putLe32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-// The fields of the two headers the reader acts on, as stored.
+// The header fields the reader acts on, as stored, and where the palette
+// and the masks that follow the header are.
 struct BmpHeaders {
   uint32_t pixelOffset = 0;  // from the start of the file
-  uint32_t infoSize = 0;     // 40, or more for the later header versions
-  int32_t width = 0;
-  int32_t height = 0;  // positive: the bottom row is stored first; negative: top-down
+  uint32_t infoSize = 0;     // 12 (core), 40, or more for the later versions
+  int64_t width = 0;
+  int64_t height = 0;  // positive: the bottom row is stored first; negative: top-down
   uint16_t bitCount = 0;
-  uint32_t compression = 0;
+  uint32_t compression = kRgb;
+  uint32_t coloursUsed = 0;
+  size_t tablesAt = 0;  // just past the header: masks (40-byte header), then the palette
+  size_t tablesEnd = 0;  // just past the masks and the palette
 };
 
 BmpHeaders readHeaders(const FileBytes& bytes, const std::string& name) {
-  if (bytes.size() < kFileHeaderBytes + kInfoHeaderBytes || bytes[0] != 'B' || bytes[1] != 'M')
+  if (bytes.size() < kFileHeaderBytes + 4 || bytes[0] != 'B' || bytes[1] != 'M')
     throw Failure(name + ": truncated or corrupt BMP (headers incomplete)");
   BmpHeaders headers;
   headers.pixelOffset = readLe32(&bytes[kPixelOffsetAt]);
   headers.infoSize = readLe32(&bytes[kInfoSizeAt]);
-  headers.width = readLeInt32(&bytes[kWidthAt]);
-  headers.height = readLeInt32(&bytes[kHeightAt]);
-  headers.bitCount = readLe16(&bytes[kBitCountAt]);
-  headers.compression = readLe32(&bytes[kCompressionAt]);
+  const uint8_t* info = &bytes[kFileHeaderBytes];
+  if (headers.infoSize == kCoreHeaderBytes) {
+    if (bytes.size() < kFileHeaderBytes + kCoreHeaderBytes)
+      throw Failure(name + ": truncated or corrupt BMP (headers incomplete)");
+    headers.width = readLe16(info + 4);
+    headers.height = readLe16(info + 6);
+    headers.bitCount = readLe16(info + 10);
+  } else if (headers.infoSize >= kInfoHeaderBytes && headers.infoSize <= 4096) {
+    if (bytes.size() < kFileHeaderBytes + kInfoHeaderBytes)
+      throw Failure(name + ": truncated or corrupt BMP (headers incomplete)");
+    headers.width = readLeInt32(info + 4);
+    headers.height = readLeInt32(info + 8);
+    headers.bitCount = readLe16(info + 14);
+    headers.compression = readLe32(info + 16);
+    headers.coloursUsed = readLe32(info + 32);
+  } else {
+    throw Failure(name + ": unsupported BMP header of " + std::to_string(headers.infoSize) +
+                  " bytes");
+  }
+  headers.tablesAt = kFileHeaderBytes + headers.infoSize;
+  headers.tablesEnd = headers.tablesAt;
   return headers;
 }
 
@@ -73,60 +91,123 @@ size_t rowStride(int64_t width, uint32_t bitCount) {
   return size_t((width * bitCount + 31) / 32 * 4);
 }
 
-struct Masks {
-  uint32_t red = kRedMask, green = kGreenMask, blue = kBlueMask, alpha = 0;
+// One channel's mask: where it starts and how many bits it has.
+struct Channel {
+  uint32_t mask = 0;
+  int shift = 0;
+  uint32_t maximum = 0;  // mask >> shift
+
+  explicit Channel(uint32_t m = 0) : mask(m) {
+    if (!m) return;
+    while (!(m >> shift & 1)) ++shift;
+    maximum = m >> shift;
+  }
+  bool contiguous() const { return (maximum & (maximum + 1)) == 0; }
+  // The channel of a stored pixel, scaled to 0..255.
+  uint32_t of(uint32_t pixel) const {
+    if (!maximum) return 0;
+    const uint64_t v = (pixel & mask) >> shift;
+    return uint32_t((v * 255 + maximum / 2) / maximum);
+  }
 };
 
-// The masks live in the header from its 52-byte versions on, and directly
-// after a 40-byte header otherwise.
-Masks readMasks(const FileBytes& bytes, uint32_t infoSize, uint32_t compression,
-                const std::string& name) {
+struct Masks {
+  Channel red, green, blue, alpha;
+};
+
+// The masks of 16- and 32-bit files: stored in the header from its 52-byte
+// versions on and directly after a 40-byte header otherwise; without them
+// 16 bits are 5-5-5 and 32 bits 8-8-8 with the fourth byte unused.
+Masks readMasks(const FileBytes& bytes, BmpHeaders& headers, const std::string& name) {
   Masks masks;
-  if (compression == kRgb) return masks;
+  if (headers.compression == kRgb) {
+    if (headers.bitCount == 16)
+      masks = {Channel(0x7C00), Channel(0x03E0), Channel(0x001F), Channel()};
+    else
+      masks = {Channel(0xFF0000), Channel(0xFF00), Channel(0xFF), Channel()};
+    return masks;
+  }
   const size_t at = kFileHeaderBytes + kInfoHeaderBytes;
-  const bool hasAlpha = compression == kAlphaBitFields || infoSize >= 56;
-  if (bytes.size() < at + (hasAlpha ? 16 : 12))
-    throw Failure(name + ": truncated BMP (channel masks)");
-  masks.red = readLe32(&bytes[at]);
-  masks.green = readLe32(&bytes[at + 4]);
-  masks.blue = readLe32(&bytes[at + 8]);
-  masks.alpha = hasAlpha ? readLe32(&bytes[at + 12]) : 0;
+  const bool hasAlpha = headers.compression == kAlphaBitFields || headers.infoSize >= 56;
+  const size_t maskBytes = hasAlpha ? 16 : 12;
+  if (bytes.size() < at + maskBytes) throw Failure(name + ": truncated BMP (channel masks)");
+  masks.red = Channel(readLe32(&bytes[at]));
+  masks.green = Channel(readLe32(&bytes[at + 4]));
+  masks.blue = Channel(readLe32(&bytes[at + 8]));
+  masks.alpha = Channel(hasAlpha ? readLe32(&bytes[at + 12]) : 0);
+  if (headers.infoSize == kInfoHeaderBytes) headers.tablesEnd += maskBytes;
+  const Channel* all[] = {&masks.red, &masks.green, &masks.blue, &masks.alpha};
+  uint32_t seen = 0;
+  for (const Channel* c : all) {
+    const bool wide = headers.bitCount == 16 && c->mask > 0xFFFF;
+    if (!c->contiguous() || (c->mask & seen) || wide)
+      throw Failure(name + ": BMP channel masks that overlap or are not contiguous are not read");
+    seen |= c->mask;
+  }
   return masks;
+}
+
+std::vector<uint32_t> readPalette(const FileBytes& bytes, BmpHeaders& headers,
+                                  const std::string& name, bool& grey) {
+  const size_t entryBytes = headers.infoSize == kCoreHeaderBytes ? 3 : 4;
+  const size_t full = size_t(1) << headers.bitCount;
+  const size_t count = headers.coloursUsed == 0 || headers.coloursUsed > full
+                           ? full
+                           : size_t(headers.coloursUsed);
+  if (bytes.size() < headers.tablesAt || (bytes.size() - headers.tablesAt) / entryBytes < count)
+    throw Failure(name + ": truncated BMP (palette)");
+  headers.tablesEnd = headers.tablesAt + count * entryBytes;
+  // Indices past the stored entries read as black, as other readers do.
+  std::vector<uint32_t> palette(full, 0u);
+  grey = true;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* e = &bytes[headers.tablesAt + i * entryBytes];
+    palette[i] = packPixel(e[2], e[1], e[0]);
+    grey = grey && e[0] == e[1] && e[1] == e[2];
+  }
+  return palette;
 }
 
 }  // namespace
 
-DecodedPicture decodeBmp(const FileBytes& bytes, const std::string& name) {
-  const BmpHeaders headers = readHeaders(bytes, name);
-  if (headers.infoSize < kInfoHeaderBytes)
-    throw Failure(name + ": unsupported BMP header of " + std::to_string(headers.infoSize) +
-                  " bytes");
-  if (headers.bitCount != 32)
-    throw Failure(name + ": a " + std::to_string(headers.bitCount) +
-                  "-bit BMP; only 32-bit BMP files are read");
+DecodedPicture decodeBmp(const FileBytes& bytes, const std::string& name,
+                         const ReadOptions& options) {
+  BmpHeaders headers = readHeaders(bytes, name);
+  const uint16_t depth = headers.bitCount;
+  if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
+    throw Failure(name + ": a " + std::to_string(depth) + "-bit BMP; BMP files of 1, 4, 8, 16, " +
+                  "24 or 32 bits are read");
   const uint32_t compression = headers.compression;
-  if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields)
+  const bool masked = compression == kBitFields || compression == kAlphaBitFields;
+  if ((compression != kRgb && !masked) || (masked && depth != 16 && depth != 32))
     throw Failure(name + ": compressed BMP (method " + std::to_string(compression) +
                   ") is not read");
-  const Masks masks = readMasks(bytes, headers.infoSize, compression, name);
-  if (masks.red != kRedMask || masks.green != kGreenMask || masks.blue != kBlueMask ||
-      (masks.alpha != 0 && masks.alpha != kAlphaMask))
-    throw Failure(name +
-                  ": BMP channel masks other than 8-bit blue, green, red, alpha are not read");
+  DecodedPicture decoded;
+  decoded.format = "BMP";
+  Masks masks;
+  std::vector<uint32_t> palette;
+  if (depth <= 8)
+    palette = readPalette(bytes, headers, name, decoded.grey);
+  else if (depth != 24)
+    masks = readMasks(bytes, headers, name);
+  decoded.alpha = masks.alpha.mask != 0;
 
   // Negated in 64 bits: the most negative height has no 32-bit opposite.
   const bool topDown = headers.height < 0;
   const int64_t width = headers.width;
-  const int64_t height = topDown ? -int64_t(headers.height) : int64_t(headers.height);
-  checkHeaderSize(width, height, name);
-  // The size check above keeps the stride small and above zero.
-  const size_t stride = rowStride(width, headers.bitCount);
+  const int64_t height = topDown ? -headers.height : headers.height;
+  checkHeaderSize(width, height, name, options.maxPixels);
+  // The pixels follow the headers, masks and palette; an offset into them
+  // would read the headers as pixels.
   const size_t pixelOffset = headers.pixelOffset;
+  if (pixelOffset < headers.tablesEnd)
+    throw Failure(name + ": corrupt BMP (pixel offset " + std::to_string(pixelOffset) +
+                  " points inside the headers)");
+  // The size check above keeps the stride small and above zero.
+  const size_t stride = rowStride(width, depth);
   if (pixelOffset > bytes.size() || (bytes.size() - pixelOffset) / stride < size_t(height))
     throw Failure(name + ": truncated BMP (pixel data ends early)");
 
-  DecodedPicture decoded;
-  decoded.format = "BMP";
   Picture& picture = decoded.picture;
   allocatePicture(picture, int32_t(width), int32_t(height));
   for (int32_t y = 0; y < picture.height; ++y) {
@@ -134,20 +215,28 @@ DecodedPicture decodeBmp(const FileBytes& bytes, const std::string& name) {
     const uint8_t* stored = &bytes[pixelOffset + size_t(fileRow) * stride];
     uint32_t* row = picture.pixels.data() + size_t(y) * picture.width;
     for (int32_t x = 0; x < picture.width; ++x) {
-      const uint32_t p = readLe32(stored + size_t(x) * 4), alpha = p >> 24;
-      if (masks.alpha && alpha != 255) {
-        row[x] = packPixel(overBlack(p >> 16 & 0xFF, alpha), overBlack(p >> 8 & 0xFF, alpha),
-                           overBlack(p & 0xFF, alpha));
-        decoded.flattenedAlpha = true;
+      if (depth <= 8) {
+        const size_t bit = size_t(x) * depth;
+        const uint32_t index = stored[bit / 8] >> (8 - depth - bit % 8) & ((1u << depth) - 1);
+        row[x] = palette[index];
+      } else if (depth == 24) {
+        const uint8_t* p = stored + size_t(x) * 3;
+        row[x] = packPixel(p[2], p[1], p[0]);
       } else {
-        row[x] = p & 0x00FFFFFFu;
+        const uint32_t p = depth == 16 ? readLe16(stored + size_t(x) * 2)
+                                       : readLe32(stored + size_t(x) * 4);
+        row[x] = packPixel(masks.red.of(p), masks.green.of(p), masks.blue.of(p),
+                           decoded.alpha ? masks.alpha.of(p) : 0);
       }
     }
   }
   return decoded;
 }
 
-void encodeBmp(std::FILE* out, const Picture& picture, const std::string& name) {
+void encodeBmp(std::FILE* out, const Picture& picture, const std::string& name,
+               const EncodeSettings&) {
+  // Always 32-bit with the fourth byte 0: the command flattens transparency
+  // for BMP output.
   const uint32_t rowBytes = uint32_t(picture.width) * 4;
   const uint32_t pixelBytes = rowBytes * uint32_t(picture.height);
   uint8_t headers[kFileHeaderBytes + kInfoHeaderBytes] = {};

@@ -1,6 +1,8 @@
-// Readers and writers of the three file formats. A reader takes the whole
-// file in memory and the name to use in messages; a writer takes an open
-// stream. Both throw Failure with a message that starts with the name.
+// Readers and writers of the file formats. A reader takes the whole file in
+// memory and the name to use in messages; a writer takes an open stream.
+// Both throw Failure with a message that starts with the name. Readers own
+// their decoder's state, so an exception (a refusal or a failed allocation)
+// anywhere releases it.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +16,36 @@ namespace zelmar::cli {
 
 using FileBytes = std::vector<uint8_t>;
 
-DecodedPicture decodePng(const FileBytes& bytes, const std::string& name);
-DecodedPicture decodeJpeg(const FileBytes& bytes, const std::string& name);
-DecodedPicture decodeBmp(const FileBytes& bytes, const std::string& name);
+DecodedPicture decodePng(const FileBytes& bytes, const std::string& name,
+                         const ReadOptions& options = {});
+DecodedPicture decodeJpeg(const FileBytes& bytes, const std::string& name,
+                          const ReadOptions& options = {});
+DecodedPicture decodeBmp(const FileBytes& bytes, const std::string& name,
+                         const ReadOptions& options = {});
+DecodedPicture decodeWebp(const FileBytes& bytes, const std::string& name,
+                          const ReadOptions& options = {});
+DecodedPicture decodeTiff(const FileBytes& bytes, const std::string& name,
+                          const ReadOptions& options = {});
+DecodedPicture decodeGif(const FileBytes& bytes, const std::string& name,
+                         const ReadOptions& options = {});
 
-void encodePng(std::FILE* out, const Picture& picture, const std::string& name);
-void encodeJpeg(std::FILE* out, const Picture& picture, const std::string& name);
-void encodeBmp(std::FILE* out, const Picture& picture, const std::string& name);
+void encodePng(std::FILE* out, const Picture& picture, const std::string& name,
+               const EncodeSettings& settings = {});
+void encodeJpeg(std::FILE* out, const Picture& picture, const std::string& name,
+                const EncodeSettings& settings = {});
+void encodeBmp(std::FILE* out, const Picture& picture, const std::string& name,
+               const EncodeSettings& settings = {});
+void encodeWebp(std::FILE* out, const Picture& picture, const std::string& name,
+                const EncodeSettings& settings = {});
+void encodeTiff(std::FILE* out, const Picture& picture, const std::string& name,
+                const EncodeSettings& settings = {});
 
-// Quality of the JPEG files written (libjpeg's 0 to 100 scale).
+// Quality of the JPEG and WebP files written when none is asked for (their
+// libraries' 0 to 100 scales).
 constexpr int kJpegQuality = 92;
+constexpr int kWebpQuality = 90;
+
+// Progressive JPEG scans read at most; common encoders write about 10.
+constexpr int kMaxJpegScans = 64;
 
 }  // namespace zelmar::cli

@@ -1,7 +1,6 @@
 #include "picture_file.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,44 +14,66 @@ namespace zelmar::cli {
 
 namespace {
 
-// Largest file read into memory; any picture within the pixel limits is
-// far smaller in every supported format.
+// Largest file read into memory; any picture within the default pixel
+// limit is far smaller in every supported format.
 constexpr uint64_t kMaxFileBytes = uint64_t(2) << 30;
 
 std::string systemError(const std::string& name, int error) {
   return name + ": " + std::strerror(error);
 }
 
-FileBytes readWholeFile(const std::string& path) {
-  const bool standardInput = path == "-";
-  const std::string name = standardInput ? "standard input" : path;
-  std::FILE* f = standardInput ? stdin : std::fopen(path.c_str(), "rb");
-  if (!f) throw Failure(systemError(name, errno));
-  struct stat info;
-  if (fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(f);
-    throw Failure(systemError(name, EISDIR));
-  }
-  FileBytes bytes;
-  uint8_t chunk[1 << 16];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    if (bytes.size() + got > kMaxFileBytes) {
-      std::fclose(f);
-      throw Failure(name + ": refused: larger than " + std::to_string(kMaxFileBytes >> 30) +
-                    " GiB");
-    }
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  const bool failed = std::ferror(f);
-  const int error = errno;
-  if (!standardInput) std::fclose(f);
-  if (failed) throw Failure(systemError(name, error));
-  return bytes;
+// The first bytes of every format read; enough to tell them apart.
+constexpr size_t kSignatureBytes = 12;
+
+bool startsWith(const FileBytes& bytes, std::initializer_list<uint8_t> magic, size_t at = 0) {
+  return bytes.size() >= at + magic.size() &&
+         std::equal(magic.begin(), magic.end(), bytes.begin() + at);
 }
 
-bool startsWith(const FileBytes& bytes, std::initializer_list<uint8_t> magic) {
-  return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+// The format whose signature the first bytes hold; false for none.
+bool formatOfSignature(const FileBytes& head, FileFormat& format) {
+  if (startsWith(head, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}))
+    format = FileFormat::Png;
+  else if (startsWith(head, {0xFF, 0xD8, 0xFF}))
+    format = FileFormat::Jpeg;
+  else if (startsWith(head, {'B', 'M'}))
+    format = FileFormat::Bmp;
+  else if (startsWith(head, {'R', 'I', 'F', 'F'}) && startsWith(head, {'W', 'E', 'B', 'P'}, 8))
+    format = FileFormat::Webp;
+  else if (startsWith(head, {'I', 'I', 42, 0}) || startsWith(head, {'M', 'M', 0, 42}))
+    format = FileFormat::Tiff;
+  else if (startsWith(head, {'G', 'I', 'F', '8', '7', 'a'}) ||
+           startsWith(head, {'G', 'I', 'F', '8', '9', 'a'}))
+    format = FileFormat::Gif;
+  else
+    return false;
+  return true;
+}
+
+// Appends what the stream holds to bytes until bytes has limit bytes or the
+// stream ends.
+void readMore(std::FILE* in, FileBytes& bytes, size_t limit, const std::string& name) {
+  uint8_t chunk[1 << 16];
+  while (bytes.size() < limit) {
+    const size_t want = std::min(sizeof chunk, limit - bytes.size());
+    const size_t got = std::fread(chunk, 1, want, in);
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (got < want) break;
+  }
+  if (std::ferror(in)) throw Failure(systemError(name, errno));
+}
+
+DecodedPicture decode(FileFormat format, const FileBytes& bytes, const std::string& name,
+                      const ReadOptions& options) {
+  switch (format) {
+    case FileFormat::Png: return decodePng(bytes, name, options);
+    case FileFormat::Jpeg: return decodeJpeg(bytes, name, options);
+    case FileFormat::Bmp: return decodeBmp(bytes, name, options);
+    case FileFormat::Webp: return decodeWebp(bytes, name, options);
+    case FileFormat::Tiff: return decodeTiff(bytes, name, options);
+    case FileFormat::Gif: return decodeGif(bytes, name, options);
+  }
+  throw Failure(name + ": unknown format");
 }
 
 std::string lowerExtension(const std::string& path) {
@@ -66,39 +87,104 @@ std::string lowerExtension(const std::string& path) {
 
 }  // namespace
 
-DecodedPicture readPictureFile(const std::string& given) {
-  const std::string path = given == "-" ? "standard input" : given;
-  const FileBytes bytes = readWholeFile(given);
-  if (startsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}))
-    return decodePng(bytes, path);
-  if (startsWith(bytes, {0xFF, 0xD8, 0xFF})) return decodeJpeg(bytes, path);
-  if (startsWith(bytes, {'B', 'M'})) return decodeBmp(bytes, path);
-  if (bytes.empty()) throw Failure(path + ": empty file, not an image");
-  throw Failure(path + ": not a PNG, JPEG or BMP file");
+DecodedPicture readPicture(std::FILE* in, const std::string& name, const ReadOptions& options) {
+  FileBytes bytes;
+  readMore(in, bytes, kSignatureBytes, name);
+  if (bytes.empty()) throw Failure(name + ": empty file, not an image");
+  FileFormat format;
+  if (!formatOfSignature(bytes, format))
+    throw Failure(name + ": not a PNG, JPEG, BMP, WebP, TIFF or GIF file");
+  try {
+    readMore(in, bytes, kMaxFileBytes + 1, name);
+  } catch (const std::bad_alloc&) {
+    throw Failure(name + ": out of memory reading the file");
+  }
+  if (bytes.size() > kMaxFileBytes)
+    throw Failure(name + ": refused: larger than " + std::to_string(kMaxFileBytes >> 30) + " GiB");
+  try {
+    return decode(format, bytes, name, options);
+  } catch (const std::bad_alloc&) {
+    throw Failure(name + ": out of memory for its picture");
+  }
+}
+
+DecodedPicture readPictureFile(const std::string& path, const ReadOptions& options) {
+  if (path == "-") return readPicture(stdin, "standard input", options);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw Failure(systemError(path, errno));
+  struct Closer {
+    std::FILE* f;
+    ~Closer() { std::fclose(f); }
+  } closer{f};
+  struct stat info;
+  if (fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode))
+    throw Failure(systemError(path, EISDIR));
+  return readPicture(f, path, options);
+}
+
+bool writableFormatOf(const std::string& extension, FileFormat& format) {
+  std::string ext = extension;
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == "png") format = FileFormat::Png;
+  else if (ext == "jpg" || ext == "jpeg") format = FileFormat::Jpeg;
+  else if (ext == "bmp") format = FileFormat::Bmp;
+  else if (ext == "webp") format = FileFormat::Webp;
+  else if (ext == "tif" || ext == "tiff") format = FileFormat::Tiff;
+  else return false;
+  return true;
+}
+
+const char* extensionOf(FileFormat format) {
+  switch (format) {
+    case FileFormat::Png: return "png";
+    case FileFormat::Jpeg: return "jpg";
+    case FileFormat::Bmp: return "bmp";
+    case FileFormat::Webp: return "webp";
+    case FileFormat::Tiff: return "tif";
+    case FileFormat::Gif: return "gif";
+  }
+  return "";
+}
+
+bool formatKeepsAlpha(FileFormat format) {
+  return format == FileFormat::Png || format == FileFormat::Webp || format == FileFormat::Tiff;
+}
+
+bool formatHasGrey(FileFormat format) {
+  return format == FileFormat::Png || format == FileFormat::Jpeg || format == FileFormat::Tiff;
 }
 
 FileFormat outputFormatOf(const std::string& path) {
   const std::string ext = lowerExtension(path);
-  if (ext == ".png") return FileFormat::Png;
-  if (ext == ".jpg" || ext == ".jpeg") return FileFormat::Jpeg;
-  if (ext == ".bmp") return FileFormat::Bmp;
+  FileFormat format;
+  if (ext.size() > 1 && writableFormatOf(ext.substr(1), format)) return format;
+  if (ext == ".gif")
+    throw UsageError(path + ": GIF files are read but not written (the name must end in .png, "
+                     ".jpg, .jpeg, .bmp, .webp, .tif or .tiff)");
   throw UsageError(path + ": unknown output format '" + ext +
-                   "' (the name must end in .png, .jpg, .jpeg or .bmp)");
+                   "' (the name must end in .png, .jpg, .jpeg, .bmp, .webp, .tif or .tiff)");
 }
 
-void writePictureFile(const std::string& path, const Picture& picture, FileFormat format) {
-  OutputFile out(path);
-  switch (format) {
-    case FileFormat::Png:
-      encodePng(out.stream(), picture, path);
-      break;
-    case FileFormat::Jpeg:
-      encodeJpeg(out.stream(), picture, path);
-      break;
-    case FileFormat::Bmp:
-      encodeBmp(out.stream(), picture, path);
-      break;
+void writePicture(std::FILE* out, const Picture& picture, FileFormat format,
+                  const EncodeSettings& settings, const std::string& name) {
+  try {
+    switch (format) {
+      case FileFormat::Png: encodePng(out, picture, name, settings); break;
+      case FileFormat::Jpeg: encodeJpeg(out, picture, name, settings); break;
+      case FileFormat::Bmp: encodeBmp(out, picture, name, settings); break;
+      case FileFormat::Webp: encodeWebp(out, picture, name, settings); break;
+      case FileFormat::Tiff: encodeTiff(out, picture, name, settings); break;
+      case FileFormat::Gif: throw Failure(name + ": GIF files are not written");
+    }
+  } catch (const std::bad_alloc&) {
+    throw Failure(name + ": out of memory writing the file");
   }
+}
+
+void writePictureFile(const std::string& path, const Picture& picture, FileFormat format,
+                      const EncodeSettings& settings) {
+  OutputFile out(path);
+  writePicture(out.stream(), picture, format, settings, path);
   out.commit();
 }
 

@@ -15,6 +15,7 @@
 #include "commands.h"
 #include "errors.h"
 #include "picture_file.h"
+#include "picture_options.h"
 #include "scale_settings.h"
 #include "size_request.h"
 
@@ -26,8 +27,9 @@ const char* const kResizeHelp =
     "Scale the picture in INPUT and write it to OUTPUT, or each INPUT into DIR\n"
     "under its own name.\n"
     "\n"
-    "INPUT may be a PNG, JPEG or 32-bit BMP file (recognised by its content).\n"
-    "OUTPUT's extension picks the format written: .png, .jpg or .jpeg, .bmp.\n"
+    "INPUT may be a PNG, JPEG, BMP, WebP, TIFF or GIF file (the first frame of\n"
+    "an animation), recognised by its content. OUTPUT's extension picks the\n"
+    "format written: .png, .jpg or .jpeg, .bmp, .webp, .tif or .tiff.\n"
     "'-' as INPUT reads standard input; as OUTPUT it writes standard output, in\n"
     "the format --format names.\n"
     "\n"
@@ -48,21 +50,32 @@ const char* const kResizeHelp =
     "  --fill RRGGBB        colour of the bands, in hex (default 000000)\n"
     "  --output-dir DIR     write each INPUT into DIR (which must exist) under\n"
     "                       its own name\n"
-    "  --format EXT         write this format (png, jpg, jpeg, bmp); with\n"
-    "                       --output-dir the names get this extension\n"
+    "  --format EXT         write this format (png, jpg, jpeg, bmp, webp, tif,\n"
+    "                       tiff); with --output-dir the names get this\n"
+    "                       extension\n"
     "  --no-clobber         refuse to replace a file that exists\n"
     "  --threads N          threads to use, 1 to 64 (default: every core, up to\n"
     "                       64, and one per 65536 pixels at most); several\n"
     "                       inputs are also spread across them. The output is\n"
     "                       the same for every count\n"
+    "  --no-rotate          keep the pixels as stored, ignoring the EXIF\n"
+    "                       orientation (applied by default)\n"
+    "  --flatten RRGGBB     composite transparency over this colour\n"
+    "  --quality Q          JPEG and WebP quality, 1 to 100 (default 92 and 90)\n"
+    "  --max-pixels N       refuse inputs of more than N pixels\n"
+    "                       (default 178956970)\n"
     "  -h, --help           show this help and exit\n"
     "\n"
-    "Transparency: the output has no alpha channel. A picture with transparent\n"
-    "pixels is composited over black first, with a note on standard error.\n"
-    "JPEG output has quality 92; BMP output is 32-bit, bottom-up, uncompressed.\n"
+    "Transparency (alpha) is kept in PNG, WebP and TIFF output, scaled\n"
+    "premultiplied so that edges keep their colour; JPEG and BMP output\n"
+    "composite it over black (with a note on standard error) or the --flatten\n"
+    "colour. Grey input gives grey PNG, JPEG and TIFF output. The ICC profile\n"
+    "goes to JPEG, PNG, WebP and TIFF output and the EXIF block to JPEG, PNG and\n"
+    "WebP output, its orientation reset once applied. BMP output is 32-bit,\n"
+    "bottom-up, uncompressed.\n"
     "\n"
-    "Pictures are refused above 32767 pixels on a side or 268435456 pixels in\n"
-    "all, before any pixel memory is taken. OUTPUT is written under a temporary\n"
+    "Inputs are refused above 32767 pixels on a side or the --max-pixels limit,\n"
+    "before any pixel memory is taken. OUTPUT is written under a temporary\n"
     "name in its folder and renamed when complete: after an error it is absent\n"
     "(or as it was). An existing OUTPUT keeps its permissions; a symbolic link\n"
     "is followed and the file it leads to replaced; a file with several hard\n"
@@ -84,6 +97,7 @@ struct Job {
 struct Plan {
   SizeRequest size;
   ScaleSettings settings;
+  PictureOptions pictureOptions;  // --no-rotate, --flatten, --quality, --max-pixels
   std::optional<FileFormat> format;  // --format, else each output's extension
   std::vector<Job> jobs;
 };
@@ -104,7 +118,8 @@ FileFormat formatNamed(const std::string& extension) {
     return outputFormatOf("output." + extension);
   } catch (const UsageError&) {
     throw UsageError("--format '" + extension +
-                     "': not a format zelmar writes (give an extension such as png, jpg or bmp)");
+                     "': not a format zelmar writes (give an extension such as png, jpg, bmp, "
+                     "webp or tif)");
   }
 }
 
@@ -123,6 +138,7 @@ Plan planFrom(const ParsedArgs& args) {
   if (folder && operands.empty()) throw UsageError("needs at least one INPUT", true);
   plan.size = sizeRequestFrom(args, "size");
   plan.settings = scaleSettingsFrom(args);
+  plan.pictureOptions = pictureOptionsFrom(args);
   const std::string* formatArg = args.value("format");
   if (formatArg) plan.format = formatNamed(*formatArg);
 
@@ -183,11 +199,10 @@ void resizeOne(const Job& job, const Plan& plan, int32_t threads, Stage& stage) 
       throw Failure(job.output + ": exists; not overwritten (--no-clobber)");
   }
   const std::string inputName = standardName(job.input);
-  DecodedPicture input = readPictureFile(job.input);
+  DecodedPicture input = readPictureFile(job.input, plan.pictureOptions.read);
+  ScaleSettings settings = plan.settings;
+  settings.fourthByte = prepareForScaling(input, plan.pictureOptions);
   const Picture& source = input.picture;
-  if (input.flattenedAlpha)
-    std::fprintf(stderr, "zelmar: note: %s has transparent pixels; composited over black\n",
-                 inputName.c_str());
 
   const Size sourceSize{source.width, source.height};
   const Size size = plan.size.resolve(sourceSize);
@@ -198,8 +213,8 @@ void resizeOne(const Job& job, const Plan& plan, int32_t threads, Stage& stage) 
   const std::string problem = sizeProblem(size.width, size.height);
   if (!problem.empty()) throw Refusal(sizeName + ": " + problem);
   stage.text = "preparing the scaler to " + sizeText(size);
-  zelmar::Scaler scaler = makeScaler(size, sourceSize, plan.settings, {sizeName, sourceName},
-                                     threadsFor(size, sourceSize, plan.settings, threads));
+  zelmar::Scaler scaler = makeScaler(size, sourceSize, settings, {sizeName, sourceName},
+                                     threadsFor(size, sourceSize, settings, threads));
   stage.text = "for the " + sizeText(size) + " output (" +
                std::to_string(uint64_t(size.width) * uint64_t(size.height) * 4) + " bytes)";
   Picture output;
@@ -207,7 +222,10 @@ void resizeOne(const Job& job, const Plan& plan, int32_t threads, Stage& stage) 
   stage.text = "writing " + (job.output == "-" ? std::string("standard output") : job.output);
   scaler.scale(source.pixels.data(), ptrdiff_t(source.width) * 4, output.pixels.data(),
                ptrdiff_t(size.width) * 4);
-  writePictureFile(job.output, output, plan.format ? *plan.format : outputFormatOf(job.output));
+  const FileFormat format = plan.format ? *plan.format : outputFormatOf(job.output);
+  const EncodeSettings encoding =
+      finishAfterScaling(output, input, plan.pictureOptions, format, inputName);
+  writePictureFile(job.output, output, format, encoding);
 }
 
 // One job, its failure reported on one line naming the file; returns the
@@ -244,6 +262,7 @@ int runResize(int argc, char** argv) {
   specs.push_back({"output-dir", true});
   specs.push_back({"format", true});
   specs.push_back({"no-clobber", false});
+  for (const OptionSpec& spec : pictureOptionSpecs()) specs.push_back(spec);
   const ParsedArgs args = parseArgs(specs, argc, argv, 1);
   if (args.help) {
     std::fputs(kResizeHelp, stdout);

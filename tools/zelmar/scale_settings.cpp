@@ -133,11 +133,12 @@ std::string sourceLimit(Size destination, Size source, const ScaleSettings& sett
 
 zelmar::Scaler makeScaler(Size destination, Size source, const ScaleSettings& settings,
                           const ScalerNames& names, int32_t threads) {
-  // The picture files have no fourth byte (PNG and JPEG are written without
-  // alpha, BMP with 0 there), so it shows only in stream's raw frames. There
-  // the 0 orders keep what the command has always given (carried through
-  // the middle of each row, 0 at the picture's left and right edges and in
-  // the bands) and the alpha orders filter it like the colours.
+  // Opaque pictures have no fourth byte in their files, so it shows only in
+  // stream's raw frames. There the 0 orders keep what the command has
+  // always given (carried through the middle of each row, 0 at the
+  // picture's left and right edges and in the bands) and the alpha orders
+  // filter it like the colours, as resize does a picture's premultiplied
+  // alpha.
   try {
     return zelmar::Scaler({destination.width, destination.height}, {source.width, source.height},
                           optionsFor(settings, threads));

@@ -14,8 +14,8 @@ namespace zelmar::cli {
 struct ScaleSettings {
   int32_t filter = ZELMAR_FILTER_CUBIC;
   zelmar::Geometry geometry = zelmar::Geometry::Centred;
-  // The picture files have no fourth byte, so this shows only in stream's
-  // raw frames; see makeScaler.
+  // The channel rule for stream's alpha orders and resize's premultiplied
+  // alpha, else the command's old rule; see makeScaler.
   zelmar::FourthByte fourthByte = zelmar::FourthByte::Engine;
   bool letterbox = false;
   std::string aspectText;   // as given, for messages

@@ -1,0 +1,45 @@
+// The picture options of zelmar resize (--no-rotate, --flatten, --quality,
+// --max-pixels) and what they do to a picture before and after its scale:
+// turning it upright, premultiplying its alpha around the scale (or
+// compositing it over a colour), and choosing what the writer keeps.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <zelmar/zelmar.hpp>
+
+#include "args.h"
+#include "picture.h"
+#include "picture_file.h"
+
+namespace zelmar::cli {
+
+struct PictureOptions {
+  bool rotate = true;          // apply the EXIF orientation
+  bool flatten = false;        // composite transparency over flattenColour
+  uint32_t flattenColour = 0;  // 0xRRGGBB
+  int quality = -1;            // JPEG and WebP, 1 to 100; -1 for the default
+  ReadOptions read;            // --max-pixels
+};
+
+std::vector<OptionSpec> pictureOptionSpecs();
+PictureOptions pictureOptionsFrom(const ParsedArgs& args);  // throws UsageError
+
+// Readies a decoded picture for the scaler, in place: upright unless
+// --no-rotate, and with alpha composited over the --flatten colour, or else
+// premultiplied. Returns the fourth-byte rule the scaler must use: the
+// channel rule when the fourth byte is alpha, so that it is filtered like
+// the colours, else the one the command has always used.
+zelmar::FourthByte prepareForScaling(DecodedPicture& source, const PictureOptions& options);
+
+// Turns a scaled picture back into what is written in format and says how:
+// alpha made straight again where the format keeps it, else composited over
+// black (noted on standard error, naming inputName, when some pixel was
+// transparent); grey where the input was and the format has it; the
+// metadata, with the orientation reset once applied.
+EncodeSettings finishAfterScaling(Picture& output, const DecodedPicture& source,
+                                  const PictureOptions& options, FileFormat format,
+                                  const std::string& inputName);
+
+}  // namespace zelmar::cli

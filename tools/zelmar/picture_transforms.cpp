@@ -1,0 +1,73 @@
+#include "picture_transforms.h"
+
+#include <algorithm>
+
+namespace zelmar::cli {
+
+Picture orientPicture(const Picture& stored, int orientation) {
+  if (orientation < 2 || orientation > 8) return stored;
+  const int32_t w = stored.width, h = stored.height;
+  const bool swapsSides = orientation >= 5;
+  Picture shown;
+  allocatePicture(shown, swapsSides ? h : w, swapsSides ? w : h);
+  for (int32_t y = 0; y < shown.height; ++y) {
+    uint32_t* row = shown.pixels.data() + size_t(y) * shown.width;
+    for (int32_t x = 0; x < shown.width; ++x) {
+      // The stored pixel shown at (x, y).
+      int32_t sx = x, sy = y;
+      switch (orientation) {
+        case 2: sx = w - 1 - x; break;                   // mirrored left to right
+        case 3: sx = w - 1 - x; sy = h - 1 - y; break;   // turned half round
+        case 4: sy = h - 1 - y; break;                   // mirrored top to bottom
+        case 5: sx = y; sy = x; break;                   // transposed
+        case 6: sx = y; sy = h - 1 - x; break;           // turned a quarter clockwise
+        case 7: sx = w - 1 - y; sy = h - 1 - x; break;   // transposed the other way
+        case 8: sx = w - 1 - y; sy = x; break;           // turned a quarter anticlockwise
+      }
+      row[x] = stored.pixels[size_t(sy) * w + size_t(sx)];
+    }
+  }
+  return shown;
+}
+
+void premultiplyAlpha(Picture& picture) {
+  for (uint32_t& p : picture.pixels) {
+    const uint32_t a = p >> 24;
+    p = packPixel(overBlack(p >> 16 & 0xFF, a), overBlack(p >> 8 & 0xFF, a),
+                  overBlack(p & 0xFF, a), a);
+  }
+}
+
+void unpremultiplyAlpha(Picture& picture) {
+  for (uint32_t& p : picture.pixels) {
+    const uint32_t a = p >> 24;
+    if (a == 0) {
+      p = 0;
+      continue;
+    }
+    auto straight = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+    p = packPixel(straight(p >> 16 & 0xFF), straight(p >> 8 & 0xFF), straight(p & 0xFF), a);
+  }
+}
+
+void flattenAlpha(Picture& picture, uint32_t colour) {
+  const uint32_t backR = colour >> 16 & 0xFF, backG = colour >> 8 & 0xFF, backB = colour & 0xFF;
+  for (uint32_t& p : picture.pixels) {
+    const uint32_t a = p >> 24, b = 255 - a;
+    auto over = [a, b](uint32_t c, uint32_t back) { return (c * a + back * b + 127) / 255; };
+    p = packPixel(over(p >> 16 & 0xFF, backR), over(p >> 8 & 0xFF, backG), over(p & 0xFF, backB));
+  }
+}
+
+bool hasTransparency(const Picture& picture) {
+  return std::any_of(picture.pixels.begin(), picture.pixels.end(),
+                     [](uint32_t p) { return p >> 24 != 255; });
+}
+
+bool isGrey(const Picture& picture) {
+  return std::all_of(picture.pixels.begin(), picture.pixels.end(), [](uint32_t p) {
+    return (p & 0xFF) == (p >> 8 & 0xFF) && (p & 0xFF) == (p >> 16 & 0xFF);
+  });
+}
+
+}  // namespace zelmar::cli

@@ -1,0 +1,27 @@
+// What the command does to a picture's pixels around the scale: turning it
+// upright, and keeping or compositing its alpha.
+#pragma once
+
+#include <cstdint>
+
+#include "picture.h"
+
+namespace zelmar::cli {
+
+// The picture as an EXIF orientation (1 to 8) says it is to be shown.
+Picture orientPicture(const Picture& stored, int orientation);
+
+// Colours multiplied by the fourth byte (alpha), rounded; and back, where
+// colours above the alpha (a filter's overshoot) are clamped to 255.
+void premultiplyAlpha(Picture& picture);
+void unpremultiplyAlpha(Picture& picture);
+
+// Straight alpha composited over colour (0xRRGGBB); the fourth byte becomes 0.
+void flattenAlpha(Picture& picture, uint32_t colour);
+
+// Some pixel's fourth byte is not 255.
+bool hasTransparency(const Picture& picture);
+// Every pixel has red = green = blue.
+bool isGrey(const Picture& picture);
+
+}  // namespace zelmar::cli
