@@ -244,7 +244,7 @@ typedef enum ZelmarError {
  *                   rounded to nearest (in the engine geometry the cubic
  *                   rows' left and right edge pixels truncate, as in the
  *                   scalar form). In the centred geometry, where the 4-tap
- *                   cubic serves both directions and the height changes,
+ *                   cubic enlarges the height and does not shrink the width,
  *                   the rows between the two passes keep 4 fractional bits
  *                   (12.4 fixed point: floor((S + 512) / 1024) of each row
  *                   sum S), and only the column sum T of those is rounded

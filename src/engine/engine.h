@@ -140,11 +140,14 @@ struct ResizeEngine {
   HalfSize hHalf = HalfSize::None;
   HalfSize vHalf = HalfSize::None;
   std::unique_ptr<CubicTable> cubicTable;  // when a direction uses the fixed cubic
-  // The 4-tap cubic in both directions, centred and packed, and the height
-  // resampled: the rows between the two filters are wide (four 16-bit lanes
-  // per pixel in 12.4 fixed point, cubicRowWide), so only the column filter
-  // rounds to bytes. At an unchanged height the rows stay bytes, so that
-  // the frame is the horizontal filter's rows exactly.
+  // The 4-tap cubic in both directions, centred and packed, enlarging the
+  // height and not shrinking the width: the rows between the two filters
+  // are wide (four 16-bit lanes per pixel in 12.4 fixed point,
+  // cubicRowWide), so only the column filter rounds to bytes. At an
+  // unchanged height the rows stay bytes, so that the frame is the
+  // horizontal filter's rows exactly; where the fixed cubic shrinks, its
+  // aliasing outweighs the rounding the wide rows save, and their extra
+  // memory traffic costs up to a tenth of the frame's time.
   bool wideRows = false;
   RowBuffers rows;                         // band 0's rows
   EnginePlan plan;                         // what setup allocated

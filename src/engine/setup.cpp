@@ -109,8 +109,8 @@ EnginePlan planOf(ResizeEngine& engine) {
       plan.rowPlanBytes = rowPlanBytes(*engine.kernels.packed, RowFilter::Cubic, 4, engine.activeWidth);
   }
   engine.wideRows = engine.geometry == SamplingGeometry::Centred &&
-                    engine.kernels.packedFilters() && plan.cubicTable && !plan.hTapTableEntries &&
-                    !plan.vTapTableEntries && engine.activeHeight != engine.sourceHeight;
+                    engine.kernels.packedFilters() && plan.cubicTable && !shrinksH && !shrinksV &&
+                    engine.activeHeight > engine.sourceHeight;
   plan.rows = rowBufferSizes(engine, plan.vTapCount);
   return plan;
 }

@@ -542,9 +542,10 @@ void centredSeparableFrame(const Plan& plan, const Axis& across, const Axis& dow
   }
 }
 
-// The 4-tap cubic in both directions, packed, the height resampled: the
-// horizontal sums keep 4 fractional bits, floor((S + 512) / 1024) with no
-// clamp, and only the column sum of those is rounded to a byte,
+// The 4-tap cubic in both directions, packed, the height enlarged and the
+// width not shrunk: the horizontal sums keep 4 fractional bits,
+// floor((S + 512) / 1024) with no clamp, and only the column sum of those
+// is rounded to a byte,
 // clamp(floor((T + 2^17) / 2^18), 0, 255). The fourth byte's intermediate
 // is 0 at the row's edge pixels unless it is filtered.
 void centredWideCubicFrame(const Plan& plan, const Axis& across, const Axis& down,
@@ -600,7 +601,8 @@ void centredSeparableFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t s
   const Axis across = axis(plan.source.width, plan.width, plan.hWidened, plan.hTaps, plan.hWeights);
   const Axis down = axis(plan.source.height, plan.height, plan.vWidened, plan.vTaps, plan.vWeights);
   if (plan.packedFilters && across.kernel == AxisKernel::Cubic &&
-      down.kernel == AxisKernel::Cubic && plan.height != plan.source.height)
+      down.kernel == AxisKernel::Cubic && plan.width >= plan.source.width &&
+      plan.height > plan.source.height)
     centredWideCubicFrame(plan, across, down, picture, stride);
   else
     centredSeparableFrame(plan, across, down, picture, stride);
