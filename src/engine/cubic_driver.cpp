@@ -75,7 +75,7 @@ void cubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const SourceView&
 
 void runCubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const SourceView& source,
                   const DestinationView& picture, int32_t firstRow, int32_t endRow) {
-  if (engine.wideRows)
+  if (engine.plan.wideRows)
     cubicRows<uint64_t>(engine, rowBlock, source, picture, firstRow, endRow);
   else
     cubicRows<uint32_t>(engine, rowBlock, source, picture, firstRow, endRow);

@@ -109,7 +109,16 @@ struct EnginePlan {
   std::size_t vTapTableEntries = 0;
   bool cubicTable = false;
   std::size_t rowPlanBytes = 0;  // the packed row filter's plan (OwnedRowPlan)
-  RowBufferSizes rows;           // each band's
+  // The 4-tap cubic in both directions, centred and packed, enlarging the
+  // height and not shrinking the width: the rows between the two filters
+  // are wide (four 16-bit lanes per pixel in 12.4 fixed point,
+  // cubicRowWide), so only the column filter rounds to bytes. At an
+  // unchanged height the rows stay bytes, so that the frame is the
+  // horizontal filter's rows exactly; where the fixed cubic shrinks, its
+  // aliasing outweighs the rounding the wide rows save, and their extra
+  // memory traffic costs up to a tenth of the frame's time.
+  bool wideRows = false;
+  RowBufferSizes rows;           // each band's, twice the words for wide rows
   // The engine's own allocations: tables, row plan and band 0's rows.
   std::size_t bytes() const;
 };
@@ -140,15 +149,6 @@ struct ResizeEngine {
   HalfSize hHalf = HalfSize::None;
   HalfSize vHalf = HalfSize::None;
   std::unique_ptr<CubicTable> cubicTable;  // when a direction uses the fixed cubic
-  // The 4-tap cubic in both directions, centred and packed, enlarging the
-  // height and not shrinking the width: the rows between the two filters
-  // are wide (four 16-bit lanes per pixel in 12.4 fixed point,
-  // cubicRowWide), so only the column filter rounds to bytes. At an
-  // unchanged height the rows stay bytes, so that the frame is the
-  // horizontal filter's rows exactly; where the fixed cubic shrinks, its
-  // aliasing outweighs the rounding the wide rows save, and their extra
-  // memory traffic costs up to a tenth of the frame's time.
-  bool wideRows = false;
   RowBuffers rows;                         // band 0's rows
   EnginePlan plan;                         // what setup allocated
   // Where each destination pixel of a cubic or tap row reads, with the
@@ -183,10 +183,13 @@ bool planEngine(const EngineConfig& config, EnginePlan& plan);
 // copies), with the ring index filled. False when an allocation fails.
 bool allocateRowBuffers(const ResizeEngine& engine, RowBuffers& buffers);
 
-// Words (32-bit) of one intermediate row: the active width rounded up to
-// even, twice that for wide rows.
+// Words (32-bit) of one ring row: the active width rounded up to even,
+// twice that for wide rows.
+inline int32_t ringRowLength(int32_t activeWidth, bool wideRows) {
+  return ((activeWidth + 1) & ~1) * (wideRows ? 2 : 1);
+}
 inline int32_t ringRowLength(const ResizeEngine& engine) {
-  return ((engine.activeWidth + 1) & ~1) * (engine.wideRows ? 2 : 1);
+  return ringRowLength(engine.activeWidth, engine.plan.wideRows);
 }
 
 }  // namespace zelmar

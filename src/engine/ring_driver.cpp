@@ -33,7 +33,7 @@ void runRingRows(const ResizeEngine& engine, uint32_t* const* ring, const Source
   const HalfSize vHalf = engine.vHalf;
   const RowPlan& plan = engine.hPlan.view();
   // Wide rows (the cubic both ways, centred) hold two words per pixel.
-  const bool wide = engine.wideRows;
+  const bool wide = engine.plan.wideRows;
   const int32_t rowWords = wide ? 2 * width : width;
   auto asWide = [](uint32_t* row) { return reinterpret_cast<uint64_t*>(row); };
 

@@ -72,22 +72,22 @@ std::size_t rowPlanBytes(const PackedKernels& packed, RowFilter filter, int32_t 
 // active width (twice the words when wide) for the fixed cubic, vTapCount
 // ring rows with the doubled index for the linear and cubic filters, none
 // for the stretch copies.
-RowBufferSizes rowBufferSizes(const ResizeEngine& engine, int32_t vTapCount) {
+RowBufferSizes rowBufferSizes(const ResizeEngine& engine, int32_t vTapCount, bool wideRows) {
   RowBufferSizes sizes;
   if (engine.filterMode == kFilterFixedCubic) {
-    sizes.rowLength = std::size_t(engine.activeWidth) * (engine.wideRows ? 2 : 1);
+    sizes.rowLength = std::size_t(engine.activeWidth) * (wideRows ? 2 : 1);
     sizes.blockElements = 4 * sizes.rowLength;
   } else if (engine.filterMode == kFilterLinear || engine.filterMode == kFilterCubic) {
-    sizes.rowLength = std::size_t(ringRowLength(engine));
+    sizes.rowLength = std::size_t(ringRowLength(engine.activeWidth, wideRows));
     sizes.blockElements = std::size_t(vTapCount) * sizes.rowLength;
     sizes.ringEntries = std::size_t(2) * vTapCount - 1;
   }
   return sizes;
 }
 
-// What setup will allocate for an engine whose fields are set; decides
-// whether its intermediate rows are wide, which their sizes follow.
-EnginePlan planOf(ResizeEngine& engine) {
+// What setup will allocate for an engine whose fields are set, and whether
+// its intermediate rows are wide, which their sizes follow.
+EnginePlan planOf(const ResizeEngine& engine) {
   EnginePlan plan;
   plan.activeHeight = engine.activeHeight;
   const FilterMode mode = engine.filterMode;
@@ -108,10 +108,10 @@ EnginePlan planOf(ResizeEngine& engine) {
     else if (mode == kFilterFixedCubic || mode == kFilterCubic)
       plan.rowPlanBytes = rowPlanBytes(*engine.kernels.packed, RowFilter::Cubic, 4, engine.activeWidth);
   }
-  engine.wideRows = engine.geometry == SamplingGeometry::Centred &&
-                    engine.kernels.packedFilters() && plan.cubicTable && !shrinksH && !shrinksV &&
-                    engine.activeHeight > engine.sourceHeight;
-  plan.rows = rowBufferSizes(engine, plan.vTapCount);
+  plan.wideRows = engine.geometry == SamplingGeometry::Centred && engine.kernels.packedFilters() &&
+                  plan.cubicTable && !shrinksH && !shrinksV &&
+                  engine.activeHeight > engine.sourceHeight;
+  plan.rows = rowBufferSizes(engine, plan.vTapCount, plan.wideRows);
   return plan;
 }
 
