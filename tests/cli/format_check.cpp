@@ -53,32 +53,21 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using file_bytes::Bytes;
 
 [[noreturn]] void fail(const std::string& message) {
   std::fprintf(stderr, "format_check: %s\n", message.c_str());
   std::exit(1);
 }
 
-Bytes readFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) fail("cannot open " + path);
-  Bytes bytes;
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  std::fclose(f);
-  return bytes;
-}
+Bytes readFile(const std::string& path) { return file_bytes::readFile(path, fail); }
 
 void writeFile(const std::string& path, const Bytes& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
-    fail("cannot write " + path);
-  std::fclose(f);
+  file_bytes::writeFile(path, bytes, fail);
 }
 
 // Red, green, blue, alpha bytes, row 0 first.
