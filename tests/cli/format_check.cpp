@@ -349,10 +349,12 @@ Rgba decodeJpegRgb(const std::string& path) {
   return picture;
 }
 
-// Writes samples (components a pixel, in space) as a JPEG.
-void writeJpeg(const std::string& path, const Bytes& samples, int32_t w, int32_t h, int components,
-               J_COLOR_SPACE space, J_COLOR_SPACE stored, bool adobeMarker, int quality,
-               const Bytes& exif, const Bytes& icc) {
+// Writes a JPEG of w x h pixels of components samples in space: configure
+// adjusts the compressor after its defaults, afterStart writes markers, and
+// rowAt(y) gives row y's samples.
+template <typename Configure, typename AfterStart, typename RowAt>
+void compressJpeg(const std::string& path, int32_t w, int32_t h, int components,
+                  J_COLOR_SPACE space, Configure configure, AfterStart afterStart, RowAt rowAt) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) fail("cannot write " + path);
   jpeg_compress_struct codec;
@@ -366,23 +368,38 @@ void writeJpeg(const std::string& path, const Bytes& samples, int32_t w, int32_t
   codec.input_components = components;
   codec.in_color_space = space;
   jpeg_set_defaults(&codec);
-  jpeg_set_colorspace(&codec, stored);
-  codec.write_Adobe_marker = adobeMarker;
-  jpeg_set_quality(&codec, quality, TRUE);
+  configure(codec);
   jpeg_start_compress(&codec, TRUE);
-  if (!exif.empty()) {
-    Bytes app1 = {'E', 'x', 'i', 'f', 0, 0};
-    app1.insert(app1.end(), exif.begin(), exif.end());
-    jpeg_write_marker(&codec, JPEG_APP0 + 1, app1.data(), unsigned(app1.size()));
-  }
-  if (!icc.empty()) jpeg_write_icc_profile(&codec, icc.data(), unsigned(icc.size()));
+  afterStart(codec);
   while (codec.next_scanline < codec.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&samples[size_t(codec.next_scanline) * w * components]);
+    JSAMPROW row = rowAt(int32_t(codec.next_scanline));
     jpeg_write_scanlines(&codec, &row, 1);
   }
   jpeg_finish_compress(&codec);
   jpeg_destroy_compress(&codec);
   std::fclose(out);
+}
+
+// Writes samples (components a pixel, in space) as a JPEG.
+void writeJpeg(const std::string& path, const Bytes& samples, int32_t w, int32_t h, int components,
+               J_COLOR_SPACE space, J_COLOR_SPACE stored, bool adobeMarker, int quality,
+               const Bytes& exif, const Bytes& icc) {
+  compressJpeg(
+      path, w, h, components, space,
+      [&](jpeg_compress_struct& codec) {
+        jpeg_set_colorspace(&codec, stored);
+        codec.write_Adobe_marker = adobeMarker;
+        jpeg_set_quality(&codec, quality, TRUE);
+      },
+      [&](jpeg_compress_struct& codec) {
+        if (!exif.empty()) {
+          Bytes app1 = {'E', 'x', 'i', 'f', 0, 0};
+          app1.insert(app1.end(), exif.begin(), exif.end());
+          jpeg_write_marker(&codec, JPEG_APP0 + 1, app1.data(), unsigned(app1.size()));
+        }
+        if (!icc.empty()) jpeg_write_icc_profile(&codec, icc.data(), unsigned(icc.size()));
+      },
+      [&](int32_t y) { return const_cast<JSAMPROW>(&samples[size_t(y) * w * components]); });
 }
 
 // CMYK as Adobe's applications write it (inks inverted, with the Adobe
@@ -1051,88 +1068,55 @@ int progressive(char** argv) {
   Bytes rgb(size_t(picture.width) * picture.height * 3);
   for (size_t i = 0; i < size_t(picture.width) * picture.height; ++i)
     std::memcpy(&rgb[i * 3], &picture.pixels[i * 4], 3);
-  std::FILE* out = std::fopen(argv[1], "wb");
-  if (!out) fail(std::string("cannot write ") + argv[1]);
-  jpeg_compress_struct codec;
-  JpegErrors errors;
-  codec.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = jpegFailed;
-  jpeg_create_compress(&codec);
-  jpeg_stdio_dest(&codec, out);
-  codec.image_width = JDIMENSION(picture.width);
-  codec.image_height = JDIMENSION(picture.height);
-  codec.input_components = 3;
-  codec.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&codec);
   std::vector<jpeg_scan_info> scans;
-  if (std::strcmp(argv[2], "many") == 0) {
-    // The DC of all colours in one scan, then each AC coefficient of each
-    // colour in a scan of its own: 1 + 3 x 63 scans.
-    jpeg_scan_info dc{};
-    dc.comps_in_scan = 3;
-    for (int c = 0; c < 3; ++c) dc.component_index[c] = c;
-    scans.push_back(dc);
-    for (int c = 0; c < 3; ++c)
-      for (int k = 1; k < 64; ++k) {
-        jpeg_scan_info ac{};
-        ac.comps_in_scan = 1;
-        ac.component_index[0] = c;
-        ac.Ss = k;
-        ac.Se = k;
-        scans.push_back(ac);
-      }
-    codec.scan_info = scans.data();
-    codec.num_scans = int(scans.size());
-  } else if (std::strcmp(argv[2], "arithmetic") == 0) {
-    codec.arith_code = TRUE;  // sequential, arithmetic-coded
-  } else {
-    jpeg_simple_progression(&codec);
-  }
-  jpeg_start_compress(&codec, TRUE);
-  while (codec.next_scanline < codec.image_height) {
-    JSAMPROW row = &rgb[size_t(codec.next_scanline) * picture.width * 3];
-    jpeg_write_scanlines(&codec, &row, 1);
-  }
-  jpeg_finish_compress(&codec);
-  jpeg_destroy_compress(&codec);
-  std::fclose(out);
+  auto configure = [&](jpeg_compress_struct& codec) {
+    if (std::strcmp(argv[2], "many") == 0) {
+      // The DC of all colours in one scan, then each AC coefficient of each
+      // colour in a scan of its own: 1 + 3 x 63 scans.
+      jpeg_scan_info dc{};
+      dc.comps_in_scan = 3;
+      for (int c = 0; c < 3; ++c) dc.component_index[c] = c;
+      scans.push_back(dc);
+      for (int c = 0; c < 3; ++c)
+        for (int k = 1; k < 64; ++k) {
+          jpeg_scan_info ac{};
+          ac.comps_in_scan = 1;
+          ac.component_index[0] = c;
+          ac.Ss = k;
+          ac.Se = k;
+          scans.push_back(ac);
+        }
+      codec.scan_info = scans.data();
+      codec.num_scans = int(scans.size());
+    } else if (std::strcmp(argv[2], "arithmetic") == 0) {
+      codec.arith_code = TRUE;  // sequential, arithmetic-coded
+    } else {
+      jpeg_simple_progression(&codec);
+    }
+  };
+  compressJpeg(argv[1], picture.width, picture.height, 3, JCS_RGB, configure,
+               [](jpeg_compress_struct&) {},
+               [&](int32_t y) { return &rgb[size_t(y) * picture.width * 3]; });
   return 0;
 }
 
 int flatJpeg(char** argv) {
   const int32_t w = std::atoi(argv[1]), h = std::atoi(argv[2]);
-  std::FILE* out = std::fopen(argv[0], "wb");
-  if (!out) fail(std::string("cannot write ") + argv[0]);
-  jpeg_compress_struct codec;
-  JpegErrors errors;
-  codec.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = jpegFailed;
-  jpeg_create_compress(&codec);
-  jpeg_stdio_dest(&codec, out);
-  codec.image_width = JDIMENSION(w);
-  codec.image_height = JDIMENSION(h);
-  codec.input_components = 3;
-  codec.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&codec);
-  // Full-resolution colour, so that a progressive file's coefficients
-  // take 6 bytes a pixel.
-  for (int c = 0; c < 3; ++c)
-    codec.comp_info[c].h_samp_factor = codec.comp_info[c].v_samp_factor = 1;
-  if (std::strcmp(argv[3], "progressive") == 0) jpeg_simple_progression(&codec);
-  jpeg_start_compress(&codec, TRUE);
   Bytes row(size_t(w) * 3);
   for (int32_t x = 0; x < w; ++x) {
     row[size_t(x) * 3] = uint8_t(x / 64 * 40);
     row[size_t(x) * 3 + 1] = 128;
     row[size_t(x) * 3 + 2] = 90;
   }
-  while (codec.next_scanline < codec.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&codec, &r, 1);
-  }
-  jpeg_finish_compress(&codec);
-  jpeg_destroy_compress(&codec);
-  std::fclose(out);
+  auto configure = [&](jpeg_compress_struct& codec) {
+    // Full-resolution colour, so that a progressive file's coefficients
+    // take 6 bytes a pixel.
+    for (int c = 0; c < 3; ++c)
+      codec.comp_info[c].h_samp_factor = codec.comp_info[c].v_samp_factor = 1;
+    if (std::strcmp(argv[3], "progressive") == 0) jpeg_simple_progression(&codec);
+  };
+  compressJpeg(argv[0], w, h, 3, JCS_RGB, configure, [](jpeg_compress_struct&) {},
+               [&](int32_t) { return row.data(); });
   return 0;
 }
 
