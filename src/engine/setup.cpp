@@ -8,7 +8,6 @@
 #include "engine/engine.h"
 #include "engine/row_geometry.h"
 #include "engine/weight_tables.h"
-#include "kernels/packed_kernels.h"
 #include "kernels/row_plan.h"
 
 namespace zelmar {
@@ -55,19 +54,6 @@ bool prepareTapTable(FilterMode mode, int32_t src, int32_t act, TapKernel cubicK
   return true;
 }
 
-// The bytes OwnedRowPlan::build allocates for a plan of these taps and width:
-// the weights with room to start on a cache line, one sample per pixel and,
-// for the 4-tap cubic in sets with a group kernel, per-pixel weights.
-std::size_t rowPlanBytes(const PackedKernels& packed, RowFilter filter, int32_t taps,
-                         int32_t width) {
-  constexpr std::size_t kLineSlack = 64 / sizeof(int32_t) - 1;
-  std::size_t bytes = (std::size_t(rowWeightTableWords(packed, taps)) + kLineSlack) * sizeof(int32_t) +
-                      std::size_t(width) * sizeof(RowSample);
-  if (filter == RowFilter::Cubic && packed.cubicRowGroups)
-    bytes += (std::size_t(width / 8) * kRowGroupWords + kLineSlack) * sizeof(int32_t);
-  return bytes;
-}
-
 // The row buffers of one band in the engine's mode: four rows of the
 // active width (twice the words when wide) for the fixed cubic, vTapCount
 // ring rows with the doubled index for the linear and cubic filters, none
@@ -103,10 +89,11 @@ EnginePlan planOf(const ResizeEngine& engine) {
   plan.cubicTable = mode == kFilterFixedCubic || (mode == kFilterCubic && (!shrinksH || !shrinksV));
   if (engine.kernels.packedFilters()) {
     if (taps && shrinksH)
-      plan.rowPlanBytes = rowPlanBytes(*engine.kernels.packed, RowFilter::Tap, plan.hTapCount,
-                                       engine.activeWidth);
+      plan.rowPlanBytes = OwnedRowPlan::bytesFor(RowFilter::Tap, *engine.kernels.packed,
+                                                 plan.hTapCount, engine.activeWidth);
     else if (mode == kFilterFixedCubic || mode == kFilterCubic)
-      plan.rowPlanBytes = rowPlanBytes(*engine.kernels.packed, RowFilter::Cubic, 4, engine.activeWidth);
+      plan.rowPlanBytes = OwnedRowPlan::bytesFor(RowFilter::Cubic, *engine.kernels.packed, 4,
+                                                 engine.activeWidth);
   }
   plan.wideRows = engine.geometry == SamplingGeometry::Centred && engine.kernels.packedFilters() &&
                   plan.cubicTable && !shrinksH && !shrinksV &&

@@ -6,12 +6,24 @@ namespace zelmar {
 
 namespace {
 
+constexpr std::size_t kLine = 64;
+
+// Words to allocate for words weights that start on a cache line.
+std::size_t lineAlignedWords(std::size_t words) { return words + kLine / 4 - 1; }
+
+// The enlarging 4-tap rows also get their weights per pixel (32 bytes
+// each) for the set's group kernel. The longer shrinking filters keep the
+// per-phase table: per pixel, their weights would not stay cached from one
+// row to the next.
+bool hasGroupWeights(RowFilter filter, const PackedKernels& packed) {
+  return filter == RowFilter::Cubic && packed.cubicRowGroups;
+}
+
 // Storage for words weights whose start is on a cache line, so that no
 // 32-byte load of them is split between two lines; storage receives what to
 // free. Null when the allocation fails.
 int32_t* allocateLineAligned(OwnedArray<int32_t>& storage, std::size_t words) {
-  constexpr std::size_t kLine = 64;
-  storage = allocateArray<int32_t>(words + kLine / 4 - 1);
+  storage = allocateArray<int32_t>(lineAlignedWords(words));
   if (!storage) return nullptr;
   const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(storage.get()) % kLine;
   return storage.get() + (kLine - misalignment) % kLine / 4;
@@ -30,6 +42,16 @@ int32_t repeatingPeriod(const RowSample* samples, int32_t count) {
 
 }  // namespace
 
+std::size_t OwnedRowPlan::bytesFor(RowFilter filter, const PackedKernels& packed, int32_t taps,
+                                   int32_t width) {
+  std::size_t bytes =
+      lineAlignedWords(std::size_t(rowWeightTableWords(packed, taps))) * sizeof(int32_t) +
+      std::size_t(width) * sizeof(RowSample);
+  if (hasGroupWeights(filter, packed))
+    bytes += lineAlignedWords(std::size_t(width / 8) * kRowGroupWords) * sizeof(int32_t);
+  return bytes;
+}
+
 bool OwnedRowPlan::build(RowFilter filter, const PackedKernels& packed,
                          const int32_t* packedTable, const RowGeometry& g) {
   *this = OwnedRowPlan{};
@@ -46,11 +68,7 @@ bool OwnedRowPlan::build(RowFilter filter, const PackedKernels& packed,
   plan.weights = {table, words};
   if (filter == RowFilter::Tap && packed.tapRowPeriodic)
     plan.period = repeatingPeriod(samples_.get(), g.width);
-  // The enlarging 4-tap rows also get their weights per pixel (32 bytes
-  // each) for the set's group kernel. The longer shrinking filters keep the
-  // per-phase table: per pixel, their weights would not stay cached from one
-  // row to the next.
-  if (filter == RowFilter::Cubic && packed.cubicRowGroups) {
+  if (hasGroupWeights(filter, packed)) {
     const int32_t groups = g.width / 8;
     int32_t* const grouped =
         allocateLineAligned(groupStorage_, std::size_t(groups) * kRowGroupWords);

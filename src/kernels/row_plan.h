@@ -3,6 +3,7 @@
 // the kernel set, so that a frame only runs kernels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kernels/kernels.h"
@@ -32,6 +33,9 @@ class OwnedRowPlan {
   bool build(RowFilter filter, const PackedKernels& packed, const int32_t* packedTable,
              const RowGeometry& geometry);
   const RowPlan& view() const { return plan_; }
+  // The bytes build allocates for a row of width pixels and taps taps.
+  static std::size_t bytesFor(RowFilter filter, const PackedKernels& packed, int32_t taps,
+                              int32_t width);
 
  private:
   OwnedArray<RowSample> samples_;
