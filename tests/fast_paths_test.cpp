@@ -9,6 +9,7 @@
 #include "engine/weight_tables.h"
 #include "kernels/kernels.h"
 #include "kernels/row_plan.h"
+#include "support/kernel_calls.h"
 
 namespace zelmar {
 namespace {
@@ -36,7 +37,7 @@ TEST(CubicRowFastPath, DoubledMiddleEqualsPerPixelFilter) {
         for (int32_t count = 0; count <= middle; count += (count < 12 ? 1 : 7)) {
           // Left and right ranges empty: the start is the first middle pixel's.
           OwnedRowPlan plan;
-          ASSERT_TRUE(plan.build(RowFilter::Cubic, *set, table->packed,
+          ASSERT_TRUE(plan.build(KernelFamily::Cubic, *set, table->packed,
                                  RowGeometry{count, start, 0x8000, -1, 4}));
           std::vector<uint32_t> got(count + 1, 0xDEADBEEF), want(count + 1, 0xDEADBEEF);
           cubicRow(got.data(), src.data(), RowRanges{0, count, 0}, start, 0x8000, *table,

@@ -18,6 +18,7 @@
 #include "kernels/kernels.h"
 #include "kernels/row_plan.h"
 #include "support/guarded_pixels.h"
+#include "support/kernel_calls.h"
 #include "support/weight_formulas.h"
 
 namespace zelmar {
@@ -324,11 +325,11 @@ TEST(CubicRowSets, PlannedRowsMatchPortable) {
         uint32_t* src = srcBuf.tail(size_t(srcW));
         fillPixels(src, size_t(srcW), PixelKind::Random, rng);
         OwnedRowPlan reference;
-        ASSERT_TRUE(reference.build(RowFilter::Cubic, portablePackedKernels(), table.packed, plan));
+        ASSERT_TRUE(reference.build(KernelFamily::Cubic, portablePackedKernels(), table.packed, plan));
         cubicRow(want.data(), src, ranges, start, g.step, table, srcW, portable, reference.view());
         for (const PackedKernels* set : variants()) {
           OwnedRowPlan planned;
-          ASSERT_TRUE(planned.build(RowFilter::Cubic, *set, table.packed, plan));
+          ASSERT_TRUE(planned.build(KernelFamily::Cubic, *set, table.packed, plan));
           dstBuf.reset();
           cubicRow(dstBuf.tail(size_t(width)), src, ranges, start, g.step, table, srcW,
                    KernelChoice{set, {}}, planned.view());
@@ -351,12 +352,12 @@ TEST(TapRowSets, PlannedRowsMatchPortable) {
   const KernelChoice portable{&portablePackedKernels(), {}};
   GuardedPixels dstBuf(kMaxCount + 16);
   std::vector<uint32_t> want(kMaxCount);
-  for (int32_t width = kMinActiveSize; width <= kMaxCount; ++width) {
+  for (int32_t width = 16; width <= kMaxCount; ++width) {
     GuardedPixels srcBuf(size_t(3) * width + 1);
     for (int32_t srcW : {2 * width, 3 * width / 2, 3 * width, 3 * width + 1}) {
       if (srcW <= width) continue;
       for (TapKernel kind : {TapKernel::CubicHorizontal, TapKernel::Tent}) {
-        const FilterMode mode = kind == TapKernel::Tent ? kFilterLinear : kFilterCubic;
+        const bool tent = kind == TapKernel::Tent;
         const int32_t taps =
             kind == TapKernel::Tent ? tentTapCount(srcW, width) : cubicTapCount(srcW, width);
         const std::vector<int32_t> table = realisticTapTable(kind, srcW, width, taps);
@@ -365,19 +366,24 @@ TEST(TapRowSets, PlannedRowsMatchPortable) {
         const RowGeometry plan{width, 0, step, 1 - taps / 2, taps};
         uint32_t* src = srcBuf.tail(size_t(srcW));
         fillPixels(src, size_t(srcW), PixelKind::Random, rng);
-        for (HalfSize half : {halfSizeOf(mode, step), HalfSize::None}) {
+        // The engine geometry's exact 2:1 kernels: the 1, 2, 1 tent and the
+        // -1, 5, 8, 5, -1 cubic.
+        const HalfSize exactHalf = step != 0x20000 ? HalfSize::None
+                                   : tent          ? HalfSize::Tent3
+                                                   : HalfSize::Cubic5;
+        for (HalfSize half : {exactHalf, HalfSize::None}) {
           OwnedRowPlan reference;
-          ASSERT_TRUE(reference.build(RowFilter::Tap, portablePackedKernels(), table.data(), plan));
+          ASSERT_TRUE(reference.build(KernelFamily::Tap, portablePackedKernels(), table.data(), plan));
           tapRow(want.data(), src, table.data(), taps, ranges, srcW, 0, step, half, portable,
                  reference.view());
           for (const PackedKernels* set : variants()) {
             OwnedRowPlan planned;
-            ASSERT_TRUE(planned.build(RowFilter::Tap, *set, table.data(), plan));
+            ASSERT_TRUE(planned.build(KernelFamily::Tap, *set, table.data(), plan));
             dstBuf.reset();
             tapRow(dstBuf.tail(size_t(width)), src, table.data(), taps, ranges, srcW, 0, step,
                    half, KernelChoice{set, {}}, planned.view());
             const std::string what = std::string(set->name) + " tapRow " +
-                                     (mode == kFilterLinear ? "tent " : "cubic ") +
+                                     (tent ? "tent " : "cubic ") +
                                      std::to_string(srcW) + "->" + std::to_string(width) +
                                      (half == HalfSize::None ? "" : " half-size");
             if (!sameBytes(dstBuf.tail(size_t(width)), {want.begin(), want.begin() + width}, what))

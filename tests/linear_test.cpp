@@ -14,6 +14,7 @@
 #include "kernels/kernels.h"
 #include "support/arithmetic_sweep.h"
 #include "support/guarded_pixels.h"
+#include "support/kernel_calls.h"
 
 namespace zelmar {
 namespace {

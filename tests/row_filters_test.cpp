@@ -16,6 +16,7 @@
 #include "kernels/row_plan.h"
 #include "support/arithmetic_sweep.h"
 #include "support/guarded_pixels.h"
+#include "support/kernel_calls.h"
 #include "support/weight_formulas.h"
 
 namespace zelmar {
@@ -186,7 +187,7 @@ std::vector<Planning> planningsFor(const ArithmeticForms& a) {
 // directly and take an empty one.
 class TestPlan {
  public:
-  TestPlan(Planning planning, RowFilter filter, const PackedKernels& set,
+  TestPlan(Planning planning, KernelFamily filter, const PackedKernels& set,
            const int32_t* packedTable, const RowGeometry& geometry) {
     if (planning == Planning::AsSetup) {
       built_ = owned_.build(filter, set, packedTable, geometry);
@@ -249,7 +250,7 @@ void runCubicRow(GuardedDst& dst, const std::vector<uint32_t>& src, RowRanges ra
                  int32_t start, int32_t step, const CubicTable& table, const PackedKernels& set,
                  const ArithmeticForms& arithmetic, Planning planning = Planning::AsSetup) {
   if (!packedFilters(arithmetic)) planning = Planning::None;
-  const TestPlan plan(planning, RowFilter::Cubic, set, table.packed,
+  const TestPlan plan(planning, KernelFamily::Cubic, set, table.packed,
                       RowGeometry{ranges.total(), start, step, -1, 4});
   ASSERT_TRUE(plan.built());
   const GuardedRow row(src);
@@ -463,7 +464,7 @@ void runTapRow(GuardedDst& dst, const std::vector<uint32_t>& src, const TapTable
                const PackedKernels& set, const ArithmeticForms& arithmetic,
                Planning planning = Planning::AsSetup, int32_t* period = nullptr) {
   if (!packedFilters(arithmetic)) planning = Planning::None;
-  const TestPlan plan(planning, RowFilter::Tap, set, tables.packed.data(),
+  const TestPlan plan(planning, KernelFamily::Tap, set, tables.packed.data(),
                       RowGeometry{ranges.total(), start, step, 1 - tables.taps / 2, tables.taps});
   ASSERT_TRUE(plan.built());
   if (period) *period = plan.view().period;

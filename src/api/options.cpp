@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "api/picture.h"
-#include "engine/frame.h"
 
 namespace zelmar {
 
@@ -19,6 +18,11 @@ static_assert(offsetof(ZelmarOptions, memoryLimit) == kSecondLayoutSize,
               "the second release's fields come next, unmoved");
 
 bool firstLayout(const ZelmarOptions& o) { return o.structSize == kFirstLayoutSize; }
+
+// Bytes 0 and 2 exchanged, byte 3 dropped.
+uint32_t swapRedBlue(uint32_t colour) {
+  return (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+}
 
 bool knownLayout(std::size_t size) {
   return size == sizeof(ZelmarOptions) || size == kSecondLayoutSize || size == kFirstLayoutSize;
@@ -105,8 +109,9 @@ ZelmarError readOptions(const ZelmarOptions* options, int32_t dstWidth, int32_t 
   if (destinationRefused) return ZELMAR_ERROR_DESTINATION_SIZE;
   if (placed) return placed;
   config.letterbox = placement.bands;
-  // The engine keeps red in byte 0; the first release took the colour so.
-  config.fillColour = firstLayout(o) ? o.fillColour : swapRedBlue(o.fillColour & 0xFFFFFFu);
+  // 0xRRGGBB is the pixel's own value for the colour; the first release
+  // took it with red in byte 0.
+  config.fillColour = firstLayout(o) ? swapRedBlue(o.fillColour) : o.fillColour & 0xFFFFFFu;
   config.sourceWidth = srcWidth;
   config.sourceHeight = srcHeight;
   config.arithmetic = arithmeticOf(o.arithmetic);

@@ -37,11 +37,11 @@ bool aligned(const void* p, ptrdiff_t stride) {
 // Band k of a frame: an equal share of the picture rows.
 void runBand(void* context, int32_t band) {
   auto* s = static_cast<ZelmarScaler*>(context);
-  const int32_t height = s->engine.activeHeight;
+  const int32_t height = s->engine.plan.picture.height;
   const int32_t firstRow = int32_t(int64_t(height) * band / s->bands);
   const int32_t endRow = int32_t(int64_t(height) * (band + 1) / s->bands);
   const zelmar::RowBuffers& rows = band == 0 ? s->engine.rows : s->bandRows[std::size_t(band - 1)];
-  zelmar::runPictureRows(s->engine, rows, s->source, s->destination, s->layout, firstRow, endRow);
+  zelmar::runPictureRows(s->engine, rows, s->source, s->picture, firstRow, endRow);
 }
 
 // Buffers and threads for bands 1 and up. False when memory or threads ran out.
@@ -54,7 +54,7 @@ bool prepareBands(ZelmarScaler& s, int32_t bands) {
     return false;
   }
   for (zelmar::RowBuffers& rows : s.bandRows)
-    if (!zelmar::allocateRowBuffers(s.engine, rows)) return false;
+    if (!zelmar::allocateRowBuffers(s.engine.plan, rows)) return false;
   return s.workers.start(s.bands - 1);
 }
 
@@ -79,7 +79,7 @@ struct ScalerPlan {
 ZelmarError planScaler(const zelmar::ScalerSettings& settings, ScalerPlan& plan) {
   if (!zelmar::planEngine(settings.engine, plan.engine)) return ZELMAR_ERROR_SOURCE_SIZE;
   const uint64_t limit = settings.memoryLimit;
-  int32_t bands = std::max(1, std::min(settings.threads, plan.engine.activeHeight));
+  int32_t bands = std::max(1, std::min(settings.threads, plan.engine.picture.height));
   plan.bands = 1;
   plan.bytes = bytesWithBands(plan.engine, 1);
   if (limit && plan.bytes > limit) return ZELMAR_ERROR_MEMORY_LIMIT;
@@ -174,7 +174,8 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarScale(ZelmarScaler* scaler, const void*
                                                ptrdiff_t destinationStride) {
   if (!scaler) return ZELMAR_ERROR_NULL_ARGUMENT;
   if (!source || !destination) return ZELMAR_ERROR_NULL_BUFFER;
-  const int32_t srcWidth = scaler->engine.sourceWidth, srcHeight = scaler->engine.sourceHeight;
+  const int32_t srcWidth = scaler->engine.plan.sourceWidth;
+  const int32_t srcHeight = scaler->engine.plan.sourceHeight;
   const int32_t dstWidth = scaler->destinationWidth, dstHeight = scaler->destinationHeight;
   if (!stridePasses(sourceStride, srcWidth) || !stridePasses(destinationStride, dstWidth))
     return ZELMAR_ERROR_STRIDE;
@@ -185,8 +186,9 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarScale(ZelmarScaler* scaler, const void*
   if (a.first < b.last && b.first < a.last) return ZELMAR_ERROR_OVERLAP;
 
   scaler->source = {static_cast<const uint8_t*>(source), sourceStride, srcWidth, srcHeight};
-  scaler->destination = {static_cast<uint8_t*>(destination), destinationStride, dstWidth, dstHeight};
-  scaler->layout = zelmar::prepareFrame(scaler->engine, scaler->destination);
+  scaler->picture = zelmar::prepareFrame(
+      scaler->engine,
+      {static_cast<uint8_t*>(destination), destinationStride, dstWidth, dstHeight});
   if (scaler->bands == 1)
     runBand(scaler, 0);
   else

@@ -21,8 +21,7 @@ struct ZelmarScaler {
   zelmar::WorkerPool workers;
   // The frame being made, read by the bands.
   zelmar::SourceView source;
-  zelmar::DestinationView destination;
-  zelmar::FrameLayout layout;
+  zelmar::DestinationView picture;
 };
 
 namespace zelmar {

@@ -1,5 +1,7 @@
-// The two row drivers of the separable filters. Each makes picture rows
-// firstRow to endRow - 1 of the picture view in the row buffers given.
+// SPDX-License-Identifier: MIT
+// The drivers that make picture rows firstRow to endRow - 1 of the picture
+// view, each running the passes its engine was set up with. Setup puts one
+// of them in ResizeEngine::runRows.
 #pragma once
 
 #include <cstdint>
@@ -9,15 +11,25 @@
 
 namespace zelmar {
 
-// The linear and cubic filters: every source row is filtered horizontally once into a ring
-// of vTapCount rows, and every picture row is one vertical combination of
-// the ring's window.
-void runRingRows(const ResizeEngine& engine, uint32_t* const* ring, const SourceView& source,
-                 const DestinationView& picture, int32_t firstRow, int32_t endRow);
+// The source's rows, byte for byte (with the engine's final step).
+void copyRows(const ResizeEngine& engine, const RowBuffers& buffers, const SourceView& source,
+              const DestinationView& picture, int32_t firstRow, int32_t endRow);
 
-// The fixed cubic: the 4-tap cubic in both directions at any ratio, with four
-// horizontally filtered rows in rotation.
-void runCubicRows(const ResizeEngine& engine, uint32_t* rowBlock, const SourceView& source,
-                  const DestinationView& picture, int32_t firstRow, int32_t endRow);
+// The point-sampled and bilinear copies: each picture row from one or two
+// source rows through the direct pass.
+void directRows(const ResizeEngine& engine, const RowBuffers& buffers, const SourceView& source,
+                const DestinationView& picture, int32_t firstRow, int32_t endRow);
+
+// The separable filters: every source row is filtered once by the row pass
+// into a ring of as many rows as the column pass has taps, and every
+// picture row is one combination of the ring's window.
+void separableRows(const ResizeEngine& engine, const RowBuffers& buffers, const SourceView& source,
+                   const DestinationView& picture, int32_t firstRow, int32_t endRow);
+
+// Sets the fourth byte of count pixels to 0xFF: the final step of every
+// picture row when the fourth byte is opaque.
+inline void makeOpaque(uint32_t* row, int32_t count) {
+  for (int32_t x = 0; x < count; ++x) row[x] |= 0xFF000000u;
+}
 
 }  // namespace zelmar

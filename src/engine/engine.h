@@ -1,8 +1,9 @@
-// The resize engine's state: everything a frame needs, chosen and allocated
-// once at setup (the geometry, the kernel set and arithmetic forms, the
-// weight tables in the layout those forms read, the row plan and the row
-// buffers) and owned by the engine. The frame path (engine/frame.h) only
-// reads it.
+// SPDX-License-Identifier: MIT
+// The resize engine: what a scaler is set up for (EngineConfig), the plan
+// that setup resolves it into (EnginePlan: every decision and every size,
+// before anything is allocated) and the set-up engine (ResizeEngine: the
+// plan's passes with the tables and buffers they read). The frame path
+// (engine/frame.h) only runs the passes.
 #pragma once
 
 #include <cstddef>
@@ -11,13 +12,17 @@
 
 #include "kernels/kernels.h"
 #include "kernels/owned_array.h"
+#include "kernels/passes.h"
+#include "engine/weight_tables.h"
+#include "image/views.h"
 #include "kernels/row_plan.h"
 
 namespace zelmar {
 
+// The one filter type inside the library.
 enum FilterMode : int32_t {
-  kFilterNearest = 0,       // point-sampled stretch copy
-  kFilterBilinear = 1,      // 16-level bilinear stretch copy
+  kFilterNearest = 0,       // point-sampled copy
+  kFilterBilinear = 1,      // 16-level bilinear copy
   kFilterFixedCubic = 2,    // fixed 4-tap cubic both ways, whatever the ratio
   kFilterLinear = 3,        // linear; widened tent where the frame shrinks
   kFilterCubic = 4,         // cubic; widened cubic where the frame shrinks
@@ -64,110 +69,15 @@ struct EngineConfig {
   PictureRect picture;
   bool letterbox = false;  // the destination around the picture is filled
   FilterMode mode = kFilterCubic;
-  uint32_t fillColour = 0;  // red in byte 0, green in byte 1, blue in byte 2
+  uint32_t fillColour = 0;  // the bands' colour as a pixel: blue in byte 0, red in byte 2
   int32_t sourceWidth = 0;
   int32_t sourceHeight = 0;
   const PackedKernels* kernels = nullptr;  // null: the fastest set this CPU runs
-  // The filter and blend forms; its edge rounding and fourth-byte flags
-  // follow geometry and fourthByte.
-  ArithmeticForms arithmetic;
+  ArithmeticForms arithmetic;  // the forms; the edge and fourth-byte flags are setup's
   SamplingGeometry geometry = SamplingGeometry::Engine;
   FourthByteRule fourthByte = FourthByteRule::Engine;
 };
 
-// The intermediate rows one band of a frame works in: the engine's own, or
-// a further set of the same sizes for each extra thread that makes a band of
-// the frame's rows at the same time. The fixed cubic keeps four rows of the
-// active width in block; the linear and cubic filters keep vTapCount ring
-// rows, with the doubled index ring (2 x vTapCount - 1 entries into block)
-// so that any vTapCount consecutive entries from a slot below vTapCount name
-// every row once.
-struct RowBuffers {
-  OwnedArray<uint32_t> block;
-  OwnedArray<uint32_t*> ring;
-};
-
-// The sizes of one band's row buffers, in elements of their arrays; setup
-// decides them before allocating, and allocates exactly these.
-struct RowBufferSizes {
-  std::size_t blockElements = 0;
-  std::size_t ringEntries = 0;
-  std::size_t rowLength = 0;  // elements of block from one ring row to the next
-  std::size_t bytes() const {
-    return blockElements * sizeof(decltype(RowBuffers::block)::element_type) +
-           ringEntries * sizeof(decltype(RowBuffers::ring)::element_type);
-  }
-};
-
-// Every allocation a setup makes, decided from the sizes and options before
-// any is made: setup allocates what the plan says, and the memory a scaler
-// will take is read from it without allocating.
-struct EnginePlan {
-  int32_t activeHeight = 0;  // the picture rows that bands of a frame share
-  int32_t hTapCount = 0;
-  int32_t vTapCount = 0;
-  std::size_t hTapTableEntries = 0;  // 0: the direction does not shrink
-  std::size_t vTapTableEntries = 0;
-  bool cubicTable = false;
-  std::size_t rowPlanBytes = 0;  // the packed row filter's plan (OwnedRowPlan)
-  // The 4-tap cubic in both directions, centred and packed, enlarging the
-  // height and not shrinking the width: the rows between the two filters
-  // are wide (four 16-bit lanes per pixel in 12.4 fixed point,
-  // cubicRowWide), so only the column filter rounds to bytes. At an
-  // unchanged height the rows stay bytes, so that the frame is the
-  // horizontal filter's rows exactly; where the fixed cubic shrinks, its
-  // aliasing outweighs the rounding the wide rows save, and their extra
-  // memory traffic costs up to a tenth of the frame's time.
-  bool wideRows = false;
-  RowBufferSizes rows;           // each band's, twice the words for wide rows
-  // The engine's own allocations: tables, row plan and band 0's rows.
-  std::size_t bytes() const;
-};
-
-struct ResizeEngine {
-  int32_t activeWidth = 0;
-  int32_t activeHeight = 0;
-  PictureRect picture;  // activeWidth x activeHeight at its left, top
-  FilterMode filterMode = kFilterNearest;
-  uint32_t fillColour = 0;  // red in byte 0, green in byte 1, blue in byte 2
-  bool letterbox = false;
-  int32_t sourceWidth = 0;
-  int32_t sourceHeight = 0;
-  SamplingGeometry geometry = SamplingGeometry::Engine;
-  bool opaque = false;  // 0xFF is written into every pixel's fourth byte
-  // Every filter at these sizes gives the source back byte for byte (the
-  // centred geometry at equal sizes, the fourth byte filtered or opaque), so
-  // frames copy their rows.
-  bool copiesSource = false;
-  KernelChoice kernels;
-  // Widened kernels of the linear and cubic filters in each direction that shrinks, in the
-  // layout of kernels.arithmetic.filters; null in a direction that does not.
-  OwnedArray<int32_t> hTapTable;
-  OwnedArray<int32_t> vTapTable;
-  int32_t hTapCount = 0;
-  int32_t vTapCount = 0;
-  // The fixed kernel of an exact 2:1 shrink in the packed form, in each
-  // direction, or None.
-  HalfSize hHalf = HalfSize::None;
-  HalfSize vHalf = HalfSize::None;
-  std::unique_ptr<CubicTable> cubicTable;  // when a direction uses the fixed cubic
-  RowBuffers rows;                         // band 0's rows
-  EnginePlan plan;                         // what setup allocated
-  // Where each destination pixel of a cubic or tap row reads, with the
-  // weights laid out for the kernel set; empty for the other filters and in
-  // the scalar forms.
-  OwnedRowPlan hPlan;
-};
-
-// Why a setup would be refused before anything is allocated.
-enum class SizeProblem {
-  None,
-  ActiveTooSmall,  // active width or height below kMinActiveSize
-  ActiveTooLarge,  // active width or height above kMaxActiveSize
-  SourceSize,      // a source the drivers of this mode cannot serve
-};
-SizeProblem checkSizes(FilterMode mode, int32_t activeWidth, int32_t activeHeight,
-                       int32_t srcWidth, int32_t srcHeight);
 // The narrowest and lowest source a filter serves; every source up to
 // kMaxSourceSize at least this large fits a picture of the active limits.
 struct SourceMinimum {
@@ -175,26 +85,135 @@ struct SourceMinimum {
 };
 SourceMinimum minimumSource(FilterMode mode);
 
-// Sets the engine up afresh for config, releasing what it held. False when
-// the sizes are refused or an allocation fails; the engine then holds
-// nothing that a frame could use.
-bool setupEngine(ResizeEngine& engine, const EngineConfig& config);
+// Why a setup would be refused before anything is allocated.
+enum class SizeProblem {
+  None,
+  ActiveTooSmall,  // active width or height below kMinActiveSize
+  ActiveTooLarge,  // active width or height above kMaxActiveSize
+  SourceSize,      // a source the passes of this mode cannot serve
+};
+SizeProblem checkSizes(FilterMode mode, int32_t activeWidth, int32_t activeHeight,
+                       int32_t srcWidth, int32_t srcHeight);
+
+// How a frame's picture rows are made.
+enum class Driver : uint8_t {
+  Copy,       // the rows of the source, byte for byte
+  Nearest,    // a direct pass: the point-sampled copy
+  Bilinear,   // a direct pass: the 16-level bilinear copy
+  Separable,  // a row pass into a ring of rows, a column pass out of it
+};
+
+// One direction of a separable filter: its kernel family, its taps, the
+// widened kernel's shape, and where pixel or row k samples (start + k x
+// step, 16.16).
+struct AxisPlan {
+  KernelFamily family = KernelFamily::Cubic;
+  TapKernel shape = TapKernel::Tent;  // a Tap family's widened kernel
+  int32_t taps = 0;
+  int32_t start = 0;
+  int32_t step = 0;
+  std::size_t tableEntries = 0;  // the Tap family's TapTable
+};
+
+// Where a direct pass samples, in 32.32: columns along a row, and the
+// source row of picture row j at rowStart + j x rowStep, clamped to the
+// source's rows.
+struct DirectPlan {
+  DirectColumns columns;
+  int64_t rowStart = 0;
+  int64_t rowStep = 0;
+};
+
+// The sizes of one band's row buffers, in elements of their arrays: ring
+// rows of rowLength words in block, and the doubled index ring (2 x taps
+// - 1 entries) so that any taps consecutive entries from a slot below taps
+// name every ring row once.
+struct RowBufferSizes {
+  std::size_t blockElements = 0;
+  std::size_t ringEntries = 0;
+  std::size_t rowLength = 0;
+  std::size_t bytes() const {
+    return blockElements * sizeof(uint32_t) + ringEntries * sizeof(uint32_t*);
+  }
+};
+
+// Every decision a frame depends on and every allocation a setup makes,
+// from the config alone: setup allocates what the plan says, and the memory
+// a scaler will take is read from it without allocating.
+struct EnginePlan {
+  PictureRect picture;
+  int32_t sourceWidth = 0;
+  int32_t sourceHeight = 0;
+  Driver driver = Driver::Copy;
+  ArithmeticForms arithmetic;       // with the edge and fourth-byte flags resolved
+  SamplingGeometry geometry = SamplingGeometry::Engine;
+  bool opaque = false;              // 0xFF is written into every pixel's fourth byte
+  bool bands = false;               // the destination around the picture is filled
+  uint32_t bandPixel = 0;           // what fills it
+  const PackedKernels* kernels = nullptr;
+  DirectPlan direct;
+  AxisPlan horizontal, vertical;
+  RowRanges rowRanges;              // of the horizontal pass
+  bool cubicTable = false;
+  std::size_t rowPlanBytes = 0;     // the packed row filter's plan (OwnedRowPlan)
+  // The 4-tap cubic in both directions, centred and packed, enlarging the
+  // height and not shrinking the width: the rows between the two passes
+  // are wide (four 16-bit lanes per pixel in 12.4 fixed point,
+  // cubicRowWide), so only the column pass rounds to bytes. At an
+  // unchanged height the rows stay bytes, so that the frame is the
+  // horizontal pass's rows exactly; where the fixed cubic shrinks, its
+  // aliasing outweighs the rounding the wide rows save, and their extra
+  // memory traffic costs up to a tenth of the frame's time.
+  bool wideRows = false;
+  RowBufferSizes rows;  // each band's, twice the words for wide rows
+  // The engine's own allocations: tables, row plan and band 0's rows.
+  std::size_t bytes() const;
+};
+
+// The intermediate rows one band of a frame works in: the engine's own, or
+// a further set of the same sizes for each extra thread that makes a band of
+// the frame's rows at the same time.
+struct RowBuffers {
+  OwnedArray<uint32_t> block;
+  OwnedArray<uint32_t*> ring;
+};
+
+struct ResizeEngine;
+// Makes picture rows firstRow to endRow - 1 of the picture view.
+using RowsDriver = void (*)(const ResizeEngine& engine, const RowBuffers& buffers,
+                            const SourceView& source, const DestinationView& picture,
+                            int32_t firstRow, int32_t endRow);
+
+struct ResizeEngine {
+  EnginePlan plan;
+  RowsDriver runRows = nullptr;
+  // The separable filters' passes, and the direct copies' pass.
+  RowPass rowPass;
+  ColumnPass columnPass;
+  DirectPass directPass;
+  // One final step for every picture row, or null: the opaque fourth byte.
+  void (*finishRow)(uint32_t* row, int32_t width) = nullptr;
+  // What the passes read: the widened kernels of the directions that
+  // shrink, in the layout of the filter form; the fixed cubic's table; the
+  // packed row filter's plan.
+  OwnedArray<int32_t> hTapTable;
+  OwnedArray<int32_t> vTapTable;
+  std::unique_ptr<CubicTable> cubicTable;
+  OwnedRowPlan hPlan;
+  RowBuffers rows;  // band 0's rows
+};
 
 // The plan of a setup for config, allocating nothing. False when the sizes
 // are refused.
 bool planEngine(const EngineConfig& config, EnginePlan& plan);
 
-// Row buffers of the sizes the engine's plan gives (none for the stretch
-// copies), with the ring index filled. False when an allocation fails.
-bool allocateRowBuffers(const ResizeEngine& engine, RowBuffers& buffers);
+// Sets the engine up afresh for config, releasing what it held. False when
+// the sizes are refused or an allocation fails; the engine then holds
+// nothing that a frame could use.
+bool setupEngine(ResizeEngine& engine, const EngineConfig& config);
 
-// Words (32-bit) of one ring row: the active width rounded up to even,
-// twice that for wide rows.
-inline int32_t ringRowLength(int32_t activeWidth, bool wideRows) {
-  return ((activeWidth + 1) & ~1) * (wideRows ? 2 : 1);
-}
-inline int32_t ringRowLength(const ResizeEngine& engine) {
-  return ringRowLength(engine.activeWidth, engine.plan.wideRows);
-}
+// Row buffers of the sizes the engine's plan gives (none for the copies),
+// with the ring index filled. False when an allocation fails.
+bool allocateRowBuffers(const EnginePlan& plan, RowBuffers& buffers);
 
 }  // namespace zelmar

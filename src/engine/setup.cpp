@@ -1,10 +1,11 @@
-// Engine setup: everything a frame needs is chosen, allocated and computed
-// here, so the frame path only runs kernels.
+// SPDX-License-Identifier: MIT
+// Engine setup: the plan's tables, row plan and row buffers allocated and
+// computed, and its passes made, so that the frame path only runs them.
 #include <cstdint>
 #include <new>
 
+#include "engine/drivers.h"
 #include "engine/engine.h"
-#include "engine/row_geometry.h"
 #include "engine/weight_tables.h"
 #include "kernels/row_plan.h"
 
@@ -12,220 +13,156 @@ namespace zelmar {
 
 namespace {
 
-// Whether the drivers can serve a source of this size in this mode: every
-// position must fit in 16.16, and the kernels read a fixed number of pixels
-// or rows from each edge without bounds tests.
-bool sourceFits(FilterMode mode, int32_t srcW, int32_t srcH) {
-  if (srcW > kMaxSourceSize || srcH > kMaxSourceSize) return false;
-  const SourceMinimum least = minimumSource(mode);
-  return srcW >= least.width && srcH >= least.height;
-}
-
-// Taps of one direction of the linear and cubic filters: a fixed count
-// where it does not shrink, a widened kernel's where it does.
-int32_t tapCountOf(FilterMode mode, int32_t src, int32_t act) {
-  if (src <= act) return mode == kFilterLinear ? 2 : 4;
-  return mode == kFilterLinear ? tentTapCount(src, act) : cubicTapCount(src, act);
-}
-
 // A shrinking direction's TapTable, normalised in the layout of the filter
 // form. False when the allocation fails.
-bool prepareTapTable(FilterMode mode, int32_t src, int32_t act, TapKernel cubicKind,
-                     FilterForm form, int32_t tapCount, std::size_t entries,
+bool prepareTapTable(const AxisPlan& axis, int32_t src, int32_t act, FilterForm form,
                      OwnedArray<int32_t>& table) {
-  if (entries == 0) return true;
-  table = allocateArray<int32_t>(entries);
+  if (axis.tableEntries == 0) return true;
+  table = allocateArray<int32_t>(axis.tableEntries);
   if (!table) return false;
-  fillTapTable(table.get(), mode == kFilterLinear ? TapKernel::Tent : cubicKind, src, act,
-               tapCount);
-  normaliseTapTable(table.get(), tapCount, form);
+  fillTapTable(table.get(), axis.shape, src, act, axis.taps);
+  normaliseTapTable(table.get(), axis.taps, form);
   return true;
 }
 
-// The row buffers of one band in the engine's mode: four rows of the
-// active width (twice the words when wide) for the fixed cubic, vTapCount
-// ring rows with the doubled index for the linear and cubic filters, none
-// for the stretch copies.
-RowBufferSizes rowBufferSizes(const ResizeEngine& engine, int32_t vTapCount, bool wideRows) {
-  RowBufferSizes sizes;
-  if (engine.filterMode == kFilterFixedCubic) {
-    sizes.rowLength = std::size_t(engine.activeWidth) * (wideRows ? 2 : 1);
-    sizes.blockElements = 4 * sizes.rowLength;
-  } else if (engine.filterMode == kFilterLinear || engine.filterMode == kFilterCubic) {
-    sizes.rowLength = std::size_t(ringRowLength(engine.activeWidth, wideRows));
-    sizes.blockElements = std::size_t(vTapCount) * sizes.rowLength;
-    sizes.ringEntries = std::size_t(2) * vTapCount - 1;
-  }
-  return sizes;
-}
-
-// What setup will allocate for an engine whose fields are set, and whether
-// its intermediate rows are wide, which their sizes follow.
-EnginePlan planOf(const ResizeEngine& engine) {
-  EnginePlan plan;
-  plan.activeHeight = engine.activeHeight;
-  const FilterMode mode = engine.filterMode;
-  const bool shrinksH = engine.sourceWidth > engine.activeWidth;
-  const bool shrinksV = engine.sourceHeight > engine.activeHeight;
-  const bool taps = mode == kFilterLinear || mode == kFilterCubic;
-  if (taps) {
-    plan.hTapCount = tapCountOf(mode, engine.sourceWidth, engine.activeWidth);
-    plan.vTapCount = tapCountOf(mode, engine.sourceHeight, engine.activeHeight);
-    if (shrinksH) plan.hTapTableEntries = std::size_t(kPhases) * plan.hTapCount;
-    if (shrinksV) plan.vTapTableEntries = std::size_t(kPhases) * plan.vTapCount;
-  }
-  plan.cubicTable = mode == kFilterFixedCubic || (mode == kFilterCubic && (!shrinksH || !shrinksV));
-  if (engine.kernels.packedFilters()) {
-    if (taps && shrinksH)
-      plan.rowPlanBytes = OwnedRowPlan::bytesFor(RowFilter::Tap, *engine.kernels.packed,
-                                                 plan.hTapCount, engine.activeWidth);
-    else if (mode == kFilterFixedCubic || mode == kFilterCubic)
-      plan.rowPlanBytes = OwnedRowPlan::bytesFor(RowFilter::Cubic, *engine.kernels.packed, 4,
-                                                 engine.activeWidth);
-  }
-  plan.wideRows = engine.geometry == SamplingGeometry::Centred && engine.kernels.packedFilters() &&
-                  plan.cubicTable && !shrinksH && !shrinksV &&
-                  engine.activeHeight > engine.sourceHeight;
-  plan.rows = rowBufferSizes(engine, plan.vTapCount, plan.wideRows);
-  return plan;
+// The fixed kernel of an exact 2:1 shrink of a widened direction in the
+// packed form, or None. The engine geometry's kernels centre output i on
+// source pixel 2i; the centred geometry's exact 2:1 samples between pixels
+// 2i and 2i + 1, all at phase 128, and takes the kernel whose weights are
+// those of the direction's TapTable there.
+HalfSize halfSizeOf(const EnginePlan& plan, const AxisPlan& axis, const int32_t* packedTable) {
+  if (plan.arithmetic.filters != FilterForm::Packed || !packedTable || axis.step != 0x20000)
+    return HalfSize::None;
+  if (plan.geometry == SamplingGeometry::Engine)
+    return axis.shape == TapKernel::Tent ? HalfSize::Tent3 : HalfSize::Cubic5;
+  static constexpr int32_t kCubic8[] = {-288, -864, 2144, 7200, 7200, 2144, -864, -288};
+  static constexpr int32_t kTent4[] = {2048, 6144, 6144, 2048};
+  const int32_t taps = axis.taps;
+  const int32_t* phase = packedTable + 128 * taps;
+  auto holds = [&](const int32_t* weights, int32_t count) {
+    if (count != taps) return false;
+    for (int32_t j = 0; j < taps; ++j) {
+      const int32_t w = int16_t(uint32_t(phase[j]) >> ((j & 1) * 16) & 0xFFFF);
+      if (w != weights[j]) return false;
+    }
+    return true;
+  };
+  if (holds(kCubic8, 8)) return HalfSize::Cubic8;
+  if (holds(kTent4, 4)) return HalfSize::Tent4;
+  return HalfSize::None;
 }
 
 // The plan of the packed cubic and tap row filters: where each destination
-// pixel of a row reads (the positions the drivers step through) and the
-// horizontal weights laid out for the engine's kernel set. The scalar forms
-// read the tables directly and need none, as do the linear rows, which step
-// their own positions. False when an allocation fails.
+// pixel of a row reads and the horizontal weights laid out for the kernel
+// set. The scalar forms read the tables directly and need none, as do the
+// linear rows, which step their own positions. False when an allocation
+// fails.
 bool planHorizontalRows(ResizeEngine& engine) {
-  if (!engine.kernels.packedFilters()) return true;
-  const HorizontalRows h = horizontalRows(engine);
+  const EnginePlan& plan = engine.plan;
+  const AxisPlan& h = plan.horizontal;
+  if (plan.arithmetic.filters != FilterForm::Packed || h.family == KernelFamily::Linear)
+    return true;
   RowGeometry g;
-  g.width = engine.activeWidth;
+  g.width = plan.picture.width;
   g.start = h.start;
   g.step = h.step;
-  if (engine.hTapTable) {
-    g.firstTap = 1 - engine.hTapCount / 2, g.taps = engine.hTapCount;
-    return engine.hPlan.build(RowFilter::Tap, *engine.kernels.packed, engine.hTapTable.get(), g);
-  }
-  if (engine.filterMode == kFilterFixedCubic || engine.filterMode == kFilterCubic) {
-    g.firstTap = -1, g.taps = 4;
-    return engine.hPlan.build(RowFilter::Cubic, *engine.kernels.packed, engine.cubicTable->packed, g);
-  }
-  return true;
+  g.taps = h.taps;
+  g.firstTap = h.family == KernelFamily::Tap ? 1 - h.taps / 2 : -1;
+  const int32_t* table = h.family == KernelFamily::Tap ? engine.hTapTable.get()
+                                                       : engine.cubicTable->packed;
+  return engine.hPlan.build(h.family, *plan.kernels, table, g);
 }
 
-bool prepareEngine(ResizeEngine& engine) {
-  const int32_t srcW = engine.sourceWidth, srcH = engine.sourceHeight;
-  const FilterMode mode = engine.filterMode;
-  const FilterForm form = engine.kernels.arithmetic.filters;
+// The passes of the separable filters, from the plan and what setup made.
+void makeSeparablePasses(ResizeEngine& engine) {
   const EnginePlan& plan = engine.plan;
-  engine.hTapCount = plan.hTapCount;
-  engine.vTapCount = plan.vTapCount;
-  // The engine geometry widens the horizontal cubic with a = -1, the
-  // centred one with the vertical kernel's a = -0.75.
-  const TapKernel horizontal = engine.geometry == SamplingGeometry::Centred ? TapKernel::CubicVertical
-                                                                    : TapKernel::CubicHorizontal;
-  if (!prepareTapTable(mode, srcW, engine.activeWidth, horizontal, form, plan.hTapCount,
-                       plan.hTapTableEntries, engine.hTapTable) ||
-      !prepareTapTable(mode, srcH, engine.activeHeight, TapKernel::CubicVertical, form,
-                       plan.vTapCount, plan.vTapTableEntries, engine.vTapTable))
+  const PackedKernels& packed = *plan.kernels;
+  const ArithmeticForms& forms = plan.arithmetic;
+  const AxisPlan& h = plan.horizontal;
+  const AxisPlan& v = plan.vertical;
+  switch (h.family) {
+    case KernelFamily::Cubic:
+      engine.rowPass = cubicRowPass(packed, forms, *engine.cubicTable, plan.rowRanges, h.start,
+                                    h.step, plan.sourceWidth, engine.hPlan.view(), plan.wideRows);
+      break;
+    case KernelFamily::Tap:
+      engine.rowPass = tapRowPass(packed, forms, engine.hTapTable.get(), h.taps, plan.rowRanges,
+                                  h.start, h.step, plan.sourceWidth,
+                                  halfSizeOf(plan, h, engine.hTapTable.get()), engine.hPlan.view());
+      break;
+    case KernelFamily::Linear:
+      engine.rowPass = linearRowPass(packed, forms, plan.rowRanges, h.start, h.step);
+      break;
+  }
+  switch (v.family) {
+    case KernelFamily::Cubic:
+      engine.columnPass = cubicColumnPass(packed, forms, *engine.cubicTable, plan.wideRows);
+      break;
+    case KernelFamily::Tap:
+      engine.columnPass = tapColumnPass(packed, forms, engine.vTapTable.get(), v.taps,
+                                        halfSizeOf(plan, v, engine.vTapTable.get()));
+      break;
+    case KernelFamily::Linear:
+      engine.columnPass = linearColumnPass(packed, forms);
+      break;
+  }
+}
+
+// Everything the plan's passes read, and the passes. False when an
+// allocation fails.
+bool prepareEngine(ResizeEngine& engine) {
+  const EnginePlan& plan = engine.plan;
+  if (plan.opaque) engine.finishRow = makeOpaque;
+  switch (plan.driver) {
+    case Driver::Copy:
+      engine.runRows = copyRows;
+      return true;
+    case Driver::Nearest:
+      engine.directPass = nearestPass(plan.direct.columns);
+      engine.runRows = directRows;
+      return true;
+    case Driver::Bilinear:
+      engine.directPass = bilinearPass(*plan.kernels, plan.arithmetic, plan.direct.columns);
+      engine.runRows = directRows;
+      return true;
+    case Driver::Separable:
+      break;
+  }
+  const FilterForm form = plan.arithmetic.filters;
+  if (!prepareTapTable(plan.horizontal, plan.sourceWidth, plan.picture.width, form,
+                       engine.hTapTable) ||
+      !prepareTapTable(plan.vertical, plan.sourceHeight, plan.picture.height, form,
+                       engine.vTapTable))
     return false;
-  engine.hHalf = halfSizeOf(engine, horizontalSampling(engine).step, engine.hTapTable.get(),
-                           engine.hTapCount);
-  engine.vHalf = halfSizeOf(engine, verticalSampling(engine).step, engine.vTapTable.get(),
-                           engine.vTapCount);
   if (plan.cubicTable) {
     engine.cubicTable = makeCubicTable();
     if (!engine.cubicTable) return false;
   }
-  return allocateRowBuffers(engine, engine.rows) && planHorizontalRows(engine);
-}
-
-// The engine's fields for config, before anything is allocated.
-void configure(ResizeEngine& engine, const EngineConfig& config) {
-  engine = ResizeEngine{};
-  engine.picture = config.picture;
-  engine.activeWidth = config.picture.width;
-  engine.activeHeight = config.picture.height;
-  engine.filterMode = config.mode;
-  engine.fillColour = config.fillColour;
-  engine.letterbox = config.letterbox;
-  engine.sourceWidth = config.sourceWidth;
-  engine.sourceHeight = config.sourceHeight;
-  engine.geometry = config.geometry;
-  engine.opaque = config.fourthByte == FourthByteRule::Opaque;
-  engine.kernels.packed = config.kernels ? config.kernels : &bestPackedKernels();
-  engine.kernels.arithmetic = config.arithmetic;
-  engine.kernels.arithmetic.roundedEdges = config.geometry == SamplingGeometry::Centred;
-  engine.kernels.arithmetic.fourthByteFiltered = config.fourthByte == FourthByteRule::Channel;
-  // At equal sizes the centred positions are whole, where every filter's
-  // weights are 0 but for one 1.0; only the engine's fourth byte (0 at the
-  // edges and in the scalar forms) would differ from the source.
-  engine.copiesSource = config.geometry == SamplingGeometry::Centred &&
-                        config.fourthByte != FourthByteRule::Engine &&
-                        engine.activeWidth == engine.sourceWidth &&
-                        engine.activeHeight == engine.sourceHeight;
-}
-
-bool sizesServed(const ResizeEngine& engine) {
-  return checkSizes(engine.filterMode, engine.activeWidth, engine.activeHeight, engine.sourceWidth,
-                    engine.sourceHeight) == SizeProblem::None;
+  if (!allocateRowBuffers(plan, engine.rows) || !planHorizontalRows(engine)) return false;
+  makeSeparablePasses(engine);
+  engine.runRows = separableRows;
+  return true;
 }
 
 }  // namespace
 
-SourceMinimum minimumSource(FilterMode mode) {
-  // The active size is at least kMinActiveSize, so a source narrower than
-  // these is never shrunk: the fixed cubic's rows read pixels 0 to 2 from
-  // the left edge, and the ring starts with rows 0 and 1 (linear) or 0 to 2
-  // (cubic), pixels 0 to 2 alike.
-  switch (mode) {
-    case kFilterFixedCubic: return {3, 1};
-    case kFilterLinear: return {1, 2};
-    case kFilterCubic: return {3, 3};
-    default: return {1, 1};
-  }
-}
-
-SizeProblem checkSizes(FilterMode mode, int32_t activeWidth, int32_t activeHeight,
-                       int32_t srcWidth, int32_t srcHeight) {
-  if (activeWidth < kMinActiveSize || activeHeight < kMinActiveSize) return SizeProblem::ActiveTooSmall;
-  if (activeWidth > kMaxActiveSize || activeHeight > kMaxActiveSize) return SizeProblem::ActiveTooLarge;
-  if (srcWidth < 1 || srcHeight < 1 || !sourceFits(mode, srcWidth, srcHeight)) return SizeProblem::SourceSize;
-  return SizeProblem::None;
-}
-
-std::size_t EnginePlan::bytes() const {
-  return (hTapTableEntries + vTapTableEntries) * sizeof(int32_t) +
-         (cubicTable ? sizeof(CubicTable) : 0) + rowPlanBytes + rows.bytes();
-}
-
-bool planEngine(const EngineConfig& config, EnginePlan& plan) {
-  ResizeEngine engine;
-  configure(engine, config);
-  if (!sizesServed(engine)) return false;
-  plan = planOf(engine);
-  return true;
-}
-
 bool setupEngine(ResizeEngine& engine, const EngineConfig& config) {
-  configure(engine, config);
-  if (!sizesServed(engine)) return false;
-  engine.plan = planOf(engine);
+  engine = ResizeEngine{};
+  if (!planEngine(config, engine.plan)) return false;
   if (prepareEngine(engine)) return true;
   engine = ResizeEngine{};
   return false;
 }
 
-bool allocateRowBuffers(const ResizeEngine& engine, RowBuffers& buffers) {
-  const RowBufferSizes& sizes = engine.plan.rows;
+bool allocateRowBuffers(const EnginePlan& plan, RowBuffers& buffers) {
+  const RowBufferSizes& sizes = plan.rows;
   if (sizes.blockElements == 0) return true;
   buffers.block = allocateArray<uint32_t>(sizes.blockElements);
   if (!buffers.block) return false;
-  if (sizes.ringEntries == 0) return true;
   buffers.ring = allocateArray<uint32_t*>(sizes.ringEntries);
   if (!buffers.ring) return false;
-  // The ring index is doubled so that any vTapCount consecutive entries
-  // from a slot below vTapCount name every ring row once, in cyclic order.
+  // The ring index is doubled so that any taps consecutive entries from a
+  // slot below taps name every ring row once, in cyclic order.
   const std::size_t n = (sizes.ringEntries + 1) / 2;
   for (std::size_t i = 0; i < sizes.ringEntries; ++i)
     buffers.ring[i] = buffers.block.get() + std::ptrdiff_t(i % n * sizes.rowLength);

@@ -8,6 +8,7 @@
 #include "kernels/fixed_point.h"
 #include "kernels/kernel_sets.h"
 #include "kernels/kernels.h"
+#include "kernels/passes.h"
 #include "kernels/lanes.h"
 
 namespace zelmar {
@@ -212,39 +213,40 @@ uint64_t wideCubic(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, const int
 // scalar combination on bytes 0 to 2 (the clamp of the sum to 22 bits and
 // the shift by 14 are the shift and the two saturations), with 8192 the
 // middle's own. Wide rows always round.
-template <typename Out>
-void edgeRange(typename Out::Pixel* dst, const uint32_t* src, int32_t srcWidth, int32_t count,
-               int32_t position, int32_t step, const CubicTable& table, const RowWeights& weights,
-               const KernelChoice& kernels) {
+template <typename Out, bool kPacked>
+void edgeRange(typename Out::Pixel* dst, const uint32_t* src, int32_t count, int32_t position,
+               const RowPass& pass) {
   if (count <= 0) return;
   constexpr bool kWide = std::is_same_v<Out, WidePixels>;
-  const ArithmeticForms& a = kernels.arithmetic;
+  const int32_t step = pass.step, srcWidth = pass.srcWidth;
+  const RowWeights& weights = pass.plan.weights;
+  const bool fourthByte = pass.channels == 4;
   const int32_t firstTap = (position >> 16) - 1;
   const int32_t lastTap = int32_t((int64_t(position) + int64_t(count - 1) * step) >> 16) + 2;
   uint32_t taps[kEdgeTaps];
-  if (kernels.packedFilters() && clampedTaps(taps, src, srcWidth, firstTap, lastTap)) {
+  if (kPacked && clampedTaps(taps, src, srcWidth, firstTap, lastTap)) {
     constexpr int32_t kBlock = 256;
     RowSample samples[kBlock];
-    const int32_t half = a.roundedEdges ? kRoundingHalf : 0;
     for (int32_t k = 0; k < count; k += kBlock) {
       const int32_t n = std::min(kBlock, count - k);
       const int32_t at = int32_t(uint32_t(position) + uint32_t(k) * uint32_t(step));
       planRowSamples(samples, n, at, step, -1 - firstTap, weights.wordsPerPhase);
-      Out::row(*kernels.packed, dst + k, taps, n, samples, weights.words, half);
-      if (!a.fourthByteFiltered)
+      Out::row(*pass.packed, dst + k, taps, n, samples, weights.words, pass.edgeHalf);
+      if (!fourthByte)
         for (int32_t i = 0; i < n; ++i) dst[k + i] &= Out::kNoFourthByte;
     }
     return;
   }
+  const CubicTable& table = *pass.cubic;
   auto at = [&](int32_t i) { return src[std::clamp(i, 0, srcWidth - 1)]; };
   for (int32_t k = 0; k < count; ++k, position = advanced(position, 1, step)) {
     const int32_t n = position >> 16;
     if constexpr (kWide) {
       dst[k] = wideCubic(at(n - 1), at(n), at(n + 1), at(n + 2), table.packed + 4 * phaseOf(position));
-      if (!a.fourthByteFiltered) dst[k] &= Out::kNoFourthByte;
+      if (!fourthByte) dst[k] &= Out::kNoFourthByte;
     } else {
       dst[k] = scalarCubic(at(n - 1), at(n), at(n + 1), at(n + 2),
-                           table.scalar + 4 * phaseOf(position), a.fourthByteFiltered ? 4 : 3);
+                           table.scalar + 4 * phaseOf(position), pass.channels);
     }
   }
 }
@@ -291,63 +293,81 @@ namespace {
 // The middle range: the exact-2x pairings where the positions allow them,
 // else the plan's per-pixel kernels; rows of bytes in the scalar form run
 // the truncating combination.
-template <typename Out>
+template <typename Out, bool kPacked>
 void middleRange(typename Out::Pixel* dst, const uint32_t* src, int32_t count, int32_t position,
-                 int32_t step, const CubicTable& table, const KernelChoice& kernels,
-                 const RowPlan& plan, int32_t first) {
+                 const RowPass& pass) {
   if (count <= 0) return;
-  const PackedKernels& packed = *kernels.packed;
+  const PackedKernels& packed = *pass.packed;
+  const CubicTable& table = *pass.cubic;
+  const int32_t step = pass.step;
   const bool doubled = step == 0x8000;
-  if constexpr (std::is_same_v<Out, BytePixels>) {
-    if (!kernels.packedFilters()) {
-      const int32_t channels = kernels.arithmetic.fourthByteFiltered ? 4 : 3;
-      for (int32_t k = 0; k < count; ++k) {
-        const int32_t at = position + k * step;
-        const uint32_t* taps = src + (at >> 16) - 1;
-        dst[k] = scalarCubic(taps[0], taps[1], taps[2], taps[3], table.scalar + 4 * phaseOf(at),
-                             channels);
-      }
-      return;
+  if constexpr (!kPacked) {
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t at = position + k * step;
+      const uint32_t* taps = src + (at >> 16) - 1;
+      dst[k] = scalarCubic(taps[0], taps[1], taps[2], taps[3], table.scalar + 4 * phaseOf(at),
+                           pass.channels);
     }
+    return;
+  }
+  if constexpr (std::is_same_v<Out, BytePixels>) {
     if (doubled && (position & 0x7FFF) == 0) {
-      doubledMiddle(dst, src, count, position, table.packed, plan.weights, packed);
+      doubledMiddle(dst, src, count, position, table.packed, pass.plan.weights, packed);
       return;
     }
   }
   if (doubled && (position & 0x7FFF) == 0x4000)
-    quarterDoubledMiddle(dst, src, count, position, table.packed, plan.weights, packed);
+    quarterDoubledMiddle(dst, src, count, position, table.packed, pass.plan.weights, packed);
   else
-    packedMiddle<Out>(dst, src, count, position, step, plan.weights, packed, &plan, first);
+    packedMiddle<Out>(dst, src, count, position, step, pass.plan.weights, packed, &pass.plan,
+                      pass.ranges.left);
 }
 
 // Left pixels have their first tap, or more, before the row; right pixels
 // may have their last one or two taps past it.
-template <typename Out>
-void filterCubicRow(typename Out::Pixel* dst, const uint32_t* src, RowRanges ranges,
-                    int32_t start, int32_t step, const CubicTable& table, int32_t srcWidth,
-                    const KernelChoice& kernels, const RowPlan& plan) {
-  int32_t position = start;
-  edgeRange<Out>(dst, src, srcWidth, ranges.left, position, step, table, plan.weights, kernels);
-  position = advanced(position, ranges.left, step);
+template <typename Out, bool kPacked>
+void filterCubicRow(typename Out::Pixel* dst, const uint32_t* src, const RowPass& pass) {
+  const RowRanges ranges = pass.ranges;
+  int32_t position = pass.start;
+  edgeRange<Out, kPacked>(dst, src, ranges.left, position, pass);
+  position = advanced(position, ranges.left, pass.step);
   dst += ranges.left;
-  middleRange<Out>(dst, src, ranges.middle, position, step, table, kernels, plan, ranges.left);
-  position = advanced(position, ranges.middle, step);
+  middleRange<Out, kPacked>(dst, src, ranges.middle, position, pass);
+  position = advanced(position, ranges.middle, pass.step);
   dst += ranges.middle;
-  edgeRange<Out>(dst, src, srcWidth, ranges.right, position, step, table, plan.weights, kernels);
+  edgeRange<Out, kPacked>(dst, src, ranges.right, position, pass);
 }
 
 }  // namespace
 
-void cubicRow(uint32_t* dst, const uint32_t* src, RowRanges ranges, int32_t start, int32_t step,
-              const CubicTable& table, int32_t srcWidth, const KernelChoice& kernels,
-              const RowPlan& plan) {
-  filterCubicRow<BytePixels>(dst, src, ranges, start, step, table, srcWidth, kernels, plan);
+void cubicRowPacked(const RowPass& pass, uint32_t* dst, const uint32_t* src) {
+  filterCubicRow<BytePixels, true>(dst, src, pass);
 }
 
-void cubicRowWide(uint64_t* dst, const uint32_t* src, RowRanges ranges, int32_t start,
-                  int32_t step, const CubicTable& table, int32_t srcWidth,
-                  const KernelChoice& kernels, const RowPlan& plan) {
-  filterCubicRow<WidePixels>(dst, src, ranges, start, step, table, srcWidth, kernels, plan);
+void cubicRowScalar(const RowPass& pass, uint32_t* dst, const uint32_t* src) {
+  filterCubicRow<BytePixels, false>(dst, src, pass);
+}
+
+void cubicRowWide(const RowPass& pass, uint32_t* dst, const uint32_t* src) {
+  filterCubicRow<WidePixels, true>(reinterpret_cast<uint64_t*>(dst), src, pass);
+}
+
+RowPass cubicRowPass(const PackedKernels& packed, const ArithmeticForms& forms,
+                     const CubicTable& table, RowRanges ranges, int32_t start, int32_t step,
+                     int32_t srcWidth, const RowPlan& plan, bool wide) {
+  RowPass pass;
+  const bool packedForm = forms.filters == FilterForm::Packed;
+  pass.run = wide ? cubicRowWide : packedForm ? cubicRowPacked : cubicRowScalar;
+  pass.packed = &packed;
+  pass.ranges = ranges;
+  pass.start = start;
+  pass.step = step;
+  pass.srcWidth = srcWidth;
+  pass.cubic = &table;
+  pass.plan = plan;
+  pass.edgeHalf = forms.roundedEdges ? kRoundingHalf : 0;
+  pass.channels = forms.fourthByteFiltered ? 4 : 3;
+  return pass;
 }
 
 void planRowSamples(RowSample* out, int32_t count, int32_t position, int32_t step,

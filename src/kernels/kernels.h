@@ -1,11 +1,10 @@
-// Row filters: every kernel that filters one row horizontally or combines
-// rows vertically, in its scalar form and its packed form.
-//
-// The entry points below take a KernelChoice, made once when a scaler is set
-// up: the packed kernel set (one portable set any CPU runs, one per x86
-// instruction set, all giving identical bytes) and the arithmetic forms the
-// scaler computes in. Nothing here reads process-wide state or branches on
-// the CPU, and nothing allocates.
+// What the row and column filters share: the fixed cubic's table, the
+// arithmetic forms a scaler computes in, the ranges of a row and the plan of
+// a packed row filter. The filters themselves run as passes (passes.h) made
+// once when a scaler is set up, over a packed kernel set (one portable set
+// any CPU runs, one per x86 instruction set, all giving identical bytes).
+// Nothing here reads process-wide state or branches on the CPU, and nothing
+// allocates.
 //
 // Kernels validate nothing: the caller's ranges keep every read inside the
 // rows it passes.
@@ -44,6 +43,7 @@ enum class BlendForm : uint8_t {
   ScalarInteger,  // bilinear: two channels per 32-bit product
 };
 
+// The forms a scaler computes in, from which its passes are made.
 struct ArithmeticForms {
   FilterForm filters = FilterForm::Packed;
   BlendForm blends = BlendForm::Packed;
@@ -56,14 +56,10 @@ struct ArithmeticForms {
   bool fourthByteFiltered = false;
 };
 
-// What every kernel entry point takes: the packed set and the forms.
-struct KernelChoice {
-  const PackedKernels* packed = nullptr;
-  ArithmeticForms arithmetic;
-
-  bool packedFilters() const { return arithmetic.filters == FilterForm::Packed; }
-  bool packedBlends() const { return arithmetic.blends == BlendForm::Packed; }
-};
+// The kernel family of one direction of a separable filter: the fixed
+// 4-tap cubic (CubicTable), an N-tap widened kernel (TapTable) or the
+// two-point linear blend.
+enum class KernelFamily : uint8_t { Cubic, Tap, Linear };
 
 // Sizes of the three consecutive ranges of a row filter's destination row:
 // a left-edge range whose taps may fall before pixel 0, a middle range read
@@ -103,66 +99,5 @@ struct RowPlan {
   // 3:2), else 0.
   int32_t period = 0;
 };
-
-// Fixed 4-tap cubic along a row: left range (the tap before pixel 0 reads
-// pixel 0), middle range, right range (taps past the last pixel read it).
-// Destination pixel k sits at start + k * step. In the packed form the plan
-// is the one made for these positions and this kernel set (first tap -1);
-// the middle range rounds and keeps the fourth byte, the edge ranges
-// truncate and write 0 there, as the scalar form does everywhere.
-void cubicRow(uint32_t* dst, const uint32_t* src, RowRanges ranges, int32_t start, int32_t step,
-              const CubicTable& table, int32_t srcWidth, const KernelChoice& kernels,
-              const RowPlan& plan);
-
-// The packed cubicRow written into a wide intermediate row: four signed
-// 16-bit lanes per pixel in 12.4 fixed point, every pixel rounded alike and
-// the fourth byte's lane 0 at the edges unless it is filtered. The rows of
-// the centred geometry's 4-tap cubic in both directions keep these 4 extra
-// bits, which would otherwise be rounded away before the column filter.
-void cubicRowWide(uint64_t* dst, const uint32_t* src, RowRanges ranges, int32_t start,
-                  int32_t step, const CubicTable& table, int32_t srcWidth,
-                  const KernelChoice& kernels, const RowPlan& plan);
-
-// N-tap widened kernel along a row from a TapTable laid out for the filter
-// form; half hands the middle range to an exact 2:1 kernel in the packed
-// form. The plan as for cubicRow (first tap 1 - taps/2), laid out from this
-// table.
-void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t taps,
-            RowRanges ranges, int32_t srcWidth, int32_t start, int32_t step, HalfSize half,
-            const KernelChoice& kernels, const RowPlan& plan);
-
-// Four rows combined with one CubicTable phase, top row first.
-void cubicColumn(uint32_t* dst, const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
-                 const uint32_t* row3, int32_t count, const CubicTable& table, int32_t phase,
-                 const KernelChoice& kernels);
-
-// Destination rows dst[0 .. rows - 1] (rows <= kMaxColumnRows) from the same
-// four rows at phases[i]: exactly cubicColumn for each, the rows read once.
-void cubicColumnRows(uint32_t* const* dst, const int32_t* phases, int32_t rows,
-                     const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
-                     const uint32_t* row3, int32_t count, const CubicTable& table,
-                     const KernelChoice& kernels);
-
-// cubicColumnRows over wide rows (packed form only): each destination byte
-// is (sum + 2^17) >> 18 of the 12.4 lanes and the 14-bit weights.
-void cubicColumnRowsFromWide(uint32_t* const* dst, const int32_t* phases, int32_t rows,
-                             const uint64_t* row0, const uint64_t* row1, const uint64_t* row2,
-                             const uint64_t* row3, int32_t count, const CubicTable& table,
-                             const KernelChoice& kernels);
-
-// taps rows (window, oldest first) combined with one TapTable phase; half
-// hands the row to an exact 2:1 kernel in the packed form.
-void tapColumn(uint32_t* dst, const uint32_t* const* window, const int32_t* table, int32_t taps,
-               int32_t count, int32_t phase, HalfSize half, const KernelChoice& kernels);
-
-// Linear interpolation along a row, destination pixel k at start + k * step:
-// ranges.left copies of src[0] (positions before it), ranges.middle blends,
-// ranges.right copies of the pixel at the position that follows the middle.
-void linearRow(uint32_t* dst, const uint32_t* src, RowRanges ranges, int32_t start, int32_t step,
-               const KernelChoice& kernels);
-
-// Blend of two rows with weight F = bits 8..15 of fraction for the lower.
-void linearColumn(uint32_t* dst, const uint32_t* upper, const uint32_t* lower, int32_t count,
-                  int32_t fraction, const KernelChoice& kernels);
 
 }  // namespace zelmar

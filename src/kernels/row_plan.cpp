@@ -15,8 +15,8 @@ std::size_t lineAlignedWords(std::size_t words) { return words + kLine / 4 - 1; 
 // each) for the set's group kernel. The longer shrinking filters keep the
 // per-phase table: per pixel, their weights would not stay cached from one
 // row to the next.
-bool hasGroupWeights(RowFilter filter, const PackedKernels& packed) {
-  return filter == RowFilter::Cubic && packed.cubicRowGroups;
+bool hasGroupWeights(KernelFamily family, const PackedKernels& packed) {
+  return family == KernelFamily::Cubic && packed.cubicRowGroups;
 }
 
 // Storage for words weights whose start is on a cache line, so that no
@@ -42,17 +42,17 @@ int32_t repeatingPeriod(const RowSample* samples, int32_t count) {
 
 }  // namespace
 
-std::size_t OwnedRowPlan::bytesFor(RowFilter filter, const PackedKernels& packed, int32_t taps,
+std::size_t OwnedRowPlan::bytesFor(KernelFamily family, const PackedKernels& packed, int32_t taps,
                                    int32_t width) {
   std::size_t bytes =
       lineAlignedWords(std::size_t(rowWeightTableWords(packed, taps))) * sizeof(int32_t) +
       std::size_t(width) * sizeof(RowSample);
-  if (hasGroupWeights(filter, packed))
+  if (hasGroupWeights(family, packed))
     bytes += lineAlignedWords(std::size_t(width / 8) * kRowGroupWords) * sizeof(int32_t);
   return bytes;
 }
 
-bool OwnedRowPlan::build(RowFilter filter, const PackedKernels& packed,
+bool OwnedRowPlan::build(KernelFamily family, const PackedKernels& packed,
                          const int32_t* packedTable, const RowGeometry& g) {
   *this = OwnedRowPlan{};
   int32_t* const table =
@@ -66,9 +66,9 @@ bool OwnedRowPlan::build(RowFilter filter, const PackedKernels& packed,
   RowPlan plan;
   plan.samples = samples_.get();
   plan.weights = {table, words};
-  if (filter == RowFilter::Tap && packed.tapRowPeriodic)
+  if (family == KernelFamily::Tap && packed.tapRowPeriodic)
     plan.period = repeatingPeriod(samples_.get(), g.width);
-  if (hasGroupWeights(filter, packed)) {
+  if (hasGroupWeights(family, packed)) {
     const int32_t groups = g.width / 8;
     int32_t* const grouped =
         allocateLineAligned(groupStorage_, std::size_t(groups) * kRowGroupWords);

@@ -11,10 +11,6 @@
 
 namespace zelmar {
 
-// The row filter a plan is for: the fixed 4-tap cubic (cubicRow), or an
-// N-tap widened kernel from a TapTable (tapRow).
-enum class RowFilter : uint8_t { Cubic, Tap };
-
 // Where the destination pixels of a row sit: pixel k at start + k * step
 // (16.16), reading taps pixels from firstTap pixels after the whole part.
 struct RowGeometry {
@@ -30,11 +26,11 @@ class OwnedRowPlan {
   // Plans geometry for packed, with packedTable (a packed TapTable, or
   // CubicTable::packed for the cubic) laid out for it. False when an
   // allocation fails; the plan is then empty.
-  bool build(RowFilter filter, const PackedKernels& packed, const int32_t* packedTable,
+  bool build(KernelFamily family, const PackedKernels& packed, const int32_t* packedTable,
              const RowGeometry& geometry);
   const RowPlan& view() const { return plan_; }
   // The bytes build allocates for a row of width pixels and taps taps.
-  static std::size_t bytesFor(RowFilter filter, const PackedKernels& packed, int32_t taps,
+  static std::size_t bytesFor(KernelFamily family, const PackedKernels& packed, int32_t taps,
                               int32_t width);
 
  private:

@@ -7,6 +7,7 @@
 #include "kernels/kernel_sets.h"
 #include "kernels/kernels.h"
 #include "kernels/lanes.h"
+#include "kernels/passes.h"
 
 namespace zelmar {
 
@@ -84,29 +85,30 @@ void tapRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, const Row
   }
 }
 
-void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t taps,
-            RowRanges ranges, int32_t srcWidth, int32_t start, int32_t step, HalfSize half,
-            const KernelChoice& kernels, const RowPlan& plan) {
-  const PackedKernels& packed = *kernels.packed;
-  // The table's layout follows the filter form it was built for.
-  const bool packedForm = kernels.packedFilters();
-  const RowWeights& weights = plan.weights;
-  const int32_t back = taps / 2 - 1;  // taps before the centre sample n
-  int32_t position = start;
+namespace {
 
-  const bool clearFourth = !kernels.arithmetic.fourthByteFiltered;
-  const int32_t channels = clearFourth ? 3 : 4;
+template <bool kPacked>
+void filterTapRow(const RowPass& pass, uint32_t* dst, const uint32_t* src) {
+  const PackedKernels& packed = *pass.packed;
+  const RowWeights& weights = pass.plan.weights;
+  const int32_t* table = pass.table;
+  const int32_t taps = pass.taps, step = pass.step, srcWidth = pass.srcWidth;
+  const RowRanges ranges = pass.ranges;
+  const int32_t back = taps / 2 - 1;  // taps before the centre sample n
+  int32_t position = pass.start;
+
+  const bool clearFourth = pass.channels != 4;
   const int32_t last = srcWidth - 1;
   // Edge pixels: every tap outside the row reads the row's end pixel.
   auto edgeRange = [&](int32_t count) {
-    if (packedForm && packedEdgeRange(dst, src, count, position, step, weights, taps, srcWidth,
-                                      packed, clearFourth)) {
+    if (kPacked && packedEdgeRange(dst, src, count, position, step, weights, taps, srcWidth,
+                                   packed, clearFourth)) {
       position = advanced(position, count, step);
     } else {
       for (int32_t k = 0; k < count; ++k, position = advanced(position, 1, step)) {
         const int32_t first = (position >> 16) - back;
         dst[k] = scalarTaps([&](int32_t j) { return src[std::clamp(first + j, 0, last)]; },
-                            table + phaseOf(position) * taps, taps, packedForm, channels);
+                            table + phaseOf(position) * taps, taps, kPacked, pass.channels);
       }
     }
     dst += count;
@@ -116,21 +118,14 @@ void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t ta
 
   if (ranges.middle > 0) {
     const int32_t count = ranges.middle;
-    if (packedForm && half != HalfSize::None) {
-      const uint32_t* first = src + (position >> 16) - back;
-      switch (half) {
-        case HalfSize::Cubic5: packed.halfRow5(dst, first, count); break;
-        case HalfSize::Tent3: packed.halfRow3(dst, first, count); break;
-        case HalfSize::Cubic8: packed.halfRow8(dst, first, count); break;
-        case HalfSize::Tent4: packed.halfRow4(dst, first, count); break;
-        case HalfSize::None: break;
-      }
-    } else if (packedForm && plan.samples) {
-      const RowSample* at = plan.samples + ranges.left;
-      if (!(plan.period &&
-            packed.tapRowPeriodic(dst, src, count, at, weights.words, taps, plan.period)))
+    if (kPacked && pass.halfRow) {
+      pass.halfRow(dst, src + (position >> 16) - back, count);
+    } else if (kPacked && pass.plan.samples) {
+      const RowSample* at = pass.plan.samples + ranges.left;
+      const int32_t period = pass.plan.period;
+      if (!(period && packed.tapRowPeriodic(dst, src, count, at, weights.words, taps, period)))
         packed.tapRow(dst, src, count, at, weights.words, taps);
-    } else if (packedForm) {
+    } else if (kPacked) {
       // No samples planned: work them out a block at a time on the stack.
       constexpr int32_t kBlock = 256;
       RowSample block[kBlock];
@@ -143,7 +138,8 @@ void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t ta
       for (int32_t k = 0; k < count; ++k) {
         const uint32_t* first = src + ((position + k * step) >> 16) - back;
         dst[k] = scalarTaps([&](int32_t j) { return first[j]; },
-                            table + phaseOf(position + k * step) * taps, taps, false, channels);
+                            table + phaseOf(position + k * step) * taps, taps, false,
+                            pass.channels);
       }
     }
     position = advanced(position, count, step);
@@ -151,6 +147,48 @@ void tapRow(uint32_t* dst, const uint32_t* src, const int32_t* table, int32_t ta
   }
 
   edgeRange(ranges.right);
+}
+
+// The exact 2:1 row kernel of a half size, from the packed set.
+using HalfRow = void (*)(uint32_t* dst, const uint32_t* src, int32_t count);
+HalfRow halfRowOf(const PackedKernels& packed, HalfSize half) {
+  switch (half) {
+    case HalfSize::Cubic5: return packed.halfRow5;
+    case HalfSize::Tent3: return packed.halfRow3;
+    case HalfSize::Cubic8: return packed.halfRow8;
+    case HalfSize::Tent4: return packed.halfRow4;
+    case HalfSize::None: break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void tapRowPacked(const RowPass& pass, uint32_t* dst, const uint32_t* src) {
+  filterTapRow<true>(pass, dst, src);
+}
+
+void tapRowScalar(const RowPass& pass, uint32_t* dst, const uint32_t* src) {
+  filterTapRow<false>(pass, dst, src);
+}
+
+RowPass tapRowPass(const PackedKernels& packed, const ArithmeticForms& forms, const int32_t* table,
+                   int32_t taps, RowRanges ranges, int32_t start, int32_t step, int32_t srcWidth,
+                   HalfSize half, const RowPlan& plan) {
+  RowPass pass;
+  const bool packedForm = forms.filters == FilterForm::Packed;
+  pass.run = packedForm ? tapRowPacked : tapRowScalar;
+  pass.packed = &packed;
+  pass.ranges = ranges;
+  pass.start = start;
+  pass.step = step;
+  pass.srcWidth = srcWidth;
+  pass.table = table;
+  pass.taps = taps;
+  pass.halfRow = packedForm ? halfRowOf(packed, half) : nullptr;
+  pass.plan = plan;
+  pass.channels = forms.fourthByteFiltered ? 4 : 3;
+  return pass;
 }
 
 }  // namespace zelmar

@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: MIT
+// Passes: a kernel family's function with everything it reads, resolved once
+// when a scaler is set up. A horizontal pass filters one source row into one
+// intermediate row, a vertical pass combines a window of those rows into
+// picture rows, and a direct pass makes a picture row straight from one or
+// two source rows (the point-sampled and bilinear copies). Running a pass is
+// one indirect call; the pass never asks which filter, form or fourth-byte
+// rule it serves, because the function and its fields already say.
+#pragma once
+
+#include <cstdint>
+
+#include "kernels/kernels.h"
+
+namespace zelmar {
+
+struct RowPass;
+// dst: an intermediate row (bytes, or wide lanes in the uint32_t storage of
+// a wide row); src: a source row.
+using RowFunction = void (*)(const RowPass& pass, uint32_t* dst, const uint32_t* src);
+
+struct RowPass {
+  RowFunction run = nullptr;
+  const PackedKernels* packed = nullptr;
+  RowRanges ranges;
+  int32_t start = 0;  // 16.16 position of pixel 0
+  int32_t step = 0;
+  int32_t srcWidth = 0;
+  const CubicTable* cubic = nullptr;  // the fixed 4-tap rows
+  const int32_t* table = nullptr;     // the widened rows' TapTable, in the layout of the form
+  int32_t taps = 0;
+  // The widened rows' exact 2:1 kernel for the middle range, or null.
+  void (*halfRow)(uint32_t* dst, const uint32_t* src, int32_t count) = nullptr;
+  RowPlan plan;           // the packed forms' samples and laid-out weights
+  int32_t edgeHalf = 0;   // rounding term of the fixed cubic's edge pixels: 8192 or 0
+  // Bytes the edge ranges and scalar forms compute: 4, or 3 with the fourth
+  // byte written 0.
+  int32_t channels = 3;
+};
+
+struct ColumnPass;
+// Picture rows dst[0 .. rows - 1] (rows <= kMaxColumnRows) at phases[i],
+// from the window of taps intermediate rows, oldest first.
+using ColumnFunction = void (*)(const ColumnPass& pass, uint32_t* const* dst,
+                                const int32_t* phases, int32_t rows, uint32_t* const* window,
+                                int32_t width);
+
+struct ColumnPass {
+  ColumnFunction run = nullptr;
+  const PackedKernels* packed = nullptr;
+  const CubicTable* cubic = nullptr;  // the fixed 4-tap columns
+  const int32_t* table = nullptr;     // the widened columns' TapTable
+  int32_t taps = 0;
+  // The widened columns' exact 2:1 kernel, or null.
+  void (*halfColumn)(uint32_t* dst, const uint32_t* const* window, int32_t count) = nullptr;
+  int32_t channels = 3;  // as RowPass::channels, for the scalar forms
+};
+
+struct DirectPass;
+// One picture row from source row upper blended with lower by fy (0..15).
+using DirectFunction = void (*)(const DirectPass& pass, uint32_t* dst, const uint32_t* upper,
+                                const uint32_t* lower, int32_t fy);
+
+// Where a direct pass samples along its rows, in 32.32: a left range that
+// reads column 0 alone, a middle range that blends columns c and c + 1, and
+// an edge range that reads column c alone (the last column, or past it).
+struct DirectColumns {
+  int64_t start = 0, step = 0;  // pixel k at start + k * step
+  int32_t left = 0, middle = 0, edge = 0;
+};
+
+struct DirectPass {
+  DirectFunction run = nullptr;
+  const PackedKernels* packed = nullptr;
+  DirectColumns columns;
+  int32_t channels = 3;  // as RowPass::channels, for the scalar bilinear forms
+};
+
+// The passes of each family in the form given. The flags of ArithmeticForms
+// are read here, once: the edge rounding and the fourth byte become fields
+// of the pass, and the form picks the function.
+RowPass cubicRowPass(const PackedKernels& packed, const ArithmeticForms& forms,
+                     const CubicTable& table, RowRanges ranges, int32_t start, int32_t step,
+                     int32_t srcWidth, const RowPlan& plan, bool wide);
+RowPass tapRowPass(const PackedKernels& packed, const ArithmeticForms& forms, const int32_t* table,
+                   int32_t taps, RowRanges ranges, int32_t start, int32_t step, int32_t srcWidth,
+                   HalfSize half, const RowPlan& plan);
+RowPass linearRowPass(const PackedKernels& packed, const ArithmeticForms& forms, RowRanges ranges,
+                      int32_t start, int32_t step);
+ColumnPass cubicColumnPass(const PackedKernels& packed, const ArithmeticForms& forms,
+                           const CubicTable& table, bool wide);
+ColumnPass tapColumnPass(const PackedKernels& packed, const ArithmeticForms& forms,
+                         const int32_t* table, int32_t taps, HalfSize half);
+ColumnPass linearColumnPass(const PackedKernels& packed, const ArithmeticForms& forms);
+DirectPass nearestPass(const DirectColumns& columns);
+DirectPass bilinearPass(const PackedKernels& packed, const ArithmeticForms& forms,
+                        const DirectColumns& columns);
+
+// The pass functions, by family.
+void cubicRowPacked(const RowPass& pass, uint32_t* dst, const uint32_t* src);
+void cubicRowScalar(const RowPass& pass, uint32_t* dst, const uint32_t* src);
+void cubicRowWide(const RowPass& pass, uint32_t* dst, const uint32_t* src);
+void tapRowPacked(const RowPass& pass, uint32_t* dst, const uint32_t* src);
+void tapRowScalar(const RowPass& pass, uint32_t* dst, const uint32_t* src);
+void linearRowPacked(const RowPass& pass, uint32_t* dst, const uint32_t* src);
+void linearRowScalar(const RowPass& pass, uint32_t* dst, const uint32_t* src);
+
+void cubicColumnsPacked(const ColumnPass& pass, uint32_t* const* dst, const int32_t* phases,
+                        int32_t rows, uint32_t* const* window, int32_t width);
+void cubicColumnsScalar(const ColumnPass& pass, uint32_t* const* dst, const int32_t* phases,
+                        int32_t rows, uint32_t* const* window, int32_t width);
+void cubicColumnsWide(const ColumnPass& pass, uint32_t* const* dst, const int32_t* phases,
+                      int32_t rows, uint32_t* const* window, int32_t width);
+void tapColumnsPacked(const ColumnPass& pass, uint32_t* const* dst, const int32_t* phases,
+                      int32_t rows, uint32_t* const* window, int32_t width);
+void tapColumnsScalar(const ColumnPass& pass, uint32_t* const* dst, const int32_t* phases,
+                      int32_t rows, uint32_t* const* window, int32_t width);
+void halfColumns(const ColumnPass& pass, uint32_t* const* dst, const int32_t* phases, int32_t rows,
+                 uint32_t* const* window, int32_t width);
+void linearColumnsPacked(const ColumnPass& pass, uint32_t* const* dst, const int32_t* phases,
+                         int32_t rows, uint32_t* const* window, int32_t width);
+void linearColumnsScalar(const ColumnPass& pass, uint32_t* const* dst, const int32_t* phases,
+                         int32_t rows, uint32_t* const* window, int32_t width);
+
+void nearestRow(const DirectPass& pass, uint32_t* dst, const uint32_t* upper,
+                const uint32_t* lower, int32_t fy);
+void bilinearRowPacked(const DirectPass& pass, uint32_t* dst, const uint32_t* upper,
+                       const uint32_t* lower, int32_t fy);
+void bilinearRowFloat(const DirectPass& pass, uint32_t* dst, const uint32_t* upper,
+                      const uint32_t* lower, int32_t fy);
+void bilinearRowInteger(const DirectPass& pass, uint32_t* dst, const uint32_t* upper,
+                        const uint32_t* lower, int32_t fy);
+
+}  // namespace zelmar
