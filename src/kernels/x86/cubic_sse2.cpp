@@ -53,6 +53,29 @@ inline __m128i pairLanes1(const uint32_t* r, const uint32_t* s) {
   return _mm_unpacklo_epi8(_mm_unpacklo_epi8(loadPixel(r), loadPixel(s)), _mm_setzero_si128());
 }
 
+// Four pixels of two row pairs as interleaved 16-bit lanes: a[k] (rows 0
+// and 1) and b[k] (rows 2 and 3) are pixel k's channels, each pair r[c]
+// s[c] ready for one multiply-add.
+struct ColumnLanes {
+  __m128i a[4];  // rows 0 and 1
+  __m128i b[4];  // rows 2 and 3
+};
+
+inline ColumnLanes widenColumns(const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
+                                const uint32_t* row3) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0));
+  const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1));
+  const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row2));
+  const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row3));
+  const __m128i lo01 = _mm_unpacklo_epi8(r0, r1), hi01 = _mm_unpackhi_epi8(r0, r1);
+  const __m128i lo23 = _mm_unpacklo_epi8(r2, r3), hi23 = _mm_unpackhi_epi8(r2, r3);
+  return ColumnLanes{{_mm_unpacklo_epi8(lo01, zero), _mm_unpackhi_epi8(lo01, zero),
+                      _mm_unpacklo_epi8(hi01, zero), _mm_unpackhi_epi8(hi01, zero)},
+                     {_mm_unpacklo_epi8(lo23, zero), _mm_unpackhi_epi8(lo23, zero),
+                      _mm_unpacklo_epi8(hi23, zero), _mm_unpackhi_epi8(hi23, zero)}};
+}
+
 }  // namespace
 
 namespace {
@@ -120,31 +143,22 @@ void cubicColumnSse2(uint32_t* dst, const uint32_t* row0, const uint32_t* row1,
 void cubicColumnsSse2(uint32_t* const* dst, const int32_t* const* weights, int32_t rows,
                       const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
                       const uint32_t* row3, int32_t count) {
-  const __m128i zero = _mm_setzero_si128();
   const __m128i half = _mm_set1_epi32(8192);
   int32_t x = 0;
   for (; x + 4 <= count; x += 4) {
-    // Pixels x .. x + 3 of the two row pairs as interleaved 16-bit lanes,
-    // made once and weighted for every destination row.
-    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + x));
-    const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + x));
-    const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row2 + x));
-    const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row3 + x));
-    const __m128i lo01 = _mm_unpacklo_epi8(r0, r1), hi01 = _mm_unpackhi_epi8(r0, r1);
-    const __m128i lo23 = _mm_unpacklo_epi8(r2, r3), hi23 = _mm_unpackhi_epi8(r2, r3);
-    const __m128i a[4] = {_mm_unpacklo_epi8(lo01, zero), _mm_unpackhi_epi8(lo01, zero),
-                          _mm_unpacklo_epi8(hi01, zero), _mm_unpackhi_epi8(hi01, zero)};
-    const __m128i b[4] = {_mm_unpacklo_epi8(lo23, zero), _mm_unpackhi_epi8(lo23, zero),
-                          _mm_unpacklo_epi8(hi23, zero), _mm_unpackhi_epi8(hi23, zero)};
+    // Pixels x .. x + 3 of the two row pairs, made once and weighted for
+    // every destination row.
+    const ColumnLanes lanes = widenColumns(row0 + x, row1 + x, row2 + x, row3 + x);
     for (int32_t i = 0; i < rows; ++i) {
       const __m128i w01 = _mm_set1_epi32(weights[i][0]);
       const __m128i w23 = _mm_set1_epi32(weights[i][2]);
       __m128i sums[4];
       for (int k = 0; k < 4; ++k)
-        sums[k] = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(pairMultiplyAdd(a[k], w01),
-                                                             pairMultiplyAdd(b[k], w23)),
-                                               half),
-                                 14);
+        sums[k] = _mm_srai_epi32(
+            _mm_add_epi32(_mm_add_epi32(pairMultiplyAdd(lanes.a[k], w01),
+                                        pairMultiplyAdd(lanes.b[k], w23)),
+                          half),
+            14);
       const __m128i p01 = _mm_packs_epi32(sums[0], sums[1]);
       const __m128i p23 = _mm_packs_epi32(sums[2], sums[3]);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[i] + x), _mm_packus_epi16(p01, p23));
@@ -161,7 +175,6 @@ namespace zelmar {
 
 void cubicRowDoubledWideSse2(uint64_t* dst, const uint32_t* src, int32_t pairs,
                              const int32_t* first, const int32_t* second) {
-  const __m128i zero = _mm_setzero_si128();
   const __m128i half = _mm_set1_epi32(512);
   const __m128i a01 = _mm_set1_epi32(first[0]), a23 = _mm_set1_epi32(first[2]);
   const __m128i b01 = _mm_set1_epi32(second[0]), b23 = _mm_set1_epi32(second[2]);
@@ -178,18 +191,10 @@ void cubicRowDoubledWideSse2(uint64_t* dst, const uint32_t* src, int32_t pairs,
   // Four j at a time: the rows src - 1, src, src + 1 and src + 2 side by
   // side give every j's four taps as two interleaved lane pairs.
   for (; j + 4 <= pairs; j += 4) {
-    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j - 1));
-    const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
-    const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j + 1));
-    const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j + 2));
-    const __m128i lo01 = _mm_unpacklo_epi8(r0, r1), hi01 = _mm_unpackhi_epi8(r0, r1);
-    const __m128i lo23 = _mm_unpacklo_epi8(r2, r3), hi23 = _mm_unpackhi_epi8(r2, r3);
-    const __m128i t01[4] = {_mm_unpacklo_epi8(lo01, zero), _mm_unpackhi_epi8(lo01, zero),
-                            _mm_unpacklo_epi8(hi01, zero), _mm_unpackhi_epi8(hi01, zero)};
-    const __m128i t23[4] = {_mm_unpacklo_epi8(lo23, zero), _mm_unpackhi_epi8(lo23, zero),
-                            _mm_unpacklo_epi8(hi23, zero), _mm_unpackhi_epi8(hi23, zero)};
+    const ColumnLanes lanes = widenColumns(src + j - 1, src + j, src + j + 1, src + j + 2);
     for (int k = 0; k < 4; ++k)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * (j + k)), pairOf(t01[k], t23[k]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * (j + k)),
+                       pairOf(lanes.a[k], lanes.b[k]));
   }
   for (; j < pairs; ++j) {
     const uint32_t* t = src + j - 1;
