@@ -1,6 +1,7 @@
-// Steps shared by the AVX2 multiply-add kernels: the sums of eight pixels
-// held as pairs (k, k + 4) and their packs. Internal linkage on purpose: each
-// instruction-set file keeps its own copy, compiled with its own flags.
+// Steps shared by the AVX2 multiply-add kernels: the lanes and sums of eight
+// pixels held as pairs (k, k + 4) and their packs. Internal linkage on
+// purpose: each instruction-set file keeps its own copy, compiled with its
+// own flags.
 #pragma once
 
 #include <immintrin.h>
@@ -62,6 +63,31 @@ inline void addColumnPairSums8(__m256i r, __m256i s, __m256i weightPairs, __m256
   sums[1] = _mm256_add_epi32(sums[1], _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), weightPairs));
   sums[2] = _mm256_add_epi32(sums[2], _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), weightPairs));
   sums[3] = _mm256_add_epi32(sums[3], _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), weightPairs));
+}
+
+inline __m256i pairMultiplyAdd(__m256i lanes, __m256i weightPairs) {
+  return _mm256_madd_epi16(lanes, weightPairs);
+}
+
+// Pixels (x, x+1 | x+4, x+5) and (x+2, x+3 | x+6, x+7) of the two row pairs
+// as interleaved 16-bit lanes, the same lanes addColumnPairSums8 makes, kept
+// so that one widening serves several weightings.
+struct ColumnLanes {
+  __m256i a[4];  // rows 0 and 1
+  __m256i b[4];  // rows 2 and 3
+};
+
+inline ColumnLanes widenColumns(const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
+                                const uint32_t* row3) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i r0 = load256(row0), r1 = load256(row1);
+  const __m256i r2 = load256(row2), r3 = load256(row3);
+  const __m256i lo01 = _mm256_unpacklo_epi8(r0, r1), hi01 = _mm256_unpackhi_epi8(r0, r1);
+  const __m256i lo23 = _mm256_unpacklo_epi8(r2, r3), hi23 = _mm256_unpackhi_epi8(r2, r3);
+  return ColumnLanes{{_mm256_unpacklo_epi8(lo01, zero), _mm256_unpackhi_epi8(lo01, zero),
+                      _mm256_unpacklo_epi8(hi01, zero), _mm256_unpackhi_epi8(hi01, zero)},
+                     {_mm256_unpacklo_epi8(lo23, zero), _mm256_unpackhi_epi8(lo23, zero),
+                      _mm256_unpacklo_epi8(hi23, zero), _mm256_unpackhi_epi8(hi23, zero)}};
 }
 
 }  // namespace

@@ -19,31 +19,6 @@ namespace zelmar {
 
 namespace {
 
-inline __m256i pairMultiplyAdd(__m256i lanes, __m256i weightPairs) {
-  return _mm256_madd_epi16(lanes, weightPairs);
-}
-
-// Pixels (x, x+1 | x+4, x+5) and (x+2, x+3 | x+6, x+7) of the two row pairs
-// as interleaved 16-bit lanes, the same lanes addColumnPairSums8 makes: made
-// once per eight pixels and weighted for every destination row.
-struct ColumnLanes {
-  __m256i a[4];  // rows 0 and 1
-  __m256i b[4];  // rows 2 and 3
-};
-
-inline ColumnLanes widenColumns(const uint32_t* row0, const uint32_t* row1, const uint32_t* row2,
-                                const uint32_t* row3) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i r0 = load256(row0), r1 = load256(row1);
-  const __m256i r2 = load256(row2), r3 = load256(row3);
-  const __m256i lo01 = _mm256_unpacklo_epi8(r0, r1), hi01 = _mm256_unpackhi_epi8(r0, r1);
-  const __m256i lo23 = _mm256_unpacklo_epi8(r2, r3), hi23 = _mm256_unpackhi_epi8(r2, r3);
-  return ColumnLanes{{_mm256_unpacklo_epi8(lo01, zero), _mm256_unpackhi_epi8(lo01, zero),
-                      _mm256_unpacklo_epi8(hi01, zero), _mm256_unpackhi_epi8(hi01, zero)},
-                     {_mm256_unpacklo_epi8(lo23, zero), _mm256_unpackhi_epi8(lo23, zero),
-                      _mm256_unpacklo_epi8(hi23, zero), _mm256_unpackhi_epi8(hi23, zero)}};
-}
-
 // One destination row's eight pixels from the lanes, w01 and w23 the
 // broadcast weight pairs; the sums carry no rounding half and are halved by
 // a shift of 13 (see halveRoundPackStore8).
@@ -185,37 +160,6 @@ void cubicColumnsFromWideAvx2(uint32_t* const* dst, const int32_t* const* weight
   constexpr int32_t kMostRows = 8;
   for (; rows > 0; rows -= kMostRows, dst += kMostRows, weights += kMostRows)
     kByRows[(rows < kMostRows ? rows : kMostRows) - 1](dst, weights, row0, row1, row2, row3, count);
-}
-
-void cubicRowDoubledWideAvx2(uint64_t* dst, const uint32_t* src, int32_t pairs,
-                             const int32_t* first, const int32_t* second) {
-  const __m256i half = _mm256_set1_epi32(512);
-  const __m256i a01 = _mm256_set1_epi32(first[0]), a23 = _mm256_set1_epi32(first[2]);
-  const __m256i b01 = _mm256_set1_epi32(second[0]), b23 = _mm256_set1_epi32(second[2]);
-  int32_t j = 0;
-  for (; j + 8 <= pairs; j += 8) {
-    // Lanes k: the taps of j + k (low half) and j + k + 4 (high half).
-    const ColumnLanes lanes = widenColumns(src + j - 1, src + j, src + j + 1, src + j + 2);
-    __m256i q[4];  // the pairs of j + k | j + k + 4, both phases side by side
-    for (int k = 0; k < 4; ++k) {
-      const __m256i s = _mm256_add_epi32(
-          _mm256_add_epi32(pairMultiplyAdd(lanes.a[k], a01), pairMultiplyAdd(lanes.b[k], a23)),
-          half);
-      const __m256i t = _mm256_add_epi32(
-          _mm256_add_epi32(pairMultiplyAdd(lanes.a[k], b01), pairMultiplyAdd(lanes.b[k], b23)),
-          half);
-      q[k] = _mm256_packs_epi32(_mm256_srai_epi32(s, 10), _mm256_srai_epi32(t, 10));
-    }
-    uint64_t* out = dst + 2 * j;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(q[0], q[1], 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4),
-                        _mm256_permute2x128_si256(q[2], q[3], 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8),
-                        _mm256_permute2x128_si256(q[0], q[1], 0x31));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 12),
-                        _mm256_permute2x128_si256(q[2], q[3], 0x31));
-  }
-  if (j < pairs) cubicRowDoubledWideSse2(dst + 2 * j, src + j, pairs - j, first, second);
 }
 
 }  // namespace zelmar
