@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * zelmar.h - rescale frames of 32-bit pixels from one fixed size to another.
  *
@@ -8,6 +9,36 @@
  * (weight tables, row buffers) happens once, when the sizes are given; every
  * frame after that costs only integer arithmetic and allocates nothing.
  *
+ * This header reads in the order of use: the export macros; the easy path
+ * (error codes, zelmarInitOptions, zelmarCreate, zelmarScale, zelmarDestroy,
+ * zelmarDescribeError); the options and their values; the planning calls
+ * (zelmarMemoryNeeded, zelmarPlacePicture); and last, apart, the three
+ * original functions.
+ *
+ * Building. An install holds libzelmar (zelmar.dll on Windows), this header
+ * and zelmar.hpp (a C++ wrapper) under zelmar/, a pkg-config file and a
+ * CMake package. Include <zelmar/zelmar.h> from C99 or later, or C++, and
+ * link with either of
+ *
+ *     cc app.c $(pkg-config --cflags --libs zelmar)
+ *
+ *     find_package(zelmar REQUIRED)                     (CMakeLists.txt)
+ *     target_link_libraries(app PRIVATE zelmar::zelmar)
+ *
+ * The easy path. One scaler for each pair of sizes, made once, used for
+ * every frame, destroyed at the end:
+ *
+ *     ZelmarOptions options;
+ *     zelmarInitOptions(&options);              // the defaults: cubic, centred
+ *     ZelmarScaler *scaler;
+ *     ZelmarError e = zelmarCreate(1280, 720, 640, 360, &options, &scaler);
+ *     while (e == ZELMAR_OK && nextFrame(src))  // 640 x 360 pixels
+ *       e = zelmarScale(scaler, src, 640 * 4, dst, 1280 * 4);  // strides in bytes
+ *     if (e != ZELMAR_OK) fprintf(stderr, "zelmar: %s\n", zelmarDescribeError(e));
+ *     zelmarDestroy(scaler);                    // null after a refused create
+ *
+ * Sizes are given destination first, then source, everywhere.
+ *
  * Pixels. 32 bits per pixel, little-endian: blue in byte 0, green in byte 1,
  * red in byte 2 and a fourth byte above them (the layout of ffmpeg's "bgra"
  * and "bgr0"). The filters treat the three colour bytes alike, so RGBA and
@@ -15,25 +46,22 @@
  * the fourthByte option: filtered like the colours (the default, for alpha
  * or padding), always 0xFF, or as the original engine leaves it.
  *
- * Two APIs. The reentrant API (zelmarCreate, zelmarScale, zelmarDestroy)
- * makes any number of scalers, takes strides and options, and returns error
- * codes. The three original functions (zelmarStart, zelmarResize,
- * zelmarStop) drive one process-wide scaler with tight rows, the cubic
- * filter and the engine geometry, giving the bytes they always gave.
- *
- * Buffers. A frame is width x height pixels, row 0 first. Sizes are in
- * pixels, strides in bytes (the distance from the start of one row to the
- * start of the next; negative for rows upward in memory). The host owns every
- * buffer; the library reads the source and writes the destination during the
- * call only, and allocates nothing per frame.
+ * Buffers and strides. A frame is width x height pixels, row 0 first. Sizes
+ * are in pixels, strides in bytes: the distance from the start of one row to
+ * the start of the next, at least 4 x width (more for padded rows) and
+ * negative for rows upward in memory (a bottom-up buffer is passed as the
+ * address of its last row in memory). Buffer addresses and strides are
+ * multiples of 4, and the source and destination do not overlap. The host
+ * owns every buffer; the library reads the source and writes the destination
+ * during the call only, and allocates nothing per frame.
  *
  * Geometry. By default destination pixel i samples the source at
  * (i + 1/2) x source / destination - 1/2, pixel centres aligned as in
  * OpenCV, Pillow, libswscale or libvips, and positions outside the source
  * read its edge pixels; equal sizes give the source back. The engine
- * geometry of the original functions starts each row at 0 when enlarging
- * and half a pixel in at equal sizes and whole-number shrinks, which shifts
- * the picture by up to half a pixel:
+ * geometry (that of the original functions) starts each row at 0 when
+ * enlarging and half a pixel in at equal sizes and whole-number shrinks,
+ * which shifts the picture by up to half a pixel:
  *
  *     source     |   0   |   1   |   2   |   3   |
  *     centred      ^   ^   ^   ^   ^   ^   ^   ^     4 -> 8: at -1/4, 1/4, ... 13/4
@@ -60,23 +88,22 @@
  * Weights have 14 fractional bits and 256 phases (16 levels for BILINEAR,
  * 256 for LINEAR when enlarging); positions advance in 16.16 fixed point.
  *
- * Limits. The picture is 16 to 32767 pixels in each direction (zelmarStart
- * rounds an odd destination width down to even and leaves the last pixel of
- * every row as it was). The source is 1 to 32767 pixels in each direction,
- * and at least 3 pixels wide and 3 rows high in a direction that is not
- * shrunk (2 rows for the linear filter; the fixed cubic always needs 3
- * pixels of width).
+ * Limits. The destination, and the picture scaled into it (all of it unless
+ * the picture options say otherwise), are 16 to 32767 pixels in each
+ * direction. The source is 1 to 32767 pixels in each direction, and at
+ * least 3 pixels wide and 3 rows high in a direction that is not shrunk
+ * (2 rows for the linear filter; the fixed cubic always needs 3 pixels of
+ * width). zelmarPlacePicture tells the smallest source for given sizes and
+ * options.
  *
  * Threads. A scaler runs one frame at a time; different scalers share no
- * mutable state and may run on different threads at once. The process-wide
- * scaler of zelmarStart has no lock: call those three functions from one
- * thread, or serialise them. With the threads option a scaler keeps worker
- * threads for its life, each with row buffers of its own; under a
- * memoryLimit it keeps only as many as fit (see zelmarMemoryNeeded). A
- * child of fork() inherits such a scaler but not its workers: there the
- * scaler makes every frame on the calling thread, with the same bytes, and
- * zelmarDestroy frees it without waiting for the workers (which live on in
- * the parent, whose scaler is unchanged).
+ * mutable state and may run on different threads at once. With the threads
+ * option a scaler keeps worker threads for its life, each with row buffers
+ * of its own; under a memoryLimit it keeps only as many as fit (see
+ * zelmarMemoryNeeded). A child of fork() inherits such a scaler but not its
+ * workers: there the scaler makes every frame on the calling thread, with
+ * the same bytes, and zelmarDestroy frees it without waiting for the workers
+ * (which live on in the parent, whose scaler is unchanged).
  *
  * Memory. zelmarCreate allocates everything a scaler needs; zelmarMemoryNeeded
  * tells how much beforehand, and the memoryLimit option refuses more. A
@@ -86,23 +113,43 @@
  * frames, and so does its work per frame.
  *
  * Errors. The reentrant functions return a ZelmarError; a refused call
- * writes nothing and leaves the scaler usable. zelmarResize returns
- * ZELMAR_RESIZE_NOT_READY when it cannot make a frame. Nothing is printed.
+ * writes nothing and leaves the scaler usable. zelmarDescribeError names the
+ * cause in a short English text. Nothing is printed or logged.
  *
  * Determinism. All arithmetic is integer and every code path (whatever the
  * processor's instruction set and the number of threads) gives the same
  * bytes for the same input and options.
  *
- * Versions. zelmarInitOptions records the size of the options structure
- * that the program was built with, and zelmarCreate reads only that many
- * bytes: a program built against an earlier release keeps working, and its
- * options keep the meaning they had there.
+ * Versions. zelmarInitOptions records in structSize the size of the options
+ * structure that the program was built with, and zelmarCreate reads only that
+ * many bytes: a program built against an earlier release keeps working, and
+ * its options keep the meaning they had there (ZELMAR_OPTIONS_SIZE_ below).
+ *
+ * Other languages. A caller through ctypes, cffi, P/Invoke or the like
+ * declares ZelmarOptions field for field in the C layout (72 bytes in this
+ * release; a prefix ending where an earlier release's ended also works) and
+ * fills it with zelmarInitOptionsOfSize(options, sizeof its ZelmarOptions).
+ * It does not call the symbol zelmarInitOptions: that name is a macro for C
+ * and C++ callers, and the exported function behind it fills the first
+ * release's 40-byte layout, for programs built against that release, whose
+ * options then read as they did there (see ZELMAR_OPTIONS_SIZE_0_1). The
+ * functions use the C calling convention (cdecl on 32-bit x86); ZelmarError
+ * has the size of an int, and a ZelmarScaler pointer is opaque.
+ *
+ * The original functions. zelmarStart, zelmarResize and zelmarStop drive one
+ * process-wide scaler with tight rows, the cubic filter and the engine
+ * geometry, and give the bytes they always gave. They remain for hosts built
+ * around them; new code should use the reentrant API above them.
  */
 #ifndef ZELMAR_ZELMAR_H
 #define ZELMAR_ZELMAR_H
 
 #include <stddef.h>
 #include <stdint.h>
+
+/* ------------------------------------------------------------------------
+ * Export macros and calling convention.
+ * ---------------------------------------------------------------------- */
 
 #if defined(_WIN32) || defined(__CYGWIN__)
 #  if defined(ZELMAR_BUILDING_LIBRARY)
@@ -132,60 +179,9 @@
 extern "C" {
 #endif
 
-/* Value returned by zelmarResize when it made the frame. */
-#define ZELMAR_RESIZE_OK 0
-/* Value returned by zelmarResize when no frame could be made (never started,
- * stopped, the sizes given to zelmarStart were refused, memory ran out, or
- * buffers that zelmarScale refuses: null, overlapping, or at an address that
- * is not a multiple of 4); the destination is then left untouched. */
-#define ZELMAR_RESIZE_NOT_READY 1
-
-/*
- * zelmarStart - prepare the context for frames of one source size scaled to
- * one destination size. Sizes are in pixels.
- *
- *   dstWidth, dstHeight  destination frame size (at least 16 x 16; an odd
- *                        width is scaled into its even part)
- *   srcWidth, srcHeight  source frame size (1 to 32767, see Limits)
- *
- * Allocates every buffer and weight table the frames need. Sizes outside the
- * limits are refused silently: the context is then started but every
- * zelmarResize returns ZELMAR_RESIZE_NOT_READY and writes nothing. A call
- * while started first releases what the previous start prepared.
- */
-ZELMAR_API void ZELMAR_CALL zelmarStart(int32_t dstWidth, int32_t dstHeight,
-                                        int32_t srcWidth, int32_t srcHeight);
-
-/*
- * zelmarResize - scale one frame.
- *
- *   srcPixels  srcWidth x srcHeight pixels, rows 4 x srcWidth bytes apart;
- *              read only
- *   dstPixels  dstWidth x dstHeight pixels, rows 4 x dstWidth bytes apart;
- *              written
- *
- * The buffers may change from one call to the next; they must not overlap.
- * Returns ZELMAR_RESIZE_OK (0) when the frame was made, or
- * ZELMAR_RESIZE_NOT_READY when it could not be (see above) and nothing was
- * written.
- */
-ZELMAR_API int32_t ZELMAR_CALL zelmarResize(const void *srcPixels, void *dstPixels);
-
-/*
- * zelmarStop - release everything zelmarStart prepared. Harmless when the
- * context is already stopped.
- */
-ZELMAR_API void ZELMAR_CALL zelmarStop(void);
-
-
 /* ------------------------------------------------------------------------
- * The reentrant API: any number of scalers, each with its own sizes,
- * options and buffers; strides; every filter; error codes.
- *
- * A scaler is made for one destination size, one source size and a set of
- * options, runs any number of frames, and is then destroyed. Frames of one
- * scaler run one at a time; different scalers share no mutable state and may
- * run at the same time on different threads. Nothing is printed or logged.
+ * The easy path: a scaler is made for one destination size, one source size
+ * and a set of options, scales any number of frames, and is then destroyed.
  * ---------------------------------------------------------------------- */
 
 /* Error codes. Every refused call writes nothing and leaves the scaler as it
@@ -195,12 +191,12 @@ typedef enum ZelmarError {
   ZELMAR_ERROR_NULL_ARGUMENT = 1,      /* a required pointer argument is null */
   ZELMAR_ERROR_OPTIONS = 2,            /* options.structSize is not one this library knows */
   ZELMAR_ERROR_FILTER = 3,             /* filter is not one of the ZELMAR_FILTER_ values */
-  ZELMAR_ERROR_DESTINATION_SIZE = 4,   /* picture below 16 or above 32767 in a direction */
+  ZELMAR_ERROR_DESTINATION_SIZE = 4,   /* destination or picture outside 16 to 32767 pixels */
   ZELMAR_ERROR_SOURCE_SIZE = 5,        /* source outside what the filter can serve */
-  ZELMAR_ERROR_PICTURE_SIZE = 6,       /* pictureWidth, pictureHeight or pictureAspect out of range */
-  ZELMAR_ERROR_OUT_OF_MEMORY = 7,      /* an allocation failed */
+  ZELMAR_ERROR_PICTURE_SIZE = 6,       /* a picture size or aspect option out of range */
+  ZELMAR_ERROR_OUT_OF_MEMORY = 7,      /* an allocation (or a worker thread) failed */
   ZELMAR_ERROR_NULL_BUFFER = 8,        /* a frame's source or destination pointer is null */
-  ZELMAR_ERROR_STRIDE = 9,             /* a stride whose magnitude is below 4 x width bytes */
+  ZELMAR_ERROR_STRIDE = 9,             /* a stride's magnitude under 4 x width or over 2^31 - 1 */
   ZELMAR_ERROR_OVERLAP = 10,           /* the source and destination bytes overlap */
   ZELMAR_ERROR_THREADS = 11,           /* threads outside 0 to ZELMAR_MAX_THREADS */
   ZELMAR_ERROR_ALIGNMENT = 12,         /* a buffer address or stride not a multiple of 4 */
@@ -212,14 +208,105 @@ typedef enum ZelmarError {
 /* The name of code 6 in the first release. */
 #define ZELMAR_ERROR_PICTURE_WIDTH ZELMAR_ERROR_PICTURE_SIZE
 
-/* Filters. */
+/* An opaque scaler, made by zelmarCreate and freed by zelmarDestroy. */
+typedef struct ZelmarScaler ZelmarScaler;
+
+/* The options of a scaler; the structure and its values follow the easy
+ * path, under "The options". */
+typedef struct ZelmarOptions ZelmarOptions;
+
+/*
+ * zelmarInitOptions - fill options with the defaults, to change what you need
+ * before zelmarCreate.
+ *
+ *   options  this program's ZelmarOptions, written whole; null is ignored
+ *
+ * Returns nothing. The defaults: the cubic filter, the centred geometry, the
+ * fourth byte filtered, the picture filling the destination, no letterbox,
+ * the packed arithmetic, the caller's thread only, no memory limit; structSize
+ * records the size this program was built with (see Versions). This is a
+ * macro over zelmarInitOptionsOfSize (with the options, below). The exported
+ * function of this name is the first release's, for programs built against
+ * it: it fills only the 40 bytes of that release's options (see Other
+ * languages).
+ */
+ZELMAR_API void ZELMAR_CALL(zelmarInitOptions)(ZelmarOptions *options);
+#define zelmarInitOptions(options) zelmarInitOptionsOfSize((options), sizeof(ZelmarOptions))
+
+/*
+ * zelmarCreate - make a scaler for frames of one source size scaled to one
+ * destination size.
+ *
+ *   dstWidth, dstHeight  destination frame size in pixels (16 to 32767)
+ *   srcWidth, srcHeight  source frame size in pixels (1 to 32767, and what
+ *                        the filter needs: see Limits)
+ *   options              filled by zelmarInitOptions, then changed; null for
+ *                        the defaults. Read during the call only
+ *   scaler               receives the new scaler on success and null
+ *                        otherwise; must not be null
+ *
+ * Checks every size and option, allocates every buffer and table the frames
+ * need (see Memory) and starts the worker threads of the threads option.
+ * Returns ZELMAR_OK, or the code that says why no scaler was made.
+ */
+ZELMAR_API ZelmarError ZELMAR_CALL zelmarCreate(int32_t dstWidth, int32_t dstHeight,
+                                                int32_t srcWidth, int32_t srcHeight,
+                                                const ZelmarOptions *options,
+                                                ZelmarScaler **scaler);
+
+/*
+ * zelmarScale - scale one frame.
+ *
+ *   scaler                          made by zelmarCreate
+ *   source, sourceStride            row 0 of the source and the distance in
+ *                                   bytes from one row to the next
+ *   destination, destinationStride  the same for the destination
+ *
+ * A stride may exceed 4 x width (padded rows) and may be negative (rows
+ * upward in memory: a bottom-up buffer is passed as the address of its last
+ * row in memory with a negative stride). The source is read only; the
+ * destination's picture area (and, with the letterbox, its border) is
+ * written, nothing else. The two buffers must not overlap. The buffers may
+ * change from one frame to the next. Allocates nothing. One scaler runs one
+ * frame at a time: do not call zelmarScale on the same scaler from two
+ * threads at once. Returns ZELMAR_OK when the frame was written, or the code
+ * that says why nothing was (a null scaler or buffer, a stride, an address,
+ * an overlap).
+ */
+ZELMAR_API ZelmarError ZELMAR_CALL zelmarScale(ZelmarScaler *scaler, const void *source,
+                                               ptrdiff_t sourceStride, void *destination,
+                                               ptrdiff_t destinationStride);
+
+/*
+ * zelmarDestroy - free a scaler and everything it holds, its worker threads
+ * included.
+ *
+ *   scaler  made by zelmarCreate, not to be used again; null is ignored
+ *
+ * Returns nothing.
+ */
+ZELMAR_API void ZELMAR_CALL zelmarDestroy(ZelmarScaler *scaler);
+
+/*
+ * zelmarDescribeError - a short English text for a code.
+ *
+ *   code  any value; one that is not a ZelmarError gets a text saying so
+ *
+ * Returns a static string, never null, not to be freed.
+ */
+ZELMAR_API const char *ZELMAR_CALL zelmarDescribeError(ZelmarError code);
+
+/* ------------------------------------------------------------------------
+ * The options: the values of the option fields, the structure, and the
+ * layouts of earlier releases.
+ * ---------------------------------------------------------------------- */
+
+/* Filters (see Filters). */
 #define ZELMAR_FILTER_NEAREST 0     /* point-sampled stretch */
 #define ZELMAR_FILTER_BILINEAR 1    /* 16-level bilinear stretch */
 #define ZELMAR_FILTER_FIXED_CUBIC 2 /* 4-tap cubic both ways, not widened when shrinking */
 #define ZELMAR_FILTER_LINEAR 3      /* linear; a widened tent where the frame shrinks */
 #define ZELMAR_FILTER_CUBIC 4       /* cubic; a widened cubic where the frame shrinks (default) */
-
-#define ZELMAR_MAX_THREADS 64
 
 /* Geometries: where destination pixels sample the source (see Geometry). */
 #define ZELMAR_GEOMETRY_CENTRED 0 /* pixel centres aligned, edges replicated (default) */
@@ -263,9 +350,12 @@ typedef enum ZelmarError {
 #define ZELMAR_ARITHMETIC_SCALAR 1
 #define ZELMAR_ARITHMETIC_SCALAR_INTEGER 2
 
+/* The most worker threads the threads option takes. */
+#define ZELMAR_MAX_THREADS 64
+
 /* Options of a scaler. Fill them with zelmarInitOptions, then change what
  * you need. */
-typedef struct ZelmarOptions {
+struct ZelmarOptions {
   uint32_t structSize;   /* set by zelmarInitOptions: the size this program knows */
   int32_t filter;        /* a ZELMAR_FILTER_ value; default ZELMAR_FILTER_CUBIC */
   int32_t letterbox;     /* non-zero: centre the picture in the destination and
@@ -281,10 +371,10 @@ typedef struct ZelmarOptions {
                             value for it; default 0, black */
   int32_t pictureWidth;  /* picture width in pixels; 0 (default): the whole
                             destination width */
-  int32_t threads;       /* worker threads for each frame; 0 or 1 (default):
-                            the caller's thread only. Idle workers wait
-                            busily for some tens of microseconds after a
-                            frame, then sleep */
+  int32_t threads;       /* worker threads for each frame, 0 to
+                            ZELMAR_MAX_THREADS; 0 or 1 (default): the caller's
+                            thread only. Idle workers wait busily for some
+                            tens of microseconds after a frame, then sleep */
   int32_t arithmetic;    /* a ZELMAR_ARITHMETIC_ value; default
                             ZELMAR_ARITHMETIC_PACKED, as zelmarStart uses */
   int32_t geometry;      /* a ZELMAR_GEOMETRY_ value; default CENTRED */
@@ -302,7 +392,7 @@ typedef struct ZelmarOptions {
                             the same bytes out); when even that passes it,
                             zelmarCreate refuses with
                             ZELMAR_ERROR_MEMORY_LIMIT */
-} ZelmarOptions;
+};
 
 /* Options of the first release ended after threads (40 bytes, with arithmetic
  * in what was padding); a structSize of that size is read as it was then:
@@ -313,40 +403,39 @@ typedef struct ZelmarOptions {
  * structSize of that size has no memory limit. */
 #define ZELMAR_OPTIONS_SIZE_0_2 64
 
-/* An opaque scaler. */
-typedef struct ZelmarScaler ZelmarScaler;
-
-/* Fills the size bytes at options with the defaults of an options
- * structure of that size, structSize included; a size this library does not
- * know gets structSize 0, which zelmarCreate refuses. Call it through
- * zelmarInitOptions, which passes the size the program was built with. */
+/*
+ * zelmarInitOptionsOfSize - fill an options structure of a given size with
+ * the defaults.
+ *
+ *   options  the structure; its first size bytes are written, structSize
+ *            included. Null is ignored
+ *   size     the structure's size in bytes: sizeof(ZelmarOptions),
+ *            ZELMAR_OPTIONS_SIZE_0_2 or ZELMAR_OPTIONS_SIZE_0_1
+ *
+ * Returns nothing. A size this library does not know gets structSize 0
+ * (and nothing else written), which zelmarCreate refuses with
+ * ZELMAR_ERROR_OPTIONS. C and C++ callers call it through zelmarInitOptions,
+ * which passes the size the program was built with; callers from other
+ * languages call it directly (see Other languages).
+ */
 ZELMAR_API void ZELMAR_CALL zelmarInitOptionsOfSize(ZelmarOptions *options, size_t size);
 
-/* Fills options with the defaults. (The exported function of this name is
- * the first release's, for programs built against it: it fills the 40 bytes
- * of that release's options.) */
-ZELMAR_API void ZELMAR_CALL(zelmarInitOptions)(ZelmarOptions *options);
-#define zelmarInitOptions(options) zelmarInitOptionsOfSize((options), sizeof(ZelmarOptions))
+/* ------------------------------------------------------------------------
+ * Planning calls: what zelmarCreate would do for given sizes and options,
+ * answered without allocating.
+ * ---------------------------------------------------------------------- */
 
 /*
- * zelmarCreate - make a scaler for frames of srcWidth x srcHeight pixels
- * scaled to dstWidth x dstHeight pixels. options may be null for the
- * defaults. On success *scaler receives the new scaler and ZELMAR_OK is
- * returned; otherwise *scaler is set to null (when scaler is not null) and
- * the code says why. Allocates every buffer the frames need.
- */
-ZELMAR_API ZelmarError ZELMAR_CALL zelmarCreate(int32_t dstWidth, int32_t dstHeight,
-                                                int32_t srcWidth, int32_t srcHeight,
-                                                const ZelmarOptions *options,
-                                                ZelmarScaler **scaler);
-
-/*
- * zelmarMemoryNeeded - the bytes zelmarCreate would allocate for a scaler of
- * these sizes and options (null for the defaults), without allocating: its
- * weight tables, row buffers (one set for each thread that shares a frame)
- * and the scaler itself; the stacks of worker threads, which the system
- * reserves, are not counted. Returns what zelmarCreate would return, short
- * of running out of memory, and sets *bytes:
+ * zelmarMemoryNeeded - the bytes zelmarCreate would allocate for a scaler.
+ *
+ *   dstWidth, dstHeight, srcWidth, srcHeight, options
+ *          as for zelmarCreate (options null for the defaults)
+ *   bytes  receives the count below; must not be null
+ *
+ * The count covers the scaler's weight tables, row buffers (one set for each
+ * thread that shares a frame) and the scaler itself; the stacks of worker
+ * threads, which the system reserves, are not counted. Returns what
+ * zelmarCreate would return, short of running out of memory, and sets *bytes:
  *   ZELMAR_OK                  the bytes the scaler will hold, with as many
  *                              threads as options.memoryLimit lets share a
  *                              frame;
@@ -371,9 +460,13 @@ typedef struct ZelmarPicture {
 } ZelmarPicture;
 
 /*
- * zelmarPlacePicture - where zelmarCreate would put the picture for these
- * sizes and options (null for the defaults), without allocating: the
+ * zelmarPlacePicture - where zelmarCreate would put the picture: the
  * destination's picture size and aspect options resolved into a rectangle.
+ *
+ *   dstWidth, dstHeight, srcWidth, srcHeight, options
+ *            as for zelmarCreate (options null for the defaults)
+ *   picture  receives the placement; must not be null
+ *
  * Returns what zelmarCreate would return short of memory and the memory
  * limit. *picture is filled when the picture can be placed: on ZELMAR_OK,
  * and also on ZELMAR_ERROR_DESTINATION_SIZE (the picture has a side outside
@@ -386,30 +479,62 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarPlacePicture(int32_t dstWidth, int32_t 
                                                       const ZelmarOptions *options,
                                                       ZelmarPicture *picture);
 
+/* ------------------------------------------------------------------------
+ * The original functions, kept apart for the hosts built around them: one
+ * process-wide scaler with tight rows, the cubic filter and the engine
+ * geometry and fourth byte, and the picture's width rounded down to even.
+ * New code should use the reentrant API above, which takes strides and
+ * options, returns error codes and makes any number of scalers.
+ *
+ * The process-wide scaler has no lock: call these three functions from one
+ * thread, or serialise them.
+ * ---------------------------------------------------------------------- */
+
+/* Value returned by zelmarResize when it made the frame. */
+#define ZELMAR_RESIZE_OK 0
+/* Value returned by zelmarResize when no frame could be made (never started,
+ * stopped, the sizes given to zelmarStart were refused, memory ran out, or
+ * buffers that zelmarScale refuses: null, overlapping, or at an address that
+ * is not a multiple of 4); the destination is then left untouched. */
+#define ZELMAR_RESIZE_NOT_READY 1
+
 /*
- * zelmarScale - scale one frame.
+ * zelmarStart - prepare the process-wide scaler for frames of one source size
+ * scaled to one destination size. Sizes are in pixels.
  *
- *   source, sourceStride            row 0 of the source and the distance in
- *                                   bytes from one row to the next
- *   destination, destinationStride  the same for the destination
+ *   dstWidth, dstHeight  destination frame size (at least 16 x 16; an odd
+ *                        width is scaled into its even part, and the last
+ *                        pixel of every row is left as it was)
+ *   srcWidth, srcHeight  source frame size (1 to 32767, see Limits)
  *
- * A stride may exceed 4 x width (padded rows) and may be negative (rows
- * upward in memory: a bottom-up buffer is passed as the address of its last
- * row in memory with a negative stride). The source is read only; the
- * destination's picture area (and, with the letterbox, its border) is
- * written, nothing else. The two buffers must not overlap. Allocates
- * nothing. One scaler runs one frame at a time: do not call zelmarScale on
- * the same scaler from two threads at once.
+ * Returns nothing. Allocates every buffer and weight table the frames need.
+ * Sizes outside the limits are refused silently: the context is then started
+ * but every zelmarResize returns ZELMAR_RESIZE_NOT_READY and writes nothing.
+ * A call while started first releases what the previous start prepared.
  */
-ZELMAR_API ZelmarError ZELMAR_CALL zelmarScale(ZelmarScaler *scaler, const void *source,
-                                               ptrdiff_t sourceStride, void *destination,
-                                               ptrdiff_t destinationStride);
+ZELMAR_API void ZELMAR_CALL zelmarStart(int32_t dstWidth, int32_t dstHeight,
+                                        int32_t srcWidth, int32_t srcHeight);
 
-/* zelmarDestroy - free a scaler and everything it holds; null is ignored. */
-ZELMAR_API void ZELMAR_CALL zelmarDestroy(ZelmarScaler *scaler);
+/*
+ * zelmarResize - scale one frame with the process-wide scaler.
+ *
+ *   srcPixels  srcWidth x srcHeight pixels, rows 4 x srcWidth bytes apart;
+ *              read only
+ *   dstPixels  dstWidth x dstHeight pixels, rows 4 x dstWidth bytes apart;
+ *              written
+ *
+ * The buffers may change from one call to the next; they must not overlap.
+ * Returns ZELMAR_RESIZE_OK (0) when the frame was made, or
+ * ZELMAR_RESIZE_NOT_READY when it could not be (see above) and nothing was
+ * written.
+ */
+ZELMAR_API int32_t ZELMAR_CALL zelmarResize(const void *srcPixels, void *dstPixels);
 
-/* zelmarDescribeError - a short English text for a code (never null). */
-ZELMAR_API const char *ZELMAR_CALL zelmarDescribeError(ZelmarError code);
+/*
+ * zelmarStop - release everything zelmarStart prepared. Takes nothing and
+ * returns nothing; harmless when the context is already stopped.
+ */
+ZELMAR_API void ZELMAR_CALL zelmarStop(void);
 
 #ifdef __cplusplus
 }

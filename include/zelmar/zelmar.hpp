@@ -1,8 +1,17 @@
+/* SPDX-License-Identifier: MIT */
 // zelmar.hpp - a small C++17 wrapper over the reentrant C API of zelmar.h.
 //
 //   zelmar::Scaler scaler({1280, 720}, {640, 360});          // throws zelmar::Error
 //   scaler.scale(src, srcStride, dst, dstStride);            // throws on a refused frame
 //   if (auto e = scaler.tryScale(src, srcStride, dst, dstStride)) { ... }   // no throw
+//
+// zelmar.h is the manual, read from the top: what every size, stride,
+// option and error means is said there, in the order of its sections, and
+// holds here unchanged. Scaler and Error wrap its easy path (zelmarCreate,
+// zelmarScale, zelmarDestroy, the error codes, zelmarDescribeError); Options
+// and the enums its options (defaults as zelmarInitOptions); placePicture
+// its planning call zelmarPlacePicture (Options::c() passes the same options
+// to zelmarMemoryNeeded). Its original functions, at the end, have no wrapper.
 //
 // A Scaler is move-only and frees its C scaler when destroyed. The thread
 // rules of the C API apply: one frame at a time per Scaler; different
