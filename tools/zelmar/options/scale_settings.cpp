@@ -1,4 +1,4 @@
-#include "scale_settings.h"
+#include "options/scale_settings.h"
 
 #include <algorithm>
 #include <cmath>
