@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "zelmar/zelmar.h"
 #include "support/arithmetic_sweep.h"
 #include "support/weight_formulas.h"
 
@@ -32,8 +33,7 @@ namespace {
 EngineConfig configFor(int32_t dw, int32_t dh, int32_t sw, int32_t sh, FilterMode mode,
                        ArithmeticForms arithmetic = {}) {
   EngineConfig config;
-  config.width = dw;
-  config.height = dh;
+  config.picture = {0, 0, dw, dh};
   config.mode = mode;
   config.sourceWidth = sw;
   config.sourceHeight = sh;
@@ -277,28 +277,31 @@ TEST(EngineSetup, RefusesSourcesTheDriversCannotServe) {
 }
 
 TEST(EngineSetup, LetterboxHeights) {
+  // The first release's letterbox aspect: picture height / width relative
+  // to 4:3, anything outside (0, 1] counting as 1.
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case { double aspect; int32_t height; };
   const Case cases[] = {{0.5625, 360}, {0.75, 480}, {0.0, 480}, {-1.0, 480},
                         {1.5, 480},    {0.752, 480}, {nan, 480}};
   for (const Case& c : cases) {
-    EngineConfig config = configFor(640, 480, 320, 240, kFilterCubic);
-    config.letterbox = true;
-    config.aspect = c.aspect;
-    ResizeEngine e;
-    ASSERT_TRUE(setupEngine(e, config)) << "aspect " << c.aspect;
-    EXPECT_EQ(e.activeWidth, 640);
-    EXPECT_EQ(e.activeHeight, c.height) << "aspect " << c.aspect;
-    EXPECT_EQ(letterboxHeight(640, 480, c.aspect), c.height) << "aspect " << c.aspect;
-    EXPECT_TRUE(e.letterbox);
+    ZelmarOptions options;
+    zelmarInitOptions(&options);
+    options.letterbox = 1;
+    options.aspect = c.aspect;
+    ZelmarPicture p;
+    ASSERT_EQ(zelmarPlacePicture(640, 480, 320, 240, &options, &p), ZELMAR_OK) << "aspect " << c.aspect;
+    EXPECT_EQ(p.width, 640);
+    EXPECT_EQ(p.height, c.height) << "aspect " << c.aspect;
+    EXPECT_EQ(p.top, (480 - c.height) / 2) << "aspect " << c.aspect;
   }
   // A letterbox picture under 16 rows high is refused like any other.
-  EngineConfig config = configFor(640, 20, 320, 240, kFilterCubic);
-  config.letterbox = true;
-  config.aspect = 0.5625;
-  ResizeEngine e;
-  EXPECT_EQ(letterboxHeight(640, 20, 0.5625), 15);
-  EXPECT_FALSE(setupEngine(e, config));
+  ZelmarOptions options;
+  zelmarInitOptions(&options);
+  options.letterbox = 1;
+  options.aspect = 0.5625;
+  ZelmarPicture p;
+  EXPECT_EQ(zelmarPlacePicture(640, 20, 320, 240, &options, &p), ZELMAR_ERROR_DESTINATION_SIZE);
+  EXPECT_EQ(p.height, 15);
 }
 
 // Setting an engine up again replaces everything it held with what the new

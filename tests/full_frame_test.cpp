@@ -216,11 +216,12 @@ class EngineUnderTest {
                   const Mode& mode, const zelmar::PackedKernels* kernels)
       : sizes_(g) {
     zelmar::EngineConfig config;
-    config.width = g.width;
-    config.height = g.height;
-    config.pictureHeight = g.pictureHeight;
+    // The picture as placed for the engine: centred in the destination
+    // when there are bands.
+    const int32_t ah = g.activeHeight();
+    config.picture = {g.letterbox ? std::max(0, g.dstWidth - g.width) / 2 : 0,
+                      g.letterbox ? std::max(0, g.dstHeight - ah) / 2 : 0, g.width, ah};
     config.letterbox = g.letterbox;
-    config.aspect = g.aspect;
     config.mode = filterOf(filter).mode;
     config.fillColour = g.fillColour;
     config.sourceWidth = g.srcWidth;

@@ -83,8 +83,7 @@ TEST(RowGeometry, RingHorizontalRows) {
   };
   for (const Case& c : cases) {
     EngineConfig config;
-    config.width = c.dw;
-    config.height = 32;
+    config.picture = {0, 0, c.dw, 32};
     config.mode = c.mode;
     config.sourceWidth = c.sw;
     config.sourceHeight = 32;
@@ -182,8 +181,7 @@ TEST_P(RingWindowTest, WindowHoldsRowsAroundThePosition) {
   for (const PackedKernels* set : availablePackedKernels()) {
     for (const ArithmeticForms& a : test_support::everyArithmetic()) {
       EngineConfig config;
-      config.width = width;
-      config.height = c.dstH;
+      config.picture = {0, 0, width, c.dstH};
       config.mode = c.mode;
       config.sourceWidth = width;
       config.sourceHeight = c.srcH;

@@ -361,6 +361,31 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarMemoryNeeded(int32_t dstWidth, int32_t 
                                                       const ZelmarOptions *options,
                                                       uint64_t *bytes);
 
+/* Where a scaler puts the picture in its destination, and the smallest
+ * source its filter takes. */
+typedef struct ZelmarPicture {
+  int32_t left, top;        /* where the picture starts in the destination */
+  int32_t width, height;    /* the picture's size in pixels */
+  int32_t minSourceWidth;   /* the narrowest and lowest source the filter */
+  int32_t minSourceHeight;  /*   takes for a picture of this size */
+} ZelmarPicture;
+
+/*
+ * zelmarPlacePicture - where zelmarCreate would put the picture for these
+ * sizes and options (null for the defaults), without allocating: the
+ * destination's picture size and aspect options resolved into a rectangle.
+ * Returns what zelmarCreate would return short of memory and the memory
+ * limit. *picture is filled when the picture can be placed: on ZELMAR_OK,
+ * and also on ZELMAR_ERROR_DESTINATION_SIZE (the picture has a side outside
+ * 16 to 32767 pixels) and ZELMAR_ERROR_SOURCE_SIZE (the source is smaller
+ * than minSourceWidth x minSourceHeight or larger than 32767), so that a
+ * caller can name the limit broken; otherwise it is all zeros.
+ */
+ZELMAR_API ZelmarError ZELMAR_CALL zelmarPlacePicture(int32_t dstWidth, int32_t dstHeight,
+                                                      int32_t srcWidth, int32_t srcHeight,
+                                                      const ZelmarOptions *options,
+                                                      ZelmarPicture *picture);
+
 /*
  * zelmarScale - scale one frame.
  *

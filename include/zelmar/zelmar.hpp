@@ -95,6 +95,19 @@ class Error : public std::runtime_error {
   ZelmarError code_;
 };
 
+// Where a scaler of these sizes and options puts the picture (see
+// zelmarPlacePicture); code is what creating it would return.
+struct Placement {
+  ZelmarError code = ZELMAR_OK;
+  ZelmarPicture picture{};
+};
+inline Placement placePicture(Size destination, Size source, const Options& options = Options()) {
+  Placement p;
+  p.code = zelmarPlacePicture(destination.width, destination.height, source.width, source.height,
+                              &options.c(), &p.picture);
+  return p;
+}
+
 class Scaler {
  public:
   Scaler(Size destination, Size source, const Options& options = Options()) {

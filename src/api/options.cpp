@@ -1,9 +1,8 @@
 #include "api/options.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 
+#include "api/picture.h"
 #include "engine/frame.h"
 
 namespace zelmar {
@@ -63,48 +62,6 @@ ZelmarError checkValues(const ZelmarOptions& o) {
   return ZELMAR_OK;
 }
 
-// The largest picture of width / height ratio inside the destination.
-void pictureOfAspect(double ratio, int32_t dstWidth, int32_t dstHeight, int32_t& width,
-                     int32_t& height) {
-  if (double(dstWidth) >= dstHeight * ratio) {
-    height = dstHeight;
-    width = int32_t(std::min<long long>(std::llround(dstHeight * ratio), dstWidth));
-  } else {
-    width = dstWidth;
-    height = int32_t(std::min<long long>(std::llround(dstWidth / ratio), dstHeight));
-  }
-}
-
-// The picture's size in the engine's terms, or the problem with it.
-ZelmarError placePicture(const ZelmarOptions& o, int32_t dstWidth, int32_t dstHeight,
-                         EngineConfig& config) {
-  if (o.pictureWidth < 0 || o.pictureWidth > dstWidth) return ZELMAR_ERROR_PICTURE_SIZE;
-  config.letterbox = o.letterbox != 0;
-  config.height = dstHeight;
-  if (firstLayout(o)) {
-    // The first release filled only an even width unless told otherwise.
-    config.width = o.pictureWidth ? o.pictureWidth : dstWidth & ~1;
-    config.aspect = o.aspect;
-    return ZELMAR_OK;
-  }
-  if (o.pictureHeight < 0 || o.pictureHeight > dstHeight) return ZELMAR_ERROR_PICTURE_SIZE;
-  if (o.pictureAspect != 0) {
-    if (!(o.pictureAspect > 0 && std::isfinite(o.pictureAspect)) || o.pictureWidth ||
-        o.pictureHeight)
-      return ZELMAR_ERROR_PICTURE_SIZE;
-    pictureOfAspect(o.pictureAspect, dstWidth, dstHeight, config.width, config.pictureHeight);
-    config.letterbox = true;  // a picture of a shape is centred, with bands around it
-    // A side that rounds to nothing must not read as "the whole destination".
-    if (config.width < kMinActiveSize || config.pictureHeight < kMinActiveSize)
-      return ZELMAR_ERROR_DESTINATION_SIZE;
-    return ZELMAR_OK;
-  }
-  config.width = o.pictureWidth ? o.pictureWidth : dstWidth;
-  config.pictureHeight = o.pictureHeight;
-  config.aspect = o.aspect;  // the letterbox height when no picture height is given
-  return ZELMAR_OK;
-}
-
 }  // namespace
 
 void fillDefaultOptions(ZelmarOptions* options, std::size_t size) {
@@ -127,19 +84,27 @@ ZelmarError readOptions(const ZelmarOptions* options, int32_t dstWidth, int32_t 
     if (!knownLayout(size)) return ZELMAR_ERROR_OPTIONS;
     std::memcpy(&o, options, size);  // no byte past the caller's structure
   }
-  if (dstWidth < kMinActiveSize || dstHeight < kMinActiveSize || dstWidth > kMaxActiveSize ||
-      dstHeight > kMaxActiveSize)
-    return ZELMAR_ERROR_DESTINATION_SIZE;
+  // A destination out of range is refused first; its picture is still
+  // placed, for callers that ask where it would be.
+  const bool destinationRefused = dstWidth < kMinActiveSize || dstHeight < kMinActiveSize ||
+                                  dstWidth > kMaxActiveSize || dstHeight > kMaxActiveSize;
+  if (destinationRefused && (dstWidth < 1 || dstHeight < 1)) return ZELMAR_ERROR_DESTINATION_SIZE;
   if (firstLayout(o)) {
     // What the first release did, for the fields it did not have.
     o.geometry = ZELMAR_GEOMETRY_ENGINE;
     o.fourthByte = ZELMAR_FOURTH_BYTE_ENGINE;
   }
-  if (ZelmarError e = checkValues(o)) return e;
+  if (ZelmarError e = checkValues(o)) return destinationRefused ? ZELMAR_ERROR_DESTINATION_SIZE : e;
 
   EngineConfig& config = settings.engine;
-  if (ZelmarError e = placePicture(o, dstWidth, dstHeight, config)) return e;
   config.mode = FilterMode(o.filter);
+  PicturePlacement placement;
+  const ZelmarError placed = placePicture(o, firstLayout(o), dstWidth, dstHeight, placement);
+  settings.placed = placed == ZELMAR_OK || placed == ZELMAR_ERROR_DESTINATION_SIZE;
+  config.picture = placement.rect;
+  if (destinationRefused) return ZELMAR_ERROR_DESTINATION_SIZE;
+  if (placed) return placed;
+  config.letterbox = placement.bands;
   // The engine keeps red in byte 0; the first release took the colour so.
   config.fillColour = firstLayout(o) ? o.fillColour : swapRedBlue(o.fillColour & 0xFFFFFFu);
   config.sourceWidth = srcWidth;
@@ -150,10 +115,7 @@ ZelmarError readOptions(const ZelmarOptions* options, int32_t dstWidth, int32_t 
   settings.threads = o.threads;
   settings.memoryLimit = o.memoryLimit;  // 0, no limit, in the layouts before it
 
-  const int32_t height = config.pictureHeight ? config.pictureHeight
-                         : config.letterbox ? letterboxHeight(config.width, dstHeight, config.aspect)
-                                            : dstHeight;
-  switch (checkSizes(config.mode, config.width, height, srcWidth, srcHeight)) {
+  switch (checkSizes(config.mode, config.picture.width, config.picture.height, srcWidth, srcHeight)) {
     case SizeProblem::None: return ZELMAR_OK;
     case SizeProblem::SourceSize: return ZELMAR_ERROR_SOURCE_SIZE;
     default: return ZELMAR_ERROR_DESTINATION_SIZE;

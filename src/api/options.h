@@ -20,6 +20,10 @@ struct ScalerSettings {
   EngineConfig engine;
   int32_t threads = 0;
   uint64_t memoryLimit = 0;  // bytes; 0: none
+  // engine.picture holds where the picture goes: set when readOptions
+  // succeeds, and also when it refuses a picture or a source of the wrong
+  // size.
+  bool placed = false;
 };
 
 // Reads options (null: the defaults) for a scaler of these sizes. Only

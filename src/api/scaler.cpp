@@ -153,6 +153,22 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarMemoryNeeded(int32_t dstWidth, int32_t 
   return e;
 }
 
+ZELMAR_API ZelmarError ZELMAR_CALL zelmarPlacePicture(int32_t dstWidth, int32_t dstHeight,
+                                                      int32_t srcWidth, int32_t srcHeight,
+                                                      const ZelmarOptions* options,
+                                                      ZelmarPicture* picture) {
+  if (!picture) return ZELMAR_ERROR_NULL_ARGUMENT;
+  *picture = ZelmarPicture{};
+  zelmar::ScalerSettings settings;
+  const ZelmarError e =
+      zelmar::readOptions(options, dstWidth, dstHeight, srcWidth, srcHeight, settings);
+  if (!settings.placed) return e;
+  const zelmar::PictureRect& rect = settings.engine.picture;
+  const zelmar::SourceMinimum least = zelmar::minimumSource(settings.engine.mode);
+  *picture = {rect.left, rect.top, rect.width, rect.height, least.width, least.height};
+  return e;
+}
+
 ZELMAR_API ZelmarError ZELMAR_CALL zelmarScale(ZelmarScaler* scaler, const void* source,
                                                ptrdiff_t sourceStride, void* destination,
                                                ptrdiff_t destinationStride) {

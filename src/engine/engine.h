@@ -54,14 +54,15 @@ enum class FourthByteRule : uint8_t {
   Opaque,    // 0xFF
 };
 
+// Where the picture lies in the destination, in pixels.
+struct PictureRect {
+  int32_t left = 0, top = 0, width = 0, height = 0;
+};
+
 // What an engine is set up for.
 struct EngineConfig {
-  int32_t width = 0;   // the picture's width
-  int32_t height = 0;  // the destination's height; with the letterbox the
-                       // picture is as high as the aspect gives
-  int32_t pictureHeight = 0;  // when not 0, the picture's height, whatever the above
-  bool letterbox = false;
-  double aspect = 0.0;  // letterbox picture height / width relative to 4:3
+  PictureRect picture;
+  bool letterbox = false;  // the destination around the picture is filled
   FilterMode mode = kFilterCubic;
   uint32_t fillColour = 0;  // red in byte 0, green in byte 1, blue in byte 2
   int32_t sourceWidth = 0;
@@ -126,6 +127,7 @@ struct EnginePlan {
 struct ResizeEngine {
   int32_t activeWidth = 0;
   int32_t activeHeight = 0;
+  PictureRect picture;  // activeWidth x activeHeight at its left, top
   FilterMode filterMode = kFilterNearest;
   uint32_t fillColour = 0;  // red in byte 0, green in byte 1, blue in byte 2
   bool letterbox = false;
@@ -166,9 +168,12 @@ enum class SizeProblem {
 };
 SizeProblem checkSizes(FilterMode mode, int32_t activeWidth, int32_t activeHeight,
                        int32_t srcWidth, int32_t srcHeight);
-// Active height of the letterbox layout for a destination and an aspect
-// (picture height / width, 0 < aspect <= 1; anything else counts as 1).
-int32_t letterboxHeight(int32_t width, int32_t height, double aspect);
+// The narrowest and lowest source a filter serves; every source up to
+// kMaxSourceSize at least this large fits a picture of the active limits.
+struct SourceMinimum {
+  int32_t width = 1, height = 1;
+};
+SourceMinimum minimumSource(FilterMode mode);
 
 // Sets the engine up afresh for config, releasing what it held. False when
 // the sizes are refused or an allocation fails; the engine then holds

@@ -16,17 +16,14 @@ struct Borders {
   int32_t left = 0, right = 0, top = 0, bottom = 0;
 };
 
-// The picture is centred; an odd border gives its extra pixel or row to the
-// right or the bottom.
+// The bands around the picture, which setup has placed.
 Borders letterboxBorders(const ResizeEngine& engine, const DestinationView& destination) {
   Borders b;
   if (!engine.letterbox) return b;
-  const int32_t padWidth = destination.width > engine.activeWidth ? destination.width - engine.activeWidth : 0;
-  const int32_t padHeight = destination.height > engine.activeHeight ? destination.height - engine.activeHeight : 0;
-  b.left = padWidth / 2;
-  b.right = padWidth - b.left;
-  b.top = padHeight / 2;
-  b.bottom = padHeight - b.top;
+  b.left = engine.picture.left;
+  b.right = destination.width - engine.picture.left - engine.activeWidth;
+  b.top = engine.picture.top;
+  b.bottom = destination.height - engine.picture.top - engine.activeHeight;
   return b;
 }
 

@@ -1,10 +1,8 @@
 // Engine setup: everything a frame needs is chosen, allocated and computed
 // here, so the frame path only runs kernels.
-#include <cmath>
 #include <cstdint>
 #include <new>
 
-#include "engine/double_rounding.h"
 #include "engine/engine.h"
 #include "engine/row_geometry.h"
 #include "engine/weight_tables.h"
@@ -15,22 +13,12 @@ namespace zelmar {
 namespace {
 
 // Whether the drivers can serve a source of this size in this mode: every
-// position must fit in 16.16, and the kernels that do not shrink read a
-// fixed number of pixels or rows from each edge without bounds tests.
-bool sourceFits(FilterMode mode, int32_t srcW, int32_t srcH, int32_t activeW, int32_t activeH) {
-  if (srcW < 1 || srcH < 1 || srcW > kMaxSourceSize || srcH > kMaxSourceSize) return false;
-  const bool shrinksH = srcW > activeW;
-  const bool shrinksV = srcH > activeH;
-  switch (mode) {
-    case kFilterFixedCubic:
-      return srcW >= 3;  // cubicRow's left range reads pixels 0, 1 and 2
-    case kFilterLinear:
-      return shrinksV || srcH >= 2;  // the ring starts with rows 0 and 1
-    case kFilterCubic:
-      return (shrinksH || srcW >= 3) && (shrinksV || srcH >= 3);  // rows 0 to 2
-    default:
-      return true;
-  }
+// position must fit in 16.16, and the kernels read a fixed number of pixels
+// or rows from each edge without bounds tests.
+bool sourceFits(FilterMode mode, int32_t srcW, int32_t srcH) {
+  if (srcW > kMaxSourceSize || srcH > kMaxSourceSize) return false;
+  const SourceMinimum least = minimumSource(mode);
+  return srcW >= least.width && srcH >= least.height;
 }
 
 // Taps of one direction of the linear and cubic filters: a fixed count
@@ -155,10 +143,9 @@ bool prepareEngine(ResizeEngine& engine) {
 // The engine's fields for config, before anything is allocated.
 void configure(ResizeEngine& engine, const EngineConfig& config) {
   engine = ResizeEngine{};
-  engine.activeWidth = config.width;
-  engine.activeHeight = config.pictureHeight ? config.pictureHeight
-                         : config.letterbox ? letterboxHeight(config.width, config.height, config.aspect)
-                                            : config.height;
+  engine.picture = config.picture;
+  engine.activeWidth = config.picture.width;
+  engine.activeHeight = config.picture.height;
   engine.filterMode = config.mode;
   engine.fillColour = config.fillColour;
   engine.letterbox = config.letterbox;
@@ -186,21 +173,24 @@ bool sizesServed(const ResizeEngine& engine) {
 
 }  // namespace
 
-// The picture keeps the aspect e of a frame as wide as the destination.
-int32_t letterboxHeight(int32_t width, int32_t height, double aspect) {
-  const DoubleRounding rounding;
-  const double e = (aspect > 0 && aspect <= 1) ? aspect : 1.0;  // NaN counts as 1
-  double h = std::trunc((width * e) / ((double(width) / height) * 0.75));
-  if (!(h <= height)) h = height;  // also when the quotient is not a number
-  if (h < 0) h = 0;
-  return int32_t(h);
+SourceMinimum minimumSource(FilterMode mode) {
+  // The active size is at least kMinActiveSize, so a source narrower than
+  // these is never shrunk: the fixed cubic's rows read pixels 0 to 2 from
+  // the left edge, and the ring starts with rows 0 and 1 (linear) or 0 to 2
+  // (cubic), pixels 0 to 2 alike.
+  switch (mode) {
+    case kFilterFixedCubic: return {3, 1};
+    case kFilterLinear: return {1, 2};
+    case kFilterCubic: return {3, 3};
+    default: return {1, 1};
+  }
 }
 
 SizeProblem checkSizes(FilterMode mode, int32_t activeWidth, int32_t activeHeight,
                        int32_t srcWidth, int32_t srcHeight) {
   if (activeWidth < kMinActiveSize || activeHeight < kMinActiveSize) return SizeProblem::ActiveTooSmall;
   if (activeWidth > kMaxActiveSize || activeHeight > kMaxActiveSize) return SizeProblem::ActiveTooLarge;
-  if (!sourceFits(mode, srcWidth, srcHeight, activeWidth, activeHeight)) return SizeProblem::SourceSize;
+  if (srcWidth < 1 || srcHeight < 1 || !sourceFits(mode, srcWidth, srcHeight)) return SizeProblem::SourceSize;
   return SizeProblem::None;
 }
 
