@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "codecs.h"
 #include "errors.h"
-#include "picture.h"
+#include "formats/codecs.h"
+#include "picture/picture.h"
 #include "zelmar/zelmar.h"
 
 namespace {

@@ -38,7 +38,7 @@
 #include <string>
 #include <vector>
 
-#include "picture_file.h"
+#include "formats/picture_file.h"
 #include "zelmar/zelmar.h"
 #include "file_bytes.h"
 

@@ -12,9 +12,9 @@
 #include <new>
 #include <string>
 
-#include "codecs.h"
 #include "errors.h"
-#include "picture_file.h"
+#include "formats/codecs.h"
+#include "formats/picture_file.h"
 
 namespace {
 size_t largestAllowed = 0;  // 0: no limit

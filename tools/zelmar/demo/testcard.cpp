@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "errors.h"
-#include "picture_file.h"
+#include "formats/picture_file.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "output_file.h"
-#include "picture.h"
+#include "formats/output_file.h"
+#include "picture/picture.h"
 
 namespace zelmar::cli {
 

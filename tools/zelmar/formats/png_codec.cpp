@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "codecs.h"
 #include "errors.h"
+#include "formats/codecs.h"
 
 namespace zelmar::cli {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "picture.h"
+#include "picture/picture.h"
 
 namespace zelmar::cli {
 

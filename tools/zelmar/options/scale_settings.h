@@ -7,7 +7,7 @@
 
 #include <zelmar/zelmar.hpp>
 
-#include "args.h"
+#include "options/args.h"
 
 namespace zelmar::cli {
 

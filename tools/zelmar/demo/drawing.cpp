@@ -1,4 +1,4 @@
-#include "drawing.h"
+#include "demo/drawing.h"
 
 #include <cstdlib>
 #include <stdexcept>

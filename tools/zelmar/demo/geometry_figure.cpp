@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include "drawing.h"
+#include "demo/drawing.h"
 #include "errors.h"
-#include "picture_file.h"
+#include "formats/picture_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "picture_file.h"
+#include "formats/picture_file.h"
 
 #include <sys/stat.h>
 
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "codecs.h"
 #include "errors.h"
+#include "formats/codecs.h"
 
 namespace zelmar::cli {
 

@@ -1,10 +1,10 @@
-#include "size_request.h"
+#include "options/size_request.h"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "errors.h"
-#include "picture.h"
+#include "picture/picture.h"
 
 namespace zelmar::cli {
 

@@ -1,4 +1,4 @@
-#include "args.h"
+#include "options/args.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 #include <zelmar/zelmar.h>
 
 #include "errors.h"
-#include "picture.h"
+#include "picture/picture.h"
 
 namespace zelmar::cli {
 

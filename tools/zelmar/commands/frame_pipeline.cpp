@@ -1,4 +1,4 @@
-#include "frame_pipeline.h"
+#include "commands/frame_pipeline.h"
 
 #include <fcntl.h>
 #include <poll.h>

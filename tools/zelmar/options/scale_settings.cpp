@@ -1,7 +1,6 @@
-#include "scale_settings.h"
+#include "options/scale_settings.h"
 
 #include <algorithm>
-#include <cmath>
 #include <thread>
 
 #include "errors.h"
@@ -61,21 +60,6 @@ int32_t threadsFor(Size destination, Size source, const ScaleSettings& settings,
 
 namespace {
 
-// Only for messages: the library places the picture itself. This is its
-// rule (full height when the destination is at least as wide as the aspect,
-// else full width, the other side rounded to nearest), so that a refused
-// picture can be named by its size.
-Size pictureSizeFor(Size destination, const ScaleSettings& settings) {
-  if (!settings.letterbox) return destination;
-  const double ratio = settings.aspect;
-  if (double(destination.width) >= destination.height * ratio)
-    return {
-        int32_t(std::min<long long>(std::llround(destination.height * ratio), destination.width)),
-        destination.height};
-  return {destination.width, int32_t(std::min<long long>(std::llround(destination.width / ratio),
-                                                         destination.height))};
-}
-
 zelmar::Options optionsFor(const ScaleSettings& settings, int32_t threads) {
   zelmar::Options options;
   options.filter(static_cast<zelmar::Filter>(settings.filter))
@@ -86,36 +70,11 @@ zelmar::Options optionsFor(const ScaleSettings& settings, int32_t threads) {
   return options;
 }
 
-bool accepted(Size destination, Size source, const zelmar::Options& options) {
-  try {
-    zelmar::Scaler({destination.width, destination.height}, {source.width, source.height},
-                   options);
-    return true;
-  } catch (const zelmar::Error&) {
-    return false;
-  }
-}
-
-// The smallest source side the library takes in one direction, with the
-// other side as large as the destination's (a direction that is not shrunk
-// never limits a source that large). 0 when that direction is not at fault.
-int32_t smallestSide(Size destination, Size source, const zelmar::Options& options, bool width) {
-  auto with = [&](int32_t side) {
-    return width ? Size{side, destination.height} : Size{destination.width, side};
-  };
-  const int32_t given = width ? source.width : source.height;
-  if (accepted(destination, with(given), options)) return 0;
-  for (int32_t side = given + 1; side <= 64; ++side)
-    if (accepted(destination, with(side), options)) return side;
-  return 0;
-}
-
 // "the cubic filter needs a source at least 3 pixels wide; this one is 2",
-// found by asking the library, so that it stays true to its limits.
-std::string sourceLimit(Size destination, Size source, const ScaleSettings& settings) {
-  const zelmar::Options options = optionsFor(settings, 1);
-  const int32_t width = smallestSide(destination, source, options, true);
-  const int32_t height = smallestSide(destination, source, options, false);
+// from the smallest source the library says its filter takes for the picture.
+std::string sourceLimit(Size source, const ZelmarPicture& picture, const ScaleSettings& settings) {
+  const int32_t width = source.width < picture.minSourceWidth ? picture.minSourceWidth : 0;
+  const int32_t height = source.height < picture.minSourceHeight ? picture.minSourceHeight : 0;
   const std::string filter = std::string("the ") + filterName(settings.filter) + " filter";
   if (width && height)
     return filter + " needs a source at least " + std::to_string(width) + " pixels wide and " +
@@ -127,6 +86,27 @@ std::string sourceLimit(Size destination, Size source, const ScaleSettings& sett
     return filter + " needs a source at least " + std::to_string(height) +
            " pixels high; this one is " + std::to_string(source.height);
   return "the library refuses this source size with " + filter;
+}
+
+// The refusal of sizes the library will not scale between, naming the limit
+// broken with the facts the library gives about where the picture would go.
+Refusal sizeRefusal(Size destination, Size source, const ScaleSettings& settings,
+                    const ScalerNames& names, const zelmar::Error& error) {
+  const zelmar::Placement placement = zelmar::placePicture(
+      {destination.width, destination.height}, {source.width, source.height},
+      optionsFor(settings, 1));
+  const ZelmarPicture& picture = placement.picture;
+  if (error.code() == ZELMAR_ERROR_SOURCE_SIZE)
+    return Refusal(names.source + " to " + sizeText(destination) + ": " +
+                   sourceLimit(source, picture, settings));
+  // A placed picture has at least one side of the destination's; all zeros
+  // means the library could not place it.
+  const bool placed = picture.width > 0 || picture.height > 0;
+  if (settings.letterbox && placed)
+    return Refusal(names.destination + " with --letterbox " + settings.aspectText +
+                   ": the picture would be " + sizeText({picture.width, picture.height}) + "; " +
+                   error.what());
+  return Refusal(names.destination + ": " + error.what());
 }
 
 }  // namespace
@@ -145,15 +125,9 @@ zelmar::Scaler makeScaler(Size destination, Size source, const ScaleSettings& se
   } catch (const zelmar::Error& e) {
     switch (e.code()) {
       case ZELMAR_ERROR_SOURCE_SIZE:
-        throw Refusal(names.source + " to " + sizeText(destination) + ": " +
-                      sourceLimit(destination, source, settings));
       case ZELMAR_ERROR_DESTINATION_SIZE:
       case ZELMAR_ERROR_PICTURE_SIZE:
-        if (settings.letterbox)
-          throw Refusal(names.destination + " with --letterbox " + settings.aspectText +
-                        ": the picture would be " +
-                        sizeText(pictureSizeFor(destination, settings)) + "; " + e.what());
-        throw Refusal(names.destination + ": " + e.what());
+        throw sizeRefusal(destination, source, settings, names, e);
       case ZELMAR_ERROR_OUT_OF_MEMORY:
         throw Failure(names.source + " to " + sizeText(destination) +
                       ": out of memory preparing the scaler");

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "picture.h"
+#include "picture/picture.h"
 
 namespace zelmar::cli {
 

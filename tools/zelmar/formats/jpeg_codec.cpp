@@ -22,8 +22,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "codecs.h"
 #include "errors.h"
+#include "formats/codecs.h"
 
 #ifndef JCS_EXTENSIONS
 #error "the zelmar command needs libjpeg-turbo (JCS_EXT_BGRX)"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "picture.h"
+#include "picture/picture.h"
 
 namespace zelmar::cli {
 

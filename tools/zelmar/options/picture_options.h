@@ -9,9 +9,9 @@
 
 #include <zelmar/zelmar.hpp>
 
-#include "args.h"
-#include "picture.h"
-#include "picture_file.h"
+#include "formats/picture_file.h"
+#include "options/args.h"
+#include "picture/picture.h"
 
 namespace zelmar::cli {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <new>
 
-#include "codecs.h"
 #include "errors.h"
+#include "formats/codecs.h"
 
 namespace zelmar::cli {
 

@@ -1,4 +1,4 @@
-#include "picture_options.h"
+#include "options/picture_options.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "errors.h"
-#include "exif_orientation.h"
-#include "picture_transforms.h"
+#include "picture/exif_orientation.h"
+#include "picture/picture_transforms.h"
 
 namespace zelmar::cli {
 

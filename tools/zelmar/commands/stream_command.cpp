@@ -8,13 +8,13 @@
 #include <cstring>
 #include <new>
 
-#include "args.h"
-#include "commands.h"
+#include "commands/commands.h"
+#include "commands/frame_pipeline.h"
 #include "errors.h"
-#include "frame_pipeline.h"
-#include "picture.h"
-#include "scale_settings.h"
-#include "size_request.h"
+#include "options/args.h"
+#include "options/scale_settings.h"
+#include "options/size_request.h"
+#include "picture/picture.h"
 
 namespace zelmar::cli {
 

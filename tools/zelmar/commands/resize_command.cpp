@@ -11,13 +11,13 @@
 #include <optional>
 #include <thread>
 
-#include "args.h"
-#include "commands.h"
+#include "commands/commands.h"
 #include "errors.h"
-#include "picture_file.h"
-#include "picture_options.h"
-#include "scale_settings.h"
-#include "size_request.h"
+#include "formats/picture_file.h"
+#include "options/args.h"
+#include "options/picture_options.h"
+#include "options/scale_settings.h"
+#include "options/size_request.h"
 
 namespace zelmar::cli {
 

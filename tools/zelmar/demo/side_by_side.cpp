@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "drawing.h"
+#include "demo/drawing.h"
 #include "errors.h"
-#include "picture_file.h"
+#include "formats/picture_file.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // EXIF is a TIFF structure: a byte-order mark, the offset of the first
 // directory, and in it 12-byte entries of tag, type, count and value. The
 // orientation is a SHORT in the first directory, its value in the entry.
-#include "exif_orientation.h"
+#include "picture/exif_orientation.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "picture_transforms.h"
+#include "picture/picture_transforms.h"
 
 #include <algorithm>
 

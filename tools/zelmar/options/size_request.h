@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "args.h"
+#include "options/args.h"
 
 namespace zelmar::cli {
 
