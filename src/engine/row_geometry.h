@@ -12,7 +12,8 @@ namespace zelmar {
 
 // Start fraction (0 to 0x8000) of a 16.16 step.
 int32_t startPhase(int32_t step);
-// 16.16 step of the ring driver (linear and cubic filters): the plain ratio.
+// 16.16 step of the separable filters (but the engine geometry's fixed
+// cubic) and of the centred geometry: the plain ratio.
 inline int32_t ringStep(int32_t src, int32_t active) {
   return int32_t(int64_t(src) * 65536 / active);
 }

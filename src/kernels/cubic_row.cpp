@@ -1,6 +1,7 @@
-// Fixed 4-tap cubic along a row: the edge ranges (the truncating scalar
-// combination, run through the packed kernels in the packed form), the
-// scalar middle range and the portable packed middle range.
+// Fixed 4-tap cubic along a row: its passes (packed, scalar and wide) over
+// the edge ranges (the truncating scalar combination, run through the
+// packed kernels in the packed form), the scalar middle range and the
+// packed middle range, and the portable packed kernels.
 #include <algorithm>
 #include <type_traits>
 #include <utility>

@@ -1,5 +1,6 @@
-// N-tap widened kernel along a row: the edge ranges, the scalar middle range
-// and the portable packed middle range.
+// N-tap widened kernel along a row: its passes (packed and scalar) over the
+// edge ranges, the middle range (the exact 2:1 kernel of a half size where
+// setup gave one) and the portable packed kernel.
 #include <algorithm>
 #include <cstring>
 
@@ -65,12 +66,6 @@ bool packedEdgeRange(uint32_t* dst, const uint32_t* src, int32_t count, int32_t 
 }
 
 }  // namespace
-
-// The portable and SSE2 row filters read the packed tables' own layout.
-int32_t rowWeightWordsPortable(int32_t taps) { return taps; }
-void layoutRowPhasePortable(int32_t* out, const int32_t* packedPhase, int32_t taps) {
-  std::memcpy(out, packedPhase, std::size_t(taps) * sizeof(int32_t));
-}
 
 void tapRowPortable(uint32_t* dst, const uint32_t* src, int32_t count, const RowSample* samples,
                     const int32_t* table, int32_t taps) {

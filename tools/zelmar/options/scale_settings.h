@@ -25,6 +25,20 @@ struct ScaleSettings {
   bool threadsGiven = false;  // --threads was given: use exactly that many
 };
 
+// The help lines of --filter, --geometry, --letterbox and --fill, as every
+// command that takes them shows them: a string literal, so that a command's
+// help text stays one literal.
+#define ZELMAR_SCALE_OPTIONS_HELP \
+  "  --filter NAME        nearest, bilinear, fixed-cubic, linear or cubic\n" \
+  "                       (default cubic)\n" \
+  "  --geometry NAME      centred (default): output pixel centres line up\n" \
+  "                       with the input's, so the same size gives the\n" \
+  "                       picture back; engine: as the library's original\n" \
+  "                       functions, shifted by up to half a pixel\n" \
+  "  --letterbox ASPECT   keep the picture at ASPECT (W:H such as 16:9, or a\n" \
+  "                       ratio such as 1.85), centred, with bands around it\n" \
+  "  --fill RRGGBB        colour of the bands, in hex (default 000000)\n"
+
 // The option specs of the settings, to add to a command's own.
 std::vector<OptionSpec> scaleOptionSpecs();
 ScaleSettings scaleSettingsFrom(const ParsedArgs& args);  // throws UsageError

@@ -154,14 +154,4 @@ const PackedKernels& bestPackedKernels() {
   return *best;
 }
 
-int32_t rowWeightTableWords(const PackedKernels& packed, int32_t taps) {
-  return 256 * packed.rowWeightWords(taps);
-}
-
-void layoutRowWeights(int32_t* out, const int32_t* packedTable, int32_t taps,
-                      const PackedKernels& packed) {
-  const int32_t words = packed.rowWeightWords(taps);
-  for (int32_t p = 0; p < 256; ++p) packed.layoutRowPhase(out + p * words, packedTable + p * taps, taps);
-}
-
 }  // namespace zelmar
