@@ -11,10 +11,10 @@
 // not crash", each input checks:
 //   - a refused create leaves *scaler null and returns the code of the one
 //     thing that was wrong (a destination outside the limits before any
-//     picture option); a create inside the documented limits succeeds, with
-//     the picture the options describe (a width and height, a ratio, or the
-//     old aspect) in the geometry and fourth byte they ask for (the first
-//     layout: the engine's, and an even width by default);
+//     picture option); a create inside the documented limits succeeds, and
+//     its frames write the picture the options describe (a width and height,
+//     a ratio, or the old aspect) where they place it, whole (the first
+//     layout: an even width by default);
 //   - a refused frame returns the code of its one defect and changes no byte;
 //   - bytes outside the written rectangle survive (row padding, and the
 //     columns right of and rows below a smaller picture when the letterbox
@@ -24,10 +24,10 @@
 //     source stays opaque when the fourth byte is filtered (but where the
 //     cubic truncates its sums); the colour bytes do not depend on the
 //     fourth-byte choice;
-//   - every arithmetic form (the public option) is reached; the output does
-//     not depend on what the destination held before, nor on the packed
-//     kernel set (every available set, forced through createScaler, gives
-//     the bytes of the fastest), nor on the number of threads;
+//   - the output does not depend on what the destination held before, nor
+//     on the packed kernel set (every available set, forced through
+//     createScaler, gives the bytes of the default one), nor on the number
+//     of threads;
 //   - forms that differ only in the bilinear copy give the same bytes for
 //     every other filter, and the nearest filter gives the same bytes in
 //     every form;
@@ -69,7 +69,7 @@
 #include <vector>
 
 #include "api/scaler.h"
-#include "kernels/kernels.h"
+#include "kernels/packed_kernels.h"
 #include "zelmar/zelmar.h"
 
 namespace {
@@ -322,21 +322,6 @@ int32_t arithmeticOfByte(uint8_t b) {
   return (b & 4) ? ZELMAR_ARITHMETIC_SCALAR : ZELMAR_ARITHMETIC_SCALAR_INTEGER;
 }
 
-// The forms a scaler must compute in for a valid arithmetic option.
-bool formsMatch(const zelmar::ArithmeticForms& a, int32_t option) {
-  using zelmar::BlendForm;
-  using zelmar::FilterForm;
-  switch (option) {
-    case ZELMAR_ARITHMETIC_PACKED:
-      return a.filters == FilterForm::Packed && a.blends == BlendForm::Packed;
-    case ZELMAR_ARITHMETIC_SCALAR:
-      return a.filters == FilterForm::Scalar && a.blends == BlendForm::ScalarFloat;
-    case ZELMAR_ARITHMETIC_SCALAR_INTEGER:
-      return a.filters == FilterForm::Scalar && a.blends == BlendForm::ScalarInteger;
-  }
-  return false;
-}
-
 // The forms that must give the same bytes as option for filter (-1 for
 // none): the two scalar forms differ only in the bilinear copy, and the
 // nearest filter copies pixels in every form (the forms are 0 to 2).
@@ -348,22 +333,32 @@ std::array<int32_t, 2> formsAgreeingWith(int32_t option, int32_t filter) {
   return {-1, -1};
 }
 
-// Taps x pixels of one frame in both passes: every source row the ring (or
-// the fixed cubic's four rows) takes is filtered across the picture, and
+// Taps in one direction, at least as many as the filter takes: 2 or 4
+// where it does not shrink, about 2 or 4 for every source pixel or row
+// under a destination one where it does (the widened tent and cubic).
+int64_t tapsOf(int32_t filter, int64_t src, int64_t dst) {
+  const int64_t base = filter == ZELMAR_FILTER_LINEAR ? 2 : 4;
+  if (filter == ZELMAR_FILTER_FIXED_CUBIC || src <= dst) return base;
+  return base * ((src + dst - 1) / dst + 1);
+}
+
+// Taps x pixels of one frame of a w x h picture in both passes: every
+// source row the vertical taps take is filtered across the picture, and
 // every picture pixel sums its vertical taps; a stretch copy reads a few
 // pixels for each it writes.
-int64_t frameWork(const zelmar::ResizeEngine& e) {
-  const int64_t w = e.activeWidth, h = e.activeHeight, sh = e.sourceHeight;
-  switch (e.filterMode) {
-    case zelmar::kFilterLinear:
-    case zelmar::kFilterCubic:
-      return std::min<int64_t>(sh + e.vTapCount, h * e.vTapCount) * w * e.hTapCount +
-             h * w * e.vTapCount;
-    case zelmar::kFilterFixedCubic:
-      return (std::min<int64_t>(sh + 3, 4 * h) + h) * w * 4;
-    default:
-      return h * w * 4;
-  }
+int64_t frameWork(int32_t filter, int64_t w, int64_t h, int64_t sw, int64_t sh) {
+  if (filter == ZELMAR_FILTER_NEAREST || filter == ZELMAR_FILTER_BILINEAR) return h * w * 4;
+  const int64_t across = tapsOf(filter, sw, w), down = tapsOf(filter, sh, h);
+  return std::min<int64_t>(sh + down, h * down) * w * across + h * w * down;
+}
+
+// The letterbox height of the first release's aspect: width x aspect / 0.75
+// rows at the shape of width x height, truncated, at most height; an
+// aspect outside (0, 1], NaN included, counts as 1.
+int64_t oldAspectHeight(int64_t width, int64_t height, double aspect) {
+  const double e = (aspect > 0 && aspect <= 1) ? aspect : 1.0;
+  const double rows = std::trunc((double(width) * e) / ((double(width) / double(height)) * 0.75));
+  return rows <= double(height) ? int64_t(rows) : height;
 }
 
 // The picture that valid options describe for a destination inside the
@@ -706,24 +701,15 @@ void runOne(FuzzedDataProvider& in) {
     ~Destroy() { zelmarDestroy(s); }
   } destroyAtEnd{scaler};
 
-  const zelmar::ResizeEngine& engine = scaler->engine;
-  CHECK(engine.activeWidth == picture.width, engine.activeWidth, picture.width);
-  if (heightKnown) CHECK(engine.activeHeight == picture.height, engine.activeHeight, picture.height);
-  CHECK(sizeInRange(engine.activeHeight, 16, dh), engine.activeHeight, dh);
-  CHECK(engine.letterbox == picture.letterbox, engine.letterbox);
-  CHECK(formsMatch(engine.kernels.arithmetic, options.arithmetic), options.arithmetic);
-  CHECK(engine.geometry == (geometry == ZELMAR_GEOMETRY_ENGINE ? zelmar::SamplingGeometry::Engine
-                                                               : zelmar::SamplingGeometry::Centred),
-        geometry);
-  CHECK(engine.opaque == (fourthByte == ZELMAR_FOURTH_BYTE_OPAQUE), fourthByte);
-  CHECK(engine.kernels.arithmetic.fourthByteFiltered == (fourthByte == ZELMAR_FOURTH_BYTE_CHANNEL),
-        fourthByte);
-
-  // Bands as the limit allows, never more than the threads asked for.
-  CHECK(scaler->bands >= 1 && scaler->bands <= std::max(1, options.threads), scaler->bands);
+  // The picture a frame must write: its size as the options give it, which
+  // the frames below check by where they write and what they leave.
+  const int64_t pictureWidth = picture.width;
+  const int64_t pictureHeight =
+      heightKnown ? picture.height : oldAspectHeight(picture.width, dh, options.aspect);
+  CHECK(sizeInRange(pictureHeight, 16, dh), long(pictureHeight), dh);
 
   if (int64_t(sw) * sh > kMaxRunPixels || int64_t(dw) * dh > kMaxRunPixels) return;
-  if (frameWork(engine) > kMaxFrameWork) return;
+  if (frameWork(options.filter, pictureWidth, pictureHeight, sw, sh) > kMaxFrameWork) return;
 
   const Layout src = pickLayout(in, sw, sh);
   const Layout dst = pickLayout(in, dw, dh);
@@ -810,8 +796,8 @@ void runOne(FuzzedDataProvider& in) {
   // With the letterbox the whole destination is written; otherwise the
   // picture at the top left, and nothing right of or below it.
   Written w;
-  w.columns = picture.letterbox ? dw : engine.activeWidth;
-  w.rows = picture.letterbox ? dh : engine.activeHeight;
+  w.columns = picture.letterbox ? dw : int32_t(pictureWidth);
+  w.rows = picture.letterbox ? dh : int32_t(pictureHeight);
 
   const uint32_t firstSeed = seed * 2654435761u + 1;
   CHECK(scaleInto(firstSeed) == ZELMAR_OK);
@@ -820,8 +806,9 @@ void runOne(FuzzedDataProvider& in) {
   const std::vector<uint8_t> reference = writtenBytes(dst, w, dstBuf.first());
 
   if (picture.letterbox) {
-    const long bad = firstWrongBorderPixel(reference, dw, dh, engine.activeWidth, engine.activeHeight,
-                                           borderPixel(options.fillColour, firstLayout, fourthByte));
+    const long bad =
+        firstWrongBorderPixel(reference, dw, dh, int32_t(pictureWidth), int32_t(pictureHeight),
+                              borderPixel(options.fillColour, firstLayout, fourthByte));
     if (bad >= 0) fail("letterbox border pixel", bad % dw, bad / dw);
   }
   // A filtered fourth byte of 0xFF stays 0xFF wherever the sums are rounded
@@ -835,8 +822,8 @@ void runOne(FuzzedDataProvider& in) {
   // included, can come out a level or two lower, as white does
   // (tests/fuzz_regressions_test.cpp, WidestSourceShrunk...).
   const bool widened = options.filter == ZELMAR_FILTER_LINEAR || options.filter == ZELMAR_FILTER_CUBIC;
-  const bool weightsSumToOne = !widened || (int64_t(sw) <= 256 * int64_t(engine.activeWidth) &&
-                                            int64_t(sh) <= 256 * int64_t(engine.activeHeight));
+  const bool weightsSumToOne = !widened || (int64_t(sw) <= 256 * pictureWidth &&
+                                            int64_t(sh) <= 256 * pictureHeight);
   const bool opaqueKept = opaqueSource && fourthByte == ZELMAR_FOURTH_BYTE_CHANNEL && weightsSumToOne &&
                           (cubicRounded || options.filter == ZELMAR_FILTER_NEAREST ||
                            options.filter == ZELMAR_FILTER_BILINEAR ||
@@ -872,7 +859,6 @@ void runOne(FuzzedDataProvider& in) {
   // with the same options.
   uint32_t fillSeed = ~seed;
   if (!sameAsReference(scaler, fillSeed++)) fail("a second frame differs from the first");
-  CHECK(engine.kernels.packed == &zelmar::bestPackedKernels());
   const std::vector<const zelmar::PackedKernels*> sets = zelmar::availablePackedKernels();
   CHECK(!sets.empty() && sets.front() == &zelmar::portablePackedKernels());
   // The sets' row plans differ in size: a scaler of another set gets the
@@ -883,7 +869,6 @@ void runOne(FuzzedDataProvider& in) {
     ZelmarScaler* forced = nullptr;
     CHECK(zelmar::createScaler(dw, dh, sw, sh, limitField ? &forcedOptions : passed, set, &forced) ==
           ZELMAR_OK);
-    CHECK(forced->engine.kernels.packed == set);
     const bool same = sameAsReference(forced, fillSeed++);
     zelmarDestroy(forced);
     if (!same) {
@@ -967,7 +952,8 @@ void runOriginal(FuzzedDataProvider& in) {
   const ZelmarError created = zelmarCreate(dw, dh, sw, sh, passed, &scaler);
   const bool runnable = sw > 0 && sh > 0 && dw > 0 && dh > 0 && int64_t(sw) * sh <= kMaxRunPixels &&
                         int64_t(dw) * dh <= kMaxRunPixels &&
-                        (created != ZELMAR_OK || frameWork(scaler->engine) <= kMaxFrameWork);
+                        (created != ZELMAR_OK ||
+                         frameWork(ZELMAR_FILTER_CUBIC, dw & ~1, dh, sw, sh) <= kMaxFrameWork);
   zelmarStart(dw, dh, sw, sh);
   if (!runnable) {
     // Sizes no buffer here can hold, or frames of too much work: only a

@@ -158,7 +158,8 @@ TEST_F(FrontEnd, StopsAreHarmless) {
 
 // Sizes outside the limits are refused silently: the context is started but
 // every frame returns ZELMAR_RESIZE_NOT_READY and writes nothing, until a
-// start with sizes it serves.
+// start with sizes it serves. A refused start replaces a working one, whose
+// tables and rows it releases: nothing of it makes a frame afterwards.
 TEST_F(FrontEnd, RefusedSizesMakeEveryFrameNotReady) {
   struct Refused {
     const char* what;
@@ -182,7 +183,10 @@ TEST_F(FrontEnd, RefusedSizesMakeEveryFrameNotReady) {
   const Frame untouched = out;
   EXPECT_EQ(zelmarResize(source.origin(), out.origin()), ZELMAR_RESIZE_NOT_READY)
       << "never started";
+  Frame working(640, 480, 640, kFrameCanary);
   for (const Refused& r : refused) {
+    zelmarStart(400, 300, 640, 480);  // widened tables both ways
+    ASSERT_EQ(zelmarResize(source.origin(), working.origin()), ZELMAR_RESIZE_OK) << r.what;
     zelmarStart(r.dw, r.dh, r.sw, r.sh);
     for (int frame = 0; frame < 3; ++frame)
       EXPECT_EQ(zelmarResize(source.origin(), out.origin()), ZELMAR_RESIZE_NOT_READY) << r.what;

@@ -1,7 +1,7 @@
-// Whole frames through the engine and through the reentrant API, compared
-// pixel for pixel, canary border and row padding included, with the
-// independent per-pixel model in tests/model, in both geometries and with
-// every choice of fourth byte.
+// Whole frames through the reentrant API, compared pixel for pixel, canary
+// border and row padding included, with the independent per-pixel model in
+// tests/model, in both geometries, with every choice of fourth byte and
+// arithmetic, every packed kernel set, and bands on worker threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,39 +18,38 @@
 #include <vector>
 
 #include "api/scaler.h"
-#include "engine/engine.h"
-#include "engine/frame.h"
-#include "kernels/kernels.h"
+#include "kernels/packed_kernels.h"
 #include "model/reference_model.h"
 #include "support/arithmetic_sweep.h"
 #include "support/model_frames.h"
+#include "support/scaler_frames.h"
 #include "zelmar/zelmar.h"
 
 namespace {
 
+using zelmar::test_support::ArithmeticOption;
 using zelmar::test_support::Content;
 using zelmar::test_support::contentName;
 using zelmar::test_support::Frame;
 using zelmar::test_support::kFrameCanary;
 using zelmar::test_support::makeSource;
+using zelmar::test_support::OwnedScaler;
 using zelmar::test_support::RowLayout;
 using zelmar::test_support::sameFrame;
 
-// Each filter as the engine, the options and the model name it.
+// Each filter as the options and the model name it.
 struct FilterUnderTest {
   const char* name;
-  zelmar::FilterMode mode;
   int32_t option;  // a ZELMAR_FILTER_ value
   reference::Filter model;
 };
 
 constexpr FilterUnderTest kFilters[] = {
-    {"Nearest", zelmar::kFilterNearest, ZELMAR_FILTER_NEAREST, reference::Filter::Nearest},
-    {"Bilinear", zelmar::kFilterBilinear, ZELMAR_FILTER_BILINEAR, reference::Filter::Bilinear},
-    {"FixedCubic", zelmar::kFilterFixedCubic, ZELMAR_FILTER_FIXED_CUBIC,
-     reference::Filter::FixedCubic},
-    {"Linear", zelmar::kFilterLinear, ZELMAR_FILTER_LINEAR, reference::Filter::Linear},
-    {"Cubic", zelmar::kFilterCubic, ZELMAR_FILTER_CUBIC, reference::Filter::Cubic},
+    {"Nearest", ZELMAR_FILTER_NEAREST, reference::Filter::Nearest},
+    {"Bilinear", ZELMAR_FILTER_BILINEAR, reference::Filter::Bilinear},
+    {"FixedCubic", ZELMAR_FILTER_FIXED_CUBIC, reference::Filter::FixedCubic},
+    {"Linear", ZELMAR_FILTER_LINEAR, reference::Filter::Linear},
+    {"Cubic", ZELMAR_FILTER_CUBIC, reference::Filter::Cubic},
 };
 const FilterUnderTest& filterOf(reference::Filter model) {
   for (const FilterUnderTest& f : kFilters)
@@ -58,19 +57,13 @@ const FilterUnderTest& filterOf(reference::Filter model) {
   return kFilters[0];
 }
 
-// The engine's arithmetic forms in the model's terms.
-reference::Arithmetic modelArithmetic(const zelmar::ArithmeticForms& a) {
-  reference::Arithmetic m;
-  m.filters = a.filters == zelmar::FilterForm::Packed ? reference::FilterArithmetic::Packed
-                                                      : reference::FilterArithmetic::Scalar;
-  switch (a.blends) {
-    case zelmar::BlendForm::Packed: m.blends = reference::BlendArithmetic::Packed; break;
-    case zelmar::BlendForm::ScalarFloat: m.blends = reference::BlendArithmetic::ScalarFloat; break;
-    case zelmar::BlendForm::ScalarInteger:
-      m.blends = reference::BlendArithmetic::ScalarInteger;
-      break;
-  }
-  return m;
+// Every ZELMAR_ARITHMETIC_ value, and the one of a value.
+const std::vector<ArithmeticOption> kEveryArithmetic =
+    zelmar::test_support::everyArithmeticOption();
+const ArithmeticOption& arithmeticOf(int32_t value) {
+  for (const ArithmeticOption& a : kEveryArithmetic)
+    if (a.value == value) return a;
+  return kEveryArithmetic[0];
 }
 
 // Where the picture samples the source and what its fourth byte holds.
@@ -79,7 +72,7 @@ struct Mode {
   reference::FourthByte fourthByte = reference::FourthByte::Engine;
 };
 
-// What the original functions make, and the engine's defaults.
+// What the original functions make.
 constexpr Mode kEngineMode{};
 constexpr Mode kCentredChannel{reference::Geometry::Centred, reference::FourthByte::Channel};
 
@@ -108,17 +101,6 @@ std::string modeName(const Mode& m) {
 }
 void PrintTo(const Mode& m, std::ostream* os) { *os << modeName(m); }
 
-zelmar::SamplingGeometry engineGeometry(reference::Geometry g) {
-  return g == reference::Geometry::Centred ? zelmar::SamplingGeometry::Centred : zelmar::SamplingGeometry::Engine;
-}
-zelmar::FourthByteRule engineFourthByte(reference::FourthByte b) {
-  switch (b) {
-    case reference::FourthByte::Channel: return zelmar::FourthByteRule::Channel;
-    case reference::FourthByte::Opaque: return zelmar::FourthByteRule::Opaque;
-    case reference::FourthByte::Engine: break;
-  }
-  return zelmar::FourthByteRule::Engine;
-}
 int32_t geometryOption(reference::Geometry g) {
   return g == reference::Geometry::Centred ? ZELMAR_GEOMETRY_CENTRED : ZELMAR_GEOMETRY_ENGINE;
 }
@@ -131,16 +113,19 @@ int32_t fourthByteOption(reference::FourthByte b) {
   return ZELMAR_FOURTH_BYTE_ENGINE;
 }
 
-// The sizes of a frame through the engine.
+// The sizes of a frame: the picture is width pixels wide and, unless
+// pictureHeight says otherwise, height rows high or, letterboxed, the
+// first release's aspect of width x height; it lies in a destination of
+// its own size or larger, at the top left or, letterboxed, centred.
 struct Sizes {
   int32_t srcWidth = 0, srcHeight = 0;
-  int32_t width = 0, height = 0;  // given to setupEngine
-  int32_t pictureHeight = 0;      // given to setupEngine: when not 0, the picture's height
+  int32_t width = 0, height = 0;
+  int32_t pictureHeight = 0;  // when not 0, the picture's height
   bool letterbox = false;
   double aspect = 0.0;
   int32_t dstWidth = 0, dstHeight = 0;  // the destination, at least width x height
   int32_t srcPad = 0, dstPad = 0;       // pixels after each row
-  uint32_t fillColour = 0;              // red in byte 0, as the engine takes it
+  uint32_t fillColour = 0;              // red in byte 0, as the model takes it
 
   int32_t activeHeight() const {
     if (pictureHeight) return pictureHeight;
@@ -148,8 +133,8 @@ struct Sizes {
   }
 };
 
-// Whether the engine serves this filter at these sizes: a 16 x 16 active
-// area at least, and sources wide and high enough for the taps that the
+// Whether a scaler serves this filter at these sizes: a 16 x 16 picture
+// at least, and sources wide and high enough for the taps that the
 // filter's edge ranges and ring fill read.
 bool filterServes(reference::Filter filter, const Sizes& g) {
   const int32_t ah = g.activeHeight();
@@ -165,7 +150,7 @@ bool filterServes(reference::Filter filter, const Sizes& g) {
 }
 
 std::string describe(reference::Filter filter, const Sizes& g, const Mode& mode,
-                     const zelmar::ArithmeticForms& a, const char* kernels, Content content) {
+                     const ArithmeticOption& a, const char* kernels, Content content) {
   char text[480];
   std::snprintf(text, sizeof text,
                 "%s filter, %s, source %dx%d (pad %d) -> %dx%d%s (aspect %.4f, picture height "
@@ -173,7 +158,7 @@ std::string describe(reference::Filter filter, const Sizes& g, const Mode& mode,
                 filterOf(filter).name, modeName(mode).c_str(), g.srcWidth, g.srcHeight, g.srcPad,
                 g.width, g.height, g.letterbox ? " letterboxed" : "", g.aspect, g.activeHeight(),
                 g.dstWidth, g.dstHeight, g.dstPad, g.fillColour,
-                zelmar::test_support::nameOf(a).c_str(), kernels, contentName(content));
+                a.name, kernels, contentName(content));
   return text;
 }
 
@@ -182,110 +167,70 @@ Frame makeDestination(const Sizes& g) {
 }
 
 reference::FrameSettings modelSettings(reference::Filter filter, const Sizes& g,
-                                       const zelmar::ArithmeticForms& a, const Mode& mode) {
+                                       const ArithmeticOption& a, const Mode& mode) {
   reference::FrameSettings settings;
   settings.filter = filter;
   settings.activeWidth = g.width;
   settings.activeHeight = g.activeHeight();
   settings.letterbox = g.letterbox;
   settings.fillColour = g.fillColour;
-  settings.arithmetic = modelArithmetic(a);
+  settings.arithmetic = zelmar::test_support::modelArithmetic(a.value);
   settings.geometry = mode.geometry;
   settings.fourthByte = mode.fourthByte;
   return settings;
 }
 
-Frame modelFrame(reference::Filter filter, const Sizes& g, const zelmar::ArithmeticForms& a,
+Frame modelFrame(reference::Filter filter, const Sizes& g, const ArithmeticOption& a,
                  const Mode& mode, const Frame& source) {
   return zelmar::test_support::modelFrame(modelSettings(filter, g, a, mode), source,
                                           makeDestination(g));
 }
 
-zelmar::SourceView viewOf(const Frame& f) {
-  return {reinterpret_cast<const uint8_t*>(f.origin()), f.strideBytes(), f.width(), f.height()};
-}
-zelmar::DestinationView viewOf(Frame& f) {
-  return {reinterpret_cast<uint8_t*>(f.origin()), f.strideBytes(), f.width(), f.height()};
-}
-
-// One engine set up for a filter, a choice of arithmetic forms, a mode and
-// a kernel set.
-class EngineUnderTest {
+// One scaler for a filter, an arithmetic option, a mode, a kernel set (null:
+// the fastest) and a thread count, with the picture of the sizes given.
+class ScalerUnderTest {
  public:
-  EngineUnderTest(reference::Filter filter, const Sizes& g, const zelmar::ArithmeticForms& a,
-                  const Mode& mode, const zelmar::PackedKernels* kernels)
-      : sizes_(g) {
-    zelmar::EngineConfig config;
-    // The picture as placed for the engine: centred in the destination
-    // when there are bands.
-    const int32_t ah = g.activeHeight();
-    config.picture = {g.letterbox ? std::max(0, g.dstWidth - g.width) / 2 : 0,
-                      g.letterbox ? std::max(0, g.dstHeight - ah) / 2 : 0, g.width, ah};
-    config.letterbox = g.letterbox;
-    config.mode = filterOf(filter).mode;
-    config.fillColour = g.fillColour;
-    config.sourceWidth = g.srcWidth;
-    config.sourceHeight = g.srcHeight;
-    config.kernels = kernels;
-    config.arithmetic = a;
-    config.geometry = engineGeometry(mode.geometry);
-    config.fourthByte = engineFourthByte(mode.fourthByte);
-    ready_ = zelmar::setupEngine(engine_, config);
-  }
+  ScalerUnderTest(reference::Filter filter, const Sizes& g, const ArithmeticOption& a,
+                  const Mode& mode, const zelmar::PackedKernels* kernels, int32_t threads = 0)
+      : sizes_(g),
+        scaler_(zelmar::test_support::makeScaler(
+            g.dstWidth, g.dstHeight, g.srcWidth, g.srcHeight,
+            zelmar::test_support::optionsFor(modelSettings(filter, g, a, mode), a.value, threads),
+            kernels)) {}
 
-  bool ready() const { return ready_; }
+  bool ready() const { return scaler_ != nullptr; }
 
   // One frame into a canary-filled destination.
   Frame frame(const Frame& source) {
     Frame out = makeDestination(sizes_);
-    zelmar::resizeFrame(engine_, viewOf(source), viewOf(out));
-    return out;
-  }
-
-  // The frame made band by band, from the last band up, each band in row
-  // buffers of its own, as threads that share a frame make it. cuts are the
-  // first rows of the bands after the first.
-  Frame bandedFrame(const Frame& source, const std::vector<int32_t>& cuts) {
-    Frame out = makeDestination(sizes_);
-    const zelmar::DestinationView destination = viewOf(out);
-    const zelmar::FrameLayout layout = zelmar::prepareFrame(engine_, destination);
-    std::vector<int32_t> bounds{0};
-    bounds.insert(bounds.end(), cuts.begin(), cuts.end());
-    bounds.push_back(engine_.activeHeight);
-    for (std::size_t band = bounds.size() - 1; band-- > 0;) {
-      zelmar::RowBuffers buffers;
-      EXPECT_TRUE(zelmar::allocateRowBuffers(engine_, buffers));
-      zelmar::runPictureRows(engine_, buffers, viewOf(source), destination, layout, bounds[band],
-                             bounds[band + 1]);
-    }
+    EXPECT_EQ(zelmar::test_support::scaleFrame(scaler_.get(), source, out), ZELMAR_OK);
     return out;
   }
 
  private:
   Sizes sizes_;
-  zelmar::ResizeEngine engine_;
-  bool ready_ = false;
+  OwnedScaler scaler_;
 };
 
 // The frame under every given choice of arithmetic with every packed kernel
 // set this CPU runs, then one more frame of other content through the same
-// engine, which must not depend on anything the first frame left in it.
+// scaler, which must not depend on anything the first frame left in it.
 void expectEveryVariantMatches(reference::Filter filter, const Sizes& g, const Mode& mode,
                                Content content, uint32_t seed,
-                               const std::vector<zelmar::ArithmeticForms>& arithmetics) {
+                               const std::vector<ArithmeticOption>& arithmetics) {
   const Frame first = makeSource(g.srcWidth, g.srcHeight, g.srcWidth + g.srcPad, content, seed);
   const Content otherContent = content == Content::Blocks ? Content::Noise : Content::Blocks;
   const Frame second =
       makeSource(g.srcWidth, g.srcHeight, g.srcWidth + g.srcPad, otherContent, seed ^ 0x5EEDu);
-  for (const zelmar::ArithmeticForms& a : arithmetics) {
+  for (const ArithmeticOption& a : arithmetics) {
     const Frame expectedFirst = modelFrame(filter, g, a, mode, first);
     const Frame expectedSecond = modelFrame(filter, g, a, mode, second);
     for (const zelmar::PackedKernels* kernels : zelmar::availablePackedKernels()) {
-      EngineUnderTest engine(filter, g, a, mode, kernels);
-      ASSERT_TRUE(engine.ready()) << describe(filter, g, mode, a, kernels->name, content);
-      EXPECT_TRUE(sameFrame(expectedFirst, engine.frame(first)))
+      ScalerUnderTest scaler(filter, g, a, mode, kernels);
+      ASSERT_TRUE(scaler.ready()) << describe(filter, g, mode, a, kernels->name, content);
+      EXPECT_TRUE(sameFrame(expectedFirst, scaler.frame(first)))
           << describe(filter, g, mode, a, kernels->name, content);
-      EXPECT_TRUE(sameFrame(expectedSecond, engine.frame(second)))
+      EXPECT_TRUE(sameFrame(expectedSecond, scaler.frame(second)))
           << describe(filter, g, mode, a, kernels->name, otherContent) << ", second frame";
     }
   }
@@ -638,7 +583,7 @@ TEST(FullFrameModelTest, CentredCubicEdgesClearOnlyTheEngineFourthByte) {
 }
 
 // ---------------------------------------------------------------------------
-// The engine against the model.
+// Scalers against the model, their pictures given in pixels.
 
 struct FrameCase {
   const char* name;
@@ -656,7 +601,7 @@ Sizes padded(Sizes g, int32_t srcPad, int32_t dstPad) {
   g.srcPad = srcPad, g.dstPad = dstPad;
   return g;
 }
-// A destination larger than the area given to setup.
+// A destination larger than the picture.
 Sizes within(Sizes g, int32_t extraWidth, int32_t extraHeight) {
   g.dstWidth += extraWidth, g.dstHeight += extraHeight;
   return g;
@@ -734,7 +679,7 @@ TEST_P(FullFrameTest, EveryFilterArithmeticAndKernelSetMatchesModel) {
     if (!filterServes(kFilters[i].model, c.sizes)) continue;
     ++served;
     expectEveryVariantMatches(kFilters[i].model, c.sizes, mode, c.content, uint32_t(1000 + i),
-                              zelmar::test_support::everyArithmetic());
+                              kEveryArithmetic);
   }
   EXPECT_GT(served, 0);
 }
@@ -751,9 +696,8 @@ INSTANTIATE_TEST_SUITE_P(FullFrameSizes, FullFrameTest,
 // whole groups run: 3:2 both ways in both geometries, and the exact 2:1 and
 // 1:3 of the centred one.
 TEST(FullFrameHdTest, CubicAtVideoSizesMatchesModel) {
-  const std::vector<zelmar::ArithmeticForms> forms = {
-      {zelmar::FilterForm::Packed, zelmar::BlendForm::Packed},
-      {zelmar::FilterForm::Scalar, zelmar::BlendForm::Packed}};
+  const std::vector<ArithmeticOption> forms = {arithmeticOf(ZELMAR_ARITHMETIC_PACKED),
+                                               arithmeticOf(ZELMAR_ARITHMETIC_SCALAR)};
   struct HdCase {
     Sizes sizes;
     Mode mode;
@@ -768,38 +712,35 @@ TEST(FullFrameHdTest, CubicAtVideoSizesMatchesModel) {
     expectEveryVariantMatches(reference::Filter::Cubic, c.sizes, c.mode, Content::Noise, 77, forms);
 }
 
-// A frame made in bands must not depend on where the bands begin: each band
-// takes the source rows above its first row in afresh (in the centred
-// geometry, from before the first row on). Bands of one row, bands that
-// start on a row that takes several source rows in, and the last row alone.
+// A frame made in bands on worker threads must not depend on where the
+// bands begin: each band takes the source rows above its first row in
+// afresh (in the centred geometry, from before the first row on), in row
+// buffers of its own. Two and three bands, whose first rows take several
+// source rows in, and as many threads as picture rows: bands of one row,
+// the last row alone.
 TEST(FullFrameBandTest, BandsMatchModel) {
-  struct BandCase {
-    Sizes sizes;
-    std::vector<int32_t> cuts;
-  };
-  const BandCase cases[] = {
-      {plain(20, 12, 40, 24), {1, 2, 3, 11, 23}},
-      {plain(64, 48, 27, 19), {5, 6, 18}},
-      {plain(64, 40, 32, 20), {1, 7, 8, 19}},
-      {plain(1000, 37, 16, 16), {3, 9}},
-      {plain(24, 1000, 16, 16), {1, 2, 15}},
-      {plain(3, 3, 16, 17), {4, 16}},
-      {plain(16, 5, 16, 40), {1, 2, 3, 37, 38, 39}},
-      {within(letterboxed(plain(40, 30, 64, 48), 0.5625, 0x00123456u), 3, 2), {10, 11, 30}},
+  const Sizes cases[] = {
+      plain(20, 12, 40, 24),  plain(64, 48, 27, 19),   plain(64, 40, 32, 20),
+      plain(1000, 37, 16, 16), plain(24, 1000, 16, 16), plain(3, 3, 16, 17),
+      plain(16, 5, 16, 40),
+      within(letterboxed(plain(40, 30, 64, 48), 0.5625, 0x00123456u), 3, 2),
   };
   for (const Mode& mode : kEveryMode) {
-    for (const BandCase& c : cases) {
+    for (const Sizes& g : cases) {
       for (std::size_t i = 0; i < std::size(kFilters); ++i) {
         const reference::Filter filter = kFilters[i].model;
-        if (!filterServes(filter, c.sizes)) continue;
-        const Frame source = makeSource(c.sizes.srcWidth, c.sizes.srcHeight, c.sizes.srcWidth,
-                                        Content::Noise, uint32_t(31 + i));
-        for (const zelmar::ArithmeticForms& a : zelmar::test_support::everyArithmetic()) {
-          EngineUnderTest engine(filter, c.sizes, a, mode, nullptr);
-          ASSERT_TRUE(engine.ready());
-          EXPECT_TRUE(sameFrame(modelFrame(filter, c.sizes, a, mode, source),
-                                engine.bandedFrame(source, c.cuts)))
-              << describe(filter, c.sizes, mode, a, "best", Content::Noise);
+        if (!filterServes(filter, g)) continue;
+        const Frame source =
+            makeSource(g.srcWidth, g.srcHeight, g.srcWidth, Content::Noise, uint32_t(31 + i));
+        for (const ArithmeticOption& a : kEveryArithmetic) {
+          const Frame expected = modelFrame(filter, g, a, mode, source);
+          for (int32_t threads : {2, 3, std::min(g.activeHeight(), ZELMAR_MAX_THREADS)}) {
+            ScalerUnderTest scaler(filter, g, a, mode, nullptr, threads);
+            ASSERT_TRUE(scaler.ready());
+            EXPECT_TRUE(sameFrame(expected, scaler.frame(source)))
+                << describe(filter, g, mode, a, "best", Content::Noise) << ", " << threads
+                << " threads";
+          }
         }
       }
     }
@@ -827,7 +768,7 @@ TEST_P(FullFrameSweepTest, SmallSizesMatchModel) {
   const bool centred = geometry == reference::Geometry::Centred;
   const int parity = static_cast<int>(filter) % 2;
   const std::vector<const zelmar::PackedKernels*> kernelSets = zelmar::availablePackedKernels();
-  const std::vector<zelmar::ArithmeticForms> forms = zelmar::test_support::everyArithmetic();
+  const std::vector<ArithmeticOption>& forms = kEveryArithmetic;
   // The centred sweep takes other sizes than the engine's, and its own draws
   // of the fourth byte leave the engine sweep's sequence as it is.
   std::mt19937 rng(4242u + static_cast<uint32_t>(filter) + (centred ? 977u : 0u));
@@ -850,21 +791,21 @@ TEST_P(FullFrameSweepTest, SmallSizesMatchModel) {
       }
       g = padded(g, pick(0, 2), pick(0, 2));
       if (!filterServes(filter, g)) continue;
-      const zelmar::ArithmeticForms a = forms[rng() % forms.size()];
+      const ArithmeticOption& a = forms[rng() % forms.size()];
       const zelmar::PackedKernels* kernels = kernelSets[rng() % kernelSets.size()];
       const Content content = static_cast<Content>(rng() % 3);
       const Frame source = makeSource(sw, sh, sw + g.srcPad, content, static_cast<uint32_t>(rng()));
       Mode mode{geometry, reference::FourthByte::Engine};
       if (centred) mode.fourthByte = static_cast<reference::FourthByte>(fourthBytes() % 3);
       const Frame expected = modelFrame(filter, g, a, mode, source);
-      EngineUnderTest engine(filter, g, a, mode, kernels);
+      ScalerUnderTest scaler(filter, g, a, mode, kernels);
       ++frames;
-      if (!engine.ready()) {
-        ADD_FAILURE() << "setup refused " << describe(filter, g, mode, a, kernels->name, content);
+      if (!scaler.ready()) {
+        ADD_FAILURE() << "create refused " << describe(filter, g, mode, a, kernels->name, content);
         ++failures;
         continue;
       }
-      const ::testing::AssertionResult same = sameFrame(expected, engine.frame(source));
+      const ::testing::AssertionResult same = sameFrame(expected, scaler.frame(source));
       if (!same) {
         ADD_FAILURE() << same.message() << "\n  "
                       << describe(filter, g, mode, a, kernels->name, content);
@@ -885,18 +826,17 @@ TEST_P(FullFrameSweepTest, EveryWidthPairAndEveryHeightPair) {
   const reference::Filter filter = std::get<0>(GetParam());
   const reference::Geometry geometry = std::get<1>(GetParam());
   const int32_t minWidth = smallestWidth(filter), minHeight = smallestHeight(filter);
-  const zelmar::ArithmeticForms forms[] = {
-      {zelmar::FilterForm::Packed, zelmar::BlendForm::Packed},
-      {zelmar::FilterForm::Scalar, zelmar::BlendForm::ScalarInteger}};
+  const ArithmeticOption forms[] = {arithmeticOf(ZELMAR_ARITHMETIC_PACKED),
+                                    arithmeticOf(ZELMAR_ARITHMETIC_SCALAR_INTEGER)};
   int failures = 0;
-  auto check = [&](const Sizes& g, const zelmar::ArithmeticForms& a, const Mode& mode,
+  auto check = [&](const Sizes& g, const ArithmeticOption& a, const Mode& mode,
                    uint32_t seed) {
     if (failures >= 5 || !filterServes(filter, g)) return;
     const Frame source = makeSource(g.srcWidth, g.srcHeight, g.srcWidth, Content::Noise, seed);
-    EngineUnderTest engine(filter, g, a, mode, nullptr);
-    ASSERT_TRUE(engine.ready());
+    ScalerUnderTest scaler(filter, g, a, mode, nullptr);
+    ASSERT_TRUE(scaler.ready());
     const ::testing::AssertionResult same =
-        sameFrame(modelFrame(filter, g, a, mode, source), engine.frame(source));
+        sameFrame(modelFrame(filter, g, a, mode, source), scaler.frame(source));
     if (!same) {
       ADD_FAILURE() << same.message() << "\n  "
                     << describe(filter, g, mode, a, "best", Content::Noise);
@@ -906,7 +846,7 @@ TEST_P(FullFrameSweepTest, EveryWidthPairAndEveryHeightPair) {
   for (reference::FourthByte fourth :
        {reference::FourthByte::Engine, reference::FourthByte::Channel}) {
     const Mode mode{geometry, fourth};
-    for (const zelmar::ArithmeticForms& a : forms) {
+    for (const ArithmeticOption& a : forms) {
       for (int src = 1; src <= 40; ++src) {
         for (int dst = 16; dst <= 40; ++dst) {
           if (src >= minWidth)
@@ -945,8 +885,8 @@ Frame sourceAsWritten(const Frame& source, reference::FourthByte fourth) {
 
 // At equal sizes every filter gives the source back, in every arithmetic
 // form and kernel set, with the fourth byte filtered (0xFF in it when
-// opaque); through the engine and through the public defaults, which are
-// the centred geometry with the fourth byte filtered.
+// opaque); with those options given, and with the public defaults, which
+// are the centred geometry with the fourth byte filtered.
 TEST(FullFrameCopyTest, CentredEqualSizesGiveTheSourceBack) {
   const int32_t sizes[][2] = {{16, 16}, {37, 23}, {130, 41}};
   for (const auto& size : sizes) {
@@ -959,13 +899,13 @@ TEST(FullFrameCopyTest, CentredEqualSizesGiveTheSourceBack) {
            {reference::FourthByte::Channel, reference::FourthByte::Opaque}) {
         const Mode mode{reference::Geometry::Centred, fourth};
         const Frame expected = sourceAsWritten(source, fourth);
-        for (const zelmar::ArithmeticForms& a : zelmar::test_support::everyArithmetic()) {
+        for (const ArithmeticOption& a : kEveryArithmetic) {
           EXPECT_TRUE(sameFrame(expected, modelFrame(filter, g, a, mode, source)))
               << "model, " << describe(filter, g, mode, a, "-", Content::Noise);
           for (const zelmar::PackedKernels* kernels : zelmar::availablePackedKernels()) {
-            EngineUnderTest engine(filter, g, a, mode, kernels);
-            ASSERT_TRUE(engine.ready());
-            EXPECT_TRUE(sameFrame(expected, engine.frame(source)))
+            ScalerUnderTest scaler(filter, g, a, mode, kernels);
+            ASSERT_TRUE(scaler.ready());
+            EXPECT_TRUE(sameFrame(expected, scaler.frame(source)))
                 << describe(filter, g, mode, a, kernels->name, Content::Noise);
           }
         }
@@ -1034,22 +974,22 @@ TEST(FullFrameCopyTest, CentredKeptDirectionCopiesEachLine) {
       const Frame shuffledSource = zelmar::test_support::rearranged(source, shuffle, identityFrom);
       const Frame turned = zelmar::test_support::transposed(source);
       const Frame shuffledTurned = zelmar::test_support::rearranged(turned, identityFrom, shuffle);
-      for (const zelmar::ArithmeticForms& a : zelmar::test_support::everyArithmetic()) {
+      for (const ArithmeticOption& a : kEveryArithmetic) {
         for (const zelmar::PackedKernels* kernels : zelmar::availablePackedKernels()) {
           const std::string what = describe(filter, down, mode, a, kernels->name, Content::Noise);
-          EngineUnderTest engineDown(filter, down, a, mode, kernels);
-          EngineUnderTest engineAcross(filter, across, a, mode, kernels);
-          ASSERT_TRUE(engineDown.ready() && engineAcross.ready()) << what;
-          const Frame out = engineDown.frame(source);
+          ScalerUnderTest scalerDown(filter, down, a, mode, kernels);
+          ScalerUnderTest scalerAcross(filter, across, a, mode, kernels);
+          ASSERT_TRUE(scalerDown.ready() && scalerAcross.ready()) << what;
+          const Frame out = scalerDown.frame(source);
           EXPECT_TRUE(sameFrame(modelFrame(filter, down, a, mode, source), out)) << what;
           EXPECT_TRUE(sameFrame(zelmar::test_support::rearranged(out, shuffle, identityTo),
-                                engineDown.frame(shuffledSource)))
+                                scalerDown.frame(shuffledSource)))
               << what << ", columns shuffled";
-          const Frame outTurned = engineAcross.frame(turned);
+          const Frame outTurned = scalerAcross.frame(turned);
           EXPECT_TRUE(sameFrame(zelmar::test_support::transposed(out), outTurned))
               << what << ", transposed";
           EXPECT_TRUE(sameFrame(zelmar::test_support::rearranged(outTurned, identityTo, shuffle),
-                                engineAcross.frame(shuffledTurned)))
+                                scalerAcross.frame(shuffledTurned)))
               << what << ", transposed, rows shuffled";
         }
       }
@@ -1121,7 +1061,7 @@ const ApiMode kApiModes[] = {
     {false, kEveryMode[3]}, {false, kEveryMode[4]}, {false, kEveryMode[5]},
 };
 
-// The picture the options describe, as the engine sizes hold it. The first
+// The picture the options describe, in the terms of Sizes. The first
 // release's options stop before the picture height and aspect.
 Sizes sizesOf(const ApiCase& c, bool firstRelease) {
   Sizes g;
@@ -1233,9 +1173,9 @@ TEST_P(FullFrameApiTest, EveryFilterArithmeticLayoutAndThreadCountMatchesModel) 
         makeSource(c.srcWidth, c.srcHeight, c.srcWidth, c.content, uint32_t(2000 + i));
     for (const zelmar::test_support::ArithmeticOption& option :
          zelmar::test_support::everyArithmeticOption()) {
-      const std::string what = describe(filter.model, g, m.mode, option.forms, "best", c.content) +
+      const std::string what = describe(filter.model, g, m.mode, option, "best", c.content) +
                                (m.firstRelease ? ", first release's options" : "");
-      const Frame expected = modelFrame(filter.model, g, option.forms, m.mode, source);
+      const Frame expected = modelFrame(filter.model, g, option, m.mode, source);
       for (const ThreadRun& run : runsOf(m)) {
         const ZelmarOptions o = optionsOf(c, m, filter, option.value, run.threads);
         ZelmarScaler* scaler = nullptr;
@@ -1265,7 +1205,7 @@ TEST_P(FullFrameApiTest, EveryFilterArithmeticLayoutAndThreadCountMatchesModel) 
                   ZELMAR_OK);
         EXPECT_TRUE(sameFrame(
             zelmar::test_support::copyRows(expected, RowLayout::BottomUp, kFrameCanary), out))
-            << describe(filter.model, g, m.mode, option.forms, kernels->name, c.content)
+            << describe(filter.model, g, m.mode, option, kernels->name, c.content)
             << ", 2 threads, source padded, destination bottom-up";
         zelmarDestroy(scaler);
       }

@@ -560,19 +560,30 @@ TEST(Options, PictureWidthAndHeightPlaceThePicture) {
   }
 }
 
-// The old aspect field still sets the letterbox picture's height (by the
-// first release's rule) when neither a picture height nor a ratio is given,
-// and only with the letterbox on.
+// The old aspect field still sets the letterbox picture's height by the
+// first release's rule, width x aspect / 0.75 rows at the destination's
+// shape, truncated and at most the destination's height (an aspect outside
+// (0, 1], NaN included, counts as 1), when neither a picture height nor a
+// ratio is given, and only with the letterbox on. The picture's rows start
+// half the spare rows down and the bands around them hold the fill colour.
 TEST(Options, OldAspectSetsTheLetterboxHeight) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     int32_t dw, dh;
     bool letterbox;
     double aspect;
     int32_t pictureWidth;
+    int32_t height;  // of the picture
   };
   const Case cases[] = {
-      {640, 480, true, 0.5625, 0}, {640, 480, true, 0.0, 0},     {640, 480, false, 0.5625, 0},
-      {321, 240, true, 0.75, 0},   {400, 300, true, 0.5625, 300}, {400, 300, true, 7.0, 0},
+      {640, 480, true, 0.5625, 0, 360},   // 16:9 on 4:3
+      {640, 480, true, 0.75, 0, 480},     {640, 480, true, 0.752, 0, 480},
+      {640, 480, true, 0.0, 0, 480},      {640, 480, true, -1.0, 0, 480},
+      {640, 480, true, 1.5, 0, 480},      {640, 480, true, nan, 0, 480},
+      {640, 480, false, 0.5625, 0, 480},  // no letterbox, no bands
+      {321, 240, true, 0.75, 0, 240},     // 240.00000000000003 rows
+      {400, 300, true, 0.5625, 300, 225}, // the picture's own width
+      {400, 300, true, 7.0, 0, 300},      {640, 22, true, 0.5625, 0, 16},
   };
   const uint32_t fill = 0x00102030u;
   for (const Case& c : cases) {
@@ -583,18 +594,23 @@ TEST(Options, OldAspectSetsTheLetterboxHeight) {
     o.pictureWidth = c.pictureWidth;
     o.fillColour = fill;
     const int32_t width = c.pictureWidth ? c.pictureWidth : c.dw;
-    const int32_t height = c.letterbox ? reference::letterboxHeight(width, c.dh, c.aspect) : c.dh;
     const ZelmarOptions plain = wholePicture(o);
-    const Frame picture = frameOf(&plain, width, height, source);
+    const Frame picture = frameOf(&plain, width, c.height, source);
     const uint32_t outside = c.letterbox ? bandPixel(fill, o.fourthByte) : kFrameCanary;
     const int32_t left = c.letterbox ? (c.dw - width) / 2 : 0;
-    const int32_t top = c.letterbox ? (c.dh - height) / 2 : 0;
+    const int32_t top = c.letterbox ? (c.dh - c.height) / 2 : 0;
     EXPECT_TRUE(sameFrame(placed(c.dw, c.dh, outside, picture, left, top),
                           frameOf(&o, c.dw, c.dh, source)))
         << c.dw << "x" << c.dh << " aspect " << c.aspect << (c.letterbox ? " letterboxed" : "");
   }
-  // 0.5625 on 640 x 480 is the 16:9 picture.
-  EXPECT_EQ(reference::letterboxHeight(640, 480, 0.5625), 360);
+  // A letterbox picture under 16 rows high is refused like any other: 15
+  // rows of 16:9 on 640 x 20.
+  ZelmarOptions low = defaultOptions();
+  low.letterbox = 1;
+  low.aspect = 0.5625;
+  ZelmarScaler* scaler = nullptr;
+  EXPECT_EQ(zelmarCreate(640, 20, 160, 120, &low, &scaler), ZELMAR_ERROR_DESTINATION_SIZE);
+  EXPECT_EQ(scaler, nullptr);
 }
 
 // By default the picture is the whole destination, an odd width included:

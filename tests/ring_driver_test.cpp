@@ -1,7 +1,9 @@
-// Where a frame's rows sample (the steps, start phases and range splits of
-// row_geometry.h) and the ring driver's window: every picture row must be
-// combined from the source rows around its vertical position, from the top
-// of the frame or from the first row of any band.
+// Which source rows and pixels a frame's rows combine, through the
+// reentrant API in the engine geometry: every picture row of the linear and
+// cubic filters from the source rows around its vertical position, from the
+// top of the frame or from the first row of any band; rows across of every
+// range the filters split them into; and the fixed cubic's enlargements
+// spread end to end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,102 +11,55 @@
 #include <string>
 #include <vector>
 
-#include "engine/drivers.h"
-#include "engine/engine.h"
-#include "engine/row_geometry.h"
 #include "engine/weight_tables.h"
-#include "image/views.h"
-#include "support/arithmetic_sweep.h"
+#include "kernels/packed_kernels.h"
+#include "model/reference_model.h"
+#include "support/model_frames.h"
+#include "support/scaler_frames.h"
 #include "support/weight_formulas.h"
+#include "zelmar/zelmar.h"
 
 namespace zelmar {
 namespace {
 
-TEST(RowGeometry, StartPhase) {
-  const std::pair<int32_t, int32_t> cases[] = {
-      {0x8000, 0},      {0xFFFF, 0},       {0x10000, 0x8000}, {0x10001, 0},
-      {0x18000, 0x4000}, {0x1FFFF, 0x7FFF}, {0x20000, 0x8000}, {0x28000, 0x4000}};
-  for (auto [step, phase] : cases) EXPECT_EQ(startPhase(step), phase) << std::hex << step;
+using test_support::Content;
+using test_support::Frame;
+using test_support::kFrameCanary;
+using test_support::makeSource;
+using test_support::OwnedScaler;
+using test_support::RowLayout;
+using test_support::sameFrame;
+
+constexpr int32_t kArithmetics[] = {ZELMAR_ARITHMETIC_PACKED, ZELMAR_ARITHMETIC_SCALAR,
+                                    ZELMAR_ARITHMETIC_SCALAR_INTEGER};
+
+const char* arithmeticName(int32_t arithmetic) {
+  return arithmetic == ZELMAR_ARITHMETIC_PACKED   ? "packed"
+         : arithmetic == ZELMAR_ARITHMETIC_SCALAR ? "scalar"
+                                                  : "scalar-integer";
 }
 
-// The fixed cubic lines the first and last pixels up with the source's when
-// it enlarges (or keeps the size), and takes the plain ratio when it shrinks.
-TEST(RowGeometry, FixedCubicStep) {
-  struct Case { int32_t src, active, step; };
-  const Case cases[] = {{320, 640, 32716}, {3, 16, 8738},       {100, 100, 0x10000},
-                        {640, 320, 0x20000}, {720, 480, 0x18000}, {641, 640, 65638},
-                        {32767, 16, 134213632}};
-  for (const Case& c : cases)
-    EXPECT_EQ(fixedCubicStep(c.src, c.active), c.step) << c.src << " to " << c.active;
+reference::FrameSettings settingsOf(reference::Filter filter, int32_t dw, int32_t dh,
+                                    reference::Geometry geometry, int32_t arithmetic) {
+  reference::FrameSettings s;
+  s.filter = filter;
+  s.activeWidth = dw;
+  s.activeHeight = dh;
+  s.geometry = geometry;
+  s.arithmetic = test_support::modelArithmetic(arithmetic);
+  return s;
 }
 
-TEST(RowGeometry, RangeCounts) {
-  struct Case {
-    const char* what;
-    RowRanges got;
-    int32_t left, middle, right;
-  };
-  const Case cases[] = {
-      {"cubic 320 to 640", cubicRowRanges(640, 320, 0, 0x8000), 2, 634, 4},
-      {"cubic 640 to 640", cubicRowRanges(640, 640, 0x8000, 0x10000), 1, 637, 2},
-      {"cubic 3 to 16", cubicRowRanges(16, 3, 0, 12288), 6, 0, 10},
-      {"fixed cubic 320 to 640", cubicRowRanges(640, 320, 0, 32716), 3, 635, 2},
-      {"fixed cubic 3 to 16", cubicRowRanges(16, 3, 0, 8738), 8, 0, 8},
-      {"linear 320 to 640", linearRowRanges(640, 320, 0, 0x8000), 0, 638, 2},
-      {"linear 640 to 640", linearRowRanges(640, 640, 0x8000, 0x10000), 0, 639, 1},
-      {"linear 1 to 16", linearRowRanges(16, 1, 0, 4096), 0, 0, 16},
-      {"tap 1280 to 640, 8 taps", tapRowRanges(640, 8, 0x20000), 2, 636, 2},
-      {"tap 1280 to 640, 4 taps", tapRowRanges(640, 4, 0x20000), 1, 638, 1},
-      {"tap 720 to 480, 8 taps", tapRowRanges(480, 8, 0x18000), 2, 476, 2},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.got.left, c.left) << c.what;
-    EXPECT_EQ(c.got.middle, c.middle) << c.what;
-    EXPECT_EQ(c.got.right, c.right) << c.what;
-    EXPECT_EQ(c.got.total(), c.left + c.middle + c.right) << c.what;
-  }
-}
-
-// The ring driver's horizontal rows: tap rows start at 0 and split by their
-// taps, the 4-tap cubic and the linear rows start at the start phase.
-TEST(RowGeometry, RingHorizontalRows) {
-  struct Case {
-    const char* what;
-    FilterMode mode;
-    int32_t sw, dw;
-    int32_t step, start, left, middle, right;
-  };
-  const Case cases[] = {
-      {"cubic 1280 to 640", kFilterCubic, 1280, 640, 0x20000, 0, 2, 636, 2},
-      {"cubic 320 to 640", kFilterCubic, 320, 640, 0x8000, 0, 2, 634, 4},
-      {"cubic 640 to 640", kFilterCubic, 640, 640, 0x10000, 0x8000, 1, 637, 2},
-      {"linear 1280 to 640", kFilterLinear, 1280, 640, 0x20000, 0, 1, 638, 1},
-      {"linear 640 to 640", kFilterLinear, 640, 640, 0x10000, 0x8000, 0, 639, 1},
-  };
-  for (const Case& c : cases) {
-    EngineConfig config;
-    config.picture = {0, 0, c.dw, 32};
-    config.mode = c.mode;
-    config.sourceWidth = c.sw;
-    config.sourceHeight = 32;
-    ResizeEngine engine;
-    ASSERT_TRUE(setupEngine(engine, config)) << c.what;
-    const HorizontalRows h = horizontalRows(engine);
-    EXPECT_EQ(h.step, c.step) << c.what;
-    EXPECT_EQ(h.start, c.start) << c.what;
-    EXPECT_EQ(h.ranges.left, c.left) << c.what;
-    EXPECT_EQ(h.ranges.middle, c.middle) << c.what;
-    EXPECT_EQ(h.ranges.right, c.right) << c.what;
-  }
-}
+// ---------------------------------------------------------------------------
+// The vertical window.
 
 // Sources whose rows are flat and distinct, at equal widths, where every
 // horizontal filter gives each row back exactly (the cubic's phase 128 sums
 // to 16384, the linear blend of equal pixels is the pixel): each picture row
-// then shows which source rows the vertical window held.
+// then shows which source rows its vertical taps held.
 struct VerticalCase {
   const char* name;
-  FilterMode mode;
+  int32_t filter;  // ZELMAR_FILTER_LINEAR or _CUBIC
   int32_t srcH, dstH;
 };
 
@@ -115,24 +70,31 @@ class RingWindowTest : public ::testing::TestWithParam<VerticalCase> {};
 uint32_t grey(int32_t v) { return uint32_t(v) * 0x010101u; }
 
 // The value a picture row should have, from the source rows' values, with
-// weights the test builds itself for the 4-tap cubic and the library's
-// tables (checked on their own elsewhere) for the widened kernels.
+// weights the test builds itself for the 4-tap cubic and the weight-table
+// builders (checked on their own elsewhere) for the widened kernels, over
+// the model's tap counts. Row y sits at y x step, 16.16, in the engine
+// geometry.
 struct WindowModel {
   const VerticalCase& c;
   const std::vector<int32_t>& value;
-  ArithmeticForms arithmetic;
+  bool packed;    // the packed filter form
+  bool widened;   // the height shrinks: a widened kernel
   int32_t taps;
-  bool widened;  // the vertical direction shrinks and reads a TapTable
   std::vector<int32_t> tapWeights;
   CubicTable cubic = test_support::cubicTableFromFormula();
 
-  WindowModel(const VerticalCase& vc, const std::vector<int32_t>& v, ArithmeticForms a, int32_t n,
-              bool shrinks)
-      : c(vc), value(v), arithmetic(a), taps(n), widened(shrinks) {
+  WindowModel(const VerticalCase& vc, const std::vector<int32_t>& v, int32_t arithmetic)
+      : c(vc),
+        value(v),
+        packed(arithmetic == ZELMAR_ARITHMETIC_PACKED),
+        widened(vc.srcH > vc.dstH) {
+    const bool linear = c.filter == ZELMAR_FILTER_LINEAR;
+    const reference::Filter filter = linear ? reference::Filter::Linear : reference::Filter::Cubic;
+    taps = widened ? reference::widenedTapCount(filter, c.srcH, c.dstH) : (linear ? 2 : 4);
     if (widened) {
       tapWeights.resize(std::size_t(256) * taps);
-      fillTapTable(tapWeights.data(), c.mode == kFilterLinear ? TapKernel::Tent : TapKernel::CubicVertical,
-                   c.srcH, c.dstH, taps);
+      fillTapTable(tapWeights.data(), linear ? TapKernel::Tent : TapKernel::CubicVertical, c.srcH,
+                   c.dstH, taps);
       normaliseTapTable(tapWeights.data(), taps, FilterForm::Scalar);
     }
   }
@@ -140,15 +102,14 @@ struct WindowModel {
   int32_t row(int32_t r) const { return value[std::clamp(r, 0, c.srcH - 1)]; }
 
   int32_t at(int32_t y) const {
-    const int32_t step = ringStep(c.srcH, c.dstH);
+    const int32_t step = int32_t(int64_t(c.srcH) * 65536 / c.dstH);
     const int32_t pos = y * step, whole = pos >> 16, phase = pos >> 8 & 0xFF;
-    // Window entry j holds row whole + 1 - taps/2 + j.
+    // Tap j takes row whole + 1 - taps/2 + j.
     auto entry = [&](int32_t j) { return row(whole + 1 - taps / 2 + j); };
-    if (c.mode == kFilterLinear && !widened)
+    if (c.filter == ZELMAR_FILTER_LINEAR && !widened)
       return (entry(0) * (256 - phase) + entry(1) * phase) >> 8;
-    const bool packed = arithmetic.filters == FilterForm::Packed;
-    if (packed && step == 0x20000 && c.mode == kFilterCubic) {
-      // The exact 2:1 cubic: -1, 0, 5, 8, 5, 0, -1 sixteenths on entries 0 to 6.
+    if (packed && step == 0x20000 && c.filter == ZELMAR_FILTER_CUBIC) {
+      // The exact 2:1 cubic: -1, 0, 5, 8, 5, 0, -1 sixteenths on taps 0 to 6.
       const int32_t sum = 8 * entry(3) + 5 * (entry(2) + entry(4)) - (entry(0) + entry(6));
       return std::clamp((sum + 4) >> 4, 0, 255);
     }
@@ -161,53 +122,44 @@ struct WindowModel {
   }
 };
 
-// Source and picture in views with padded rows, the source bottom-up, so a
-// driver that ignored either stride would show.
+// The source bottom-up with padded rows and the picture in padded rows, so
+// that a frame ignoring either stride would show; on one thread, in three
+// bands, and in bands of one row each (every band filling its window
+// afresh), each band in row buffers of its own; with every kernel set.
 TEST_P(RingWindowTest, WindowHoldsRowsAroundThePosition) {
   const VerticalCase& c = GetParam();
   const int32_t width = 32, srcPad = 3, dstPad = 5;
   std::vector<int32_t> value(c.srcH);
   for (int32_t r = 0; r < c.srcH; ++r) value[r] = (r * 37 + 11) % 200 + 20;
-  std::vector<uint32_t> src(std::size_t(width + srcPad) * c.srcH, 0xC0FFEEu);
-  const DestinationView rows{reinterpret_cast<uint8_t*>(src.data() + (width + srcPad) * (c.srcH - 1)),
-                             -std::ptrdiff_t(width + srcPad) * 4, width, c.srcH};
-  for (int32_t r = 0; r < c.srcH; ++r) std::fill_n(rows.row(r), width, grey(value[r]));
-  const SourceView source{rows.pixels, rows.stride, width, c.srcH};
+  Frame source(width, c.srcH, -std::ptrdiff_t(width + srcPad), 0xC0FFEEu);
+  for (int32_t r = 0; r < c.srcH; ++r) std::fill_n(source.row(r), width, grey(value[r]));
 
-  // Bands: the whole frame, then three bands each in row buffers of its own.
-  const int32_t third = c.dstH / 3;
-  const std::vector<std::vector<int32_t>> bandings = {{0, c.dstH},
-                                                      {0, third, 2 * third + 1, c.dstH}};
   for (const PackedKernels* set : availablePackedKernels()) {
-    for (const ArithmeticForms& a : test_support::everyArithmetic()) {
-      EngineConfig config;
-      config.picture = {0, 0, width, c.dstH};
-      config.mode = c.mode;
-      config.sourceWidth = width;
-      config.sourceHeight = c.srcH;
-      config.kernels = set;
-      config.arithmetic = a;
-      ResizeEngine engine;
-      ASSERT_TRUE(setupEngine(engine, config));
-      const WindowModel model(c, value, a, engine.vTapCount, engine.vTapTable != nullptr);
-      for (const std::vector<int32_t>& bands : bandings) {
-        std::vector<uint32_t> dst(std::size_t(width + dstPad) * c.dstH, 0xDEADBEEF);
-        const DestinationView picture{reinterpret_cast<uint8_t*>(dst.data()),
-                                      std::ptrdiff_t(width + dstPad) * 4, width, c.dstH};
-        for (std::size_t b = 0; b + 1 < bands.size(); ++b) {
-          RowBuffers buffers;
-          ASSERT_TRUE(allocateRowBuffers(engine, buffers));
-          runRingRows(engine, buffers.ring.get(), source, picture, bands[b], bands[b + 1]);
-        }
-        const std::string what = std::string(set->name) + " " + test_support::nameOf(a) + ", " +
-                                 std::to_string(bands.size() - 1) + " band(s)";
+    for (int32_t arithmetic : kArithmetics) {
+      const WindowModel model(c, value, arithmetic);
+      for (int32_t threads : {1, 3, std::min(c.dstH, ZELMAR_MAX_THREADS)}) {
+        ZelmarOptions o;
+        zelmarInitOptions(&o);
+        o.filter = c.filter;
+        o.arithmetic = arithmetic;
+        o.geometry = ZELMAR_GEOMETRY_ENGINE;
+        o.threads = threads;
+        const OwnedScaler scaler = test_support::makeScaler(width, c.dstH, width, c.srcH, o, set);
+        ASSERT_TRUE(scaler);
+        Frame picture(width, c.dstH, width + dstPad, 0xDEADBEEFu);
+        ASSERT_EQ(test_support::scaleFrame(scaler.get(), source, picture), ZELMAR_OK);
+        const std::string what = std::string(set->name) + " " + arithmeticName(arithmetic) +
+                                 ", " + std::to_string(threads) + " thread(s)";
         for (int32_t y = 0; y < c.dstH; ++y) {
           const uint32_t* out = picture.row(y);
           const uint32_t expected = grey(model.at(y));
           for (int32_t x = 0; x < width; ++x)
-            ASSERT_EQ(out[x] & 0xFFFFFF, expected) << what << ", picture row " << y << " pixel " << x;
-          for (int32_t x = width; x < width + dstPad; ++x)
-            ASSERT_EQ(out[x], 0xDEADBEEF) << what << ", padding after picture row " << y;
+            ASSERT_EQ(out[x] & 0xFFFFFF, expected)
+                << what << ", picture row " << y << " pixel " << x;
+          if (y + 1 < c.dstH) {
+            for (int32_t x = width; x < width + dstPad; ++x)
+              ASSERT_EQ(out[x], 0xDEADBEEFu) << what << ", padding after picture row " << y;
+          }
         }
       }
     }
@@ -216,16 +168,91 @@ TEST_P(RingWindowTest, WindowHoldsRowsAroundThePosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Walks, RingWindowTest,
-    ::testing::Values(VerticalCase{"linear_ring_of_2", kFilterLinear, 20, 47},
-                      VerticalCase{"linear_480_to_240_tent", kFilterLinear, 480, 240},
-                      VerticalCase{"linear_90_to_40_tent", kFilterLinear, 90, 40},
-                      VerticalCase{"cubic_240_to_480", kFilterCubic, 240, 480},
-                      VerticalCase{"cubic_equal", kFilterCubic, 40, 40},
-                      VerticalCase{"cubic_480_to_240_half_size", kFilterCubic, 480, 240},
-                      VerticalCase{"cubic_90_to_40", kFilterCubic, 90, 40},
-                      VerticalCase{"cubic_1000_to_16", kFilterCubic, 1000, 16},
-                      VerticalCase{"cubic_3_rows", kFilterCubic, 3, 16}),
+    ::testing::Values(VerticalCase{"linear_ring_of_2", ZELMAR_FILTER_LINEAR, 20, 47},
+                      VerticalCase{"linear_480_to_240_tent", ZELMAR_FILTER_LINEAR, 480, 240},
+                      VerticalCase{"linear_90_to_40_tent", ZELMAR_FILTER_LINEAR, 90, 40},
+                      VerticalCase{"cubic_240_to_480", ZELMAR_FILTER_CUBIC, 240, 480},
+                      VerticalCase{"cubic_equal", ZELMAR_FILTER_CUBIC, 40, 40},
+                      VerticalCase{"cubic_480_to_240_half_size", ZELMAR_FILTER_CUBIC, 480, 240},
+                      VerticalCase{"cubic_90_to_40", ZELMAR_FILTER_CUBIC, 90, 40},
+                      VerticalCase{"cubic_1000_to_16", ZELMAR_FILTER_CUBIC, 1000, 16},
+                      VerticalCase{"cubic_3_rows", ZELMAR_FILTER_CUBIC, 3, 16}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Rows across.
+
+// Widths whose rows split into left edge, packed middle and right edge
+// ranges of every shape: middles of hundreds of pixels, none at all (3 to
+// 16), edges of one pixel and of several (the 8-tap 2:1 and 3:2 shrinks),
+// the fixed cubic's end-to-end step, the linear filter's last pixel copied.
+// Eight rows doubled, so every vertical tap reads whole rows. Each frame is
+// the model's in both geometries, every arithmetic and every kernel set.
+TEST(RowsAcross, EveryRangeSplitMatchesTheModel) {
+  struct Case {
+    reference::Filter filter;
+    int32_t sw, dw;
+  };
+  using reference::Filter;
+  const Case cases[] = {
+      {Filter::Cubic, 1280, 640}, {Filter::Cubic, 320, 640},      {Filter::Cubic, 640, 640},
+      {Filter::Cubic, 3, 16},     {Filter::Cubic, 720, 480},      {Filter::FixedCubic, 320, 640},
+      {Filter::FixedCubic, 3, 16}, {Filter::Linear, 320, 640},    {Filter::Linear, 640, 640},
+      {Filter::Linear, 1, 16},    {Filter::Linear, 1280, 640},   {Filter::Linear, 1920, 640},
+  };
+  for (const Case& c : cases) {
+    const Frame source = makeSource(c.sw, 8, c.sw, Content::Noise, uint32_t(c.sw + c.dw));
+    for (reference::Geometry geometry :
+         {reference::Geometry::Engine, reference::Geometry::Centred}) {
+      for (int32_t arithmetic : kArithmetics) {
+        const reference::FrameSettings s = settingsOf(c.filter, c.dw, 16, geometry, arithmetic);
+        const Frame expected =
+            test_support::modelFrame(s, source, Frame(c.dw, 16, c.dw, kFrameCanary));
+        for (const PackedKernels* set : availablePackedKernels()) {
+          const OwnedScaler scaler = test_support::makeScaler(
+              c.dw, 16, c.sw, 8, test_support::optionsFor(s, arithmetic), set);
+          ASSERT_TRUE(scaler);
+          Frame out(c.dw, 16, c.dw, kFrameCanary);
+          ASSERT_EQ(test_support::scaleFrame(scaler.get(), source, out), ZELMAR_OK);
+          EXPECT_TRUE(sameFrame(expected, out))
+              << int(c.filter) << " " << c.sw << " -> " << c.dw << ", "
+              << (geometry == reference::Geometry::Centred ? "centred" : "engine geometry") << ", "
+              << arithmeticName(arithmetic) << ", " << set->name;
+        }
+      }
+    }
+  }
+}
+
+// The fixed cubic enlarges end to end in the engine geometry: at steps of
+// exactly 1/q of a source pixel (source n - 1 pixels over destination
+// q (n - 1)), pixel q k and row q k sit on source pixel k and row k at phase
+// 0, the last on the last, and copy them; every byte, in every arithmetic.
+TEST(RowsAcross, FixedCubicEnlargementsEndOnTheLastSourcePixel) {
+  struct Case {
+    int32_t src, dst, q;
+  };
+  const Case cases[] = {{16, 31, 2}, {5, 17, 4}, {9, 33, 4}};
+  for (const Case& c : cases) {
+    const Frame source = makeSource(c.src, c.src, c.src, Content::Noise, uint32_t(c.dst));
+    for (int32_t arithmetic : kArithmetics) {
+      ZelmarOptions o;
+      zelmarInitOptions(&o);
+      o.filter = ZELMAR_FILTER_FIXED_CUBIC;
+      o.geometry = ZELMAR_GEOMETRY_ENGINE;
+      o.arithmetic = arithmetic;
+      const OwnedScaler scaler = test_support::makeScaler(c.dst, c.dst, c.src, c.src, o);
+      ASSERT_TRUE(scaler);
+      Frame out(c.dst, c.dst, c.dst, kFrameCanary);
+      ASSERT_EQ(test_support::scaleFrame(scaler.get(), source, out), ZELMAR_OK);
+      for (int32_t j = 0; j < c.src; ++j)
+        for (int32_t i = 0; i < c.src; ++i)
+          ASSERT_EQ(out.row(c.q * j)[c.q * i], source.row(j)[i])
+              << c.src << " -> " << c.dst << ", " << arithmeticName(arithmetic) << ", pixel " << i
+              << "," << j;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace zelmar

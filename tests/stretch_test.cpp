@@ -1,10 +1,11 @@
-// The two direct stretch copies over frame views: worked cases, refusals,
-// whole copies against plain per-pixel models over a table of geometries
-// (padded and bottom-up views, every blend form, every packed set), bands
-// that join up into the whole copy, the three bilinear forms against one
-// another, the floating-point form against real x87 extended-precision
-// arithmetic, and every packed bilinear row set against the portable one
-// with rows ending at an inaccessible page.
+// The nearest filter and the bilinear stretch through the reentrant API:
+// whole frames against plain per-pixel models of their own (for the
+// floating-point form, the x87 itself where there is one) in both
+// geometries, with every arithmetic option, fourth byte and packed kernel
+// set, from padded and bottom-up rows; worked cases; the three bilinear
+// forms against one another; bands on worker threads; reads that stop at
+// the source's last pixel; and every packed bilinear row set against the
+// portable one with rows ending at an inaccessible page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,17 +14,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
-#include <limits>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "image/stretch.h"
-#include "image/views.h"
-#include "kernels/kernels.h"
 #include "kernels/packed_kernels.h"
 #include "support/guarded_pixels.h"
+#include "support/model_frames.h"
+#include "support/scaler_frames.h"
+#include "zelmar/zelmar.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && LDBL_MANT_DIG == 64
 #define ZELMAR_TEST_HAVE_X87 1
@@ -32,136 +32,142 @@
 namespace zelmar {
 namespace {
 
-constexpr double kOne = 4294967296.0;  // 2^32
-constexpr uint32_t kUntouched = 0x5A5A5A5Au;
+using test_support::Content;
+using test_support::Frame;
+using test_support::kFrameCanary;
+using test_support::makeSource;
+using test_support::OwnedScaler;
+using test_support::RowLayout;
+using test_support::sameFrame;
 
-// Pixels in storage of their own, seen through views; rows may carry padding
-// pixels, which hold noise so that a copy ignoring the stride shows, and may
-// be stored bottom-up (row 0 last in memory, a negative stride).
-struct Picture {
-  Picture(int32_t w, int32_t h, int32_t padPixels = 0, bool bottomUp = false)
-      : width(w), height(h), storage(size_t(w + padPixels) * size_t(h)) {
-    const std::ptrdiff_t rowPixels = w + padPixels;
-    first = storage.data() + (bottomUp ? rowPixels * (h - 1) : 0);
-    stride = (bottomUp ? -rowPixels : rowPixels) * 4;
-  }
-  Picture(const Picture&) = delete;
-  Picture& operator=(const Picture&) = delete;
-
-  SourceView source() const {
-    return {reinterpret_cast<const uint8_t*>(first), stride, width, height};
-  }
-  DestinationView destination() {
-    return {reinterpret_cast<uint8_t*>(first), stride, width, height};
-  }
-  uint32_t at(int32_t x, int32_t y) const { return source().row(y)[x]; }
-  // Where pixel x of row y (x past the width: the row's padding) is stored.
-  size_t indexOf(int32_t x, int32_t y) const {
-    return size_t((first - storage.data()) + y * stride / 4 + x);
-  }
-  // Row-major pixels for an unpadded, top-down picture.
-  void set(std::initializer_list<uint32_t> pixels) {
-    std::copy(pixels.begin(), pixels.end(), storage.begin());
-  }
-  void fillRandom(std::mt19937& rng) {
-    for (auto& p : storage) p = uint32_t(rng());
-  }
-  void fill(uint32_t v) { std::fill(storage.begin(), storage.end(), v); }
-
-  int32_t width, height;
-  std::vector<uint32_t> storage;
-  uint32_t* first = nullptr;
-  std::ptrdiff_t stride = 0;
-};
+constexpr int64_t kOne = int64_t(1) << 32;  // one pixel in 32.32
 
 uint32_t byteOf(uint32_t p, int c) { return p >> (8 * c) & 0xFF; }
+uint32_t at(const Frame& f, int64_t x, int64_t y) { return f.row(int32_t(y))[x]; }
 
-const char* formName(BlendForm f) {
-  return f == BlendForm::Packed ? "packed" : f == BlendForm::ScalarInteger ? "integer" : "float";
+int64_t floorDiv(int64_t a, int64_t b) {
+  const int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-// One way to run the bilinear copy: a blend form and, for the packed form,
-// the set whose bilinearRow makes the middle ranges.
-struct BilinearRun {
-  BlendForm form;
-  const PackedKernels* set;
-  std::string name;
+// --- Scalers -------------------------------------------------------------------
+
+struct Copy {
+  int32_t filter;      // ZELMAR_FILTER_NEAREST or _BILINEAR
+  int32_t geometry;    // a ZELMAR_GEOMETRY_ value
+  int32_t arithmetic;  // a ZELMAR_ARITHMETIC_ value
+  int32_t fourthByte = ZELMAR_FOURTH_BYTE_ENGINE;
+  const PackedKernels* kernels = nullptr;  // null: the fastest set
+  int32_t threads = 0;
 };
 
-// The packed form with every set this CPU runs, and the two scalar forms.
-std::vector<BilinearRun> everyBilinearRun() {
-  std::vector<BilinearRun> runs;
-  for (const PackedKernels* set : availablePackedKernels())
-    runs.push_back({BlendForm::Packed, set, std::string("packed ") + set->name});
-  runs.push_back({BlendForm::ScalarInteger, &portablePackedKernels(), "integer"});
-  runs.push_back({BlendForm::ScalarFloat, &portablePackedKernels(), "float"});
-  return runs;
+std::string nameOf(const Copy& r) {
+  std::string s = r.filter == ZELMAR_FILTER_NEAREST ? "nearest" : "bilinear";
+  s += r.geometry == ZELMAR_GEOMETRY_CENTRED ? ", centred" : ", engine geometry";
+  s += r.arithmetic == ZELMAR_ARITHMETIC_PACKED   ? ", packed"
+       : r.arithmetic == ZELMAR_ARITHMETIC_SCALAR ? ", scalar (floating-point bilinear)"
+                                                  : ", scalar-integer";
+  s += r.fourthByte == ZELMAR_FOURTH_BYTE_ENGINE    ? ", engine fourth byte"
+       : r.fourthByte == ZELMAR_FOURTH_BYTE_CHANNEL ? ", channel fourth byte"
+                                                    : ", opaque";
+  if (r.kernels) s += std::string(", kernels ") + r.kernels->name;
+  if (r.threads) s += ", " + std::to_string(r.threads) + " threads";
+  return s;
 }
 
-BilinearRun runOf(BlendForm form) {
-  return {form, &bestPackedKernels(), formName(form)};
+OwnedScaler scalerOf(const Copy& r, int32_t dw, int32_t dh, int32_t sw, int32_t sh) {
+  ZelmarOptions o;
+  zelmarInitOptions(&o);
+  o.filter = r.filter;
+  o.geometry = r.geometry;
+  o.arithmetic = r.arithmetic;
+  o.fourthByte = r.fourthByte;
+  o.threads = r.threads;
+  ZelmarError code = ZELMAR_OK;
+  OwnedScaler scaler = test_support::makeScaler(dw, dh, sw, sh, o, r.kernels, &code);
+  EXPECT_EQ(code, ZELMAR_OK) << nameOf(r) << ", " << sw << "x" << sh << " -> " << dw << "x" << dh;
+  return scaler;
 }
 
-// Whole copies, rows 0 to the rectangle's height.
-bool nearestCopy(Picture& dst, PixelRect to, const Picture& src, SourceRect from) {
-  return stretchNearest(dst.destination(), to, src.source(), from, 0, to.height);
-}
-bool bilinearCopy(Picture& dst, PixelRect to, const Picture& src, SourceRect from,
-                  const BilinearRun& run) {
-  return stretchBilinear(dst.destination(), to, src.source(), from, *run.set, run.form, 0,
-                         to.height);
+// One frame of source into a canary-filled destination of this layout.
+Frame frameOf(const Copy& r, const Frame& source, int32_t dw, int32_t dh,
+              RowLayout layout = RowLayout::Tight) {
+  Frame out = Frame::withLayout(dw, dh, layout, kFrameCanary);
+  const OwnedScaler scaler = scalerOf(r, dw, dh, source.width(), source.height());
+  if (scaler) {
+    EXPECT_EQ(test_support::scaleFrame(scaler.get(), source, out), ZELMAR_OK) << nameOf(r);
+  }
+  return out;
 }
 
 // --- Plain models ------------------------------------------------------------
+
+// Nearest, in both geometries: the source pixel under the centre of the
+// destination pixel's footprint, the step truncated to 32.32.
+int64_t nearestIndex(int32_t src, int32_t dst, int32_t i) {
+  const int64_t step = int64_t(src * double(kOne) / dst);
+  return (step / 2 + int64_t(i) * step) >> 32;
+}
+
+// Where one bilinear destination pixel samples, and with which weights.
+struct Sample {
+  int64_t c, r, lower;
+  int32_t fx, fy;
+  bool edge;  // column c alone
+};
 
 struct Axis {
   int64_t start, step;
 };
 
-Axis nearestAxisModel(double origin, double size, int32_t count) {
-  const int64_t step = int64_t(size * kOne / count);
-  int64_t rounded = std::llround(origin * kOne);
-  if (rounded != 0) rounded += size > 0 ? 1 : size < 0 ? -1 : 0;
-  return {rounded + step / 2, step};
+// The engine geometry puts the end pixels on the end samples.
+Axis engineAxis(int32_t src, int32_t dst) {
+  return {0, src > 1 ? int64_t((src - 1) * double(kOne) / (dst - 1)) : 0};
+}
+// The centred geometry: (i + 1/2) x src / dst - 1/2, the step truncated and
+// the start rounded down.
+Axis centredAxis(int32_t src, int32_t dst) {
+  const int64_t step = int64_t(src) * kOne / dst;
+  return {floorDiv(step - kOne, 2), step};
 }
 
-Axis bilinearAxisModel(double origin, double size, int32_t count) {
-  int64_t step = 0;
-  if (count > 1 && size >= 1) step = int64_t((size - 1) * kOne / (count - 1));
-  if (count > 1 && size <= -1) step = int64_t((size + 1) * kOne / (count - 1));
-  return {int64_t(std::floor(origin * kOne + 0.5)) - (size < 0 ? 1 : 0), step};
-}
-
-// Where one bilinear destination pixel samples, and with which weights.
-struct Sample {
-  int32_t c, r, lower, fx, fy;
-  bool edge;
-};
-
-Sample bilinearSample(const Picture& src, Axis col, Axis row, int32_t i, int32_t j) {
+Sample bilinearSample(const Frame& src, int32_t geometry, int32_t dw, int32_t dh, int32_t i,
+                      int32_t j) {
+  const bool centred = geometry == ZELMAR_GEOMETRY_CENTRED;
+  const Axis col = centred ? centredAxis(src.width(), dw) : engineAxis(src.width(), dw);
+  const Axis row = centred ? centredAxis(src.height(), dh) : engineAxis(src.height(), dh);
   const int64_t x = col.start + int64_t(i) * col.step, y = row.start + int64_t(j) * row.step;
+  const int64_t lastColumn = int64_t(src.width() - 1) << 32;
+  const int64_t lastRow = int64_t(src.height() - 1) << 32;
   Sample s;
-  s.c = int32_t(x >> 32);
-  s.r = int32_t(y >> 32);
-  s.lower = s.r + 1 < src.height ? s.r + 1 : s.r;
-  s.fx = int32_t(x >> 28 & 15);
-  s.fy = int32_t(y >> 28 & 15);
-  s.edge = x >= (int64_t(src.width) - 1) * (int64_t(1) << 32);
+  // Before the first or at and past the last column or row: that one alone.
+  if (y < 0 || y >= lastRow) {
+    s.r = y < 0 ? 0 : src.height() - 1;
+    s.fy = 0;
+  } else {
+    s.r = y >> 32;
+    s.fy = int32_t(y >> 28 & 15);
+  }
+  s.lower = std::min<int64_t>(s.r + 1, src.height() - 1);
+  s.edge = x < 0 || x >= lastColumn;
+  s.c = x < 0 ? 0 : x >= lastColumn ? src.width() - 1 : x >> 32;
+  s.fx = s.edge ? 0 : int32_t(x >> 28 & 15);
   return s;
 }
 
 // The exact formula per byte (all four bytes).
-uint32_t bilinearFormula(const Picture& src, const Sample& s) {
+uint32_t bilinearFormula(const Frame& src, const Sample& s) {
   uint32_t out = 0;
   for (int b = 0; b < 4; ++b) {
     uint32_t v;
     if (s.edge) {
-      v = (byteOf(src.at(s.c, s.r), b) * (16 - s.fy) + byteOf(src.at(s.c, s.lower), b) * s.fy) / 16;
+      v = (byteOf(at(src, s.c, s.r), b) * (16 - s.fy) + byteOf(at(src, s.c, s.lower), b) * s.fy) /
+          16;
     } else {
-      v = (byteOf(src.at(s.c, s.r), b) * (16 - s.fx) * (16 - s.fy) +
-           byteOf(src.at(s.c + 1, s.r), b) * s.fx * (16 - s.fy) +
-           byteOf(src.at(s.c, s.lower), b) * (16 - s.fx) * s.fy +
-           byteOf(src.at(s.c + 1, s.lower), b) * s.fx * s.fy) /
+      v = (byteOf(at(src, s.c, s.r), b) * (16 - s.fx) * (16 - s.fy) +
+           byteOf(at(src, s.c + 1, s.r), b) * s.fx * (16 - s.fy) +
+           byteOf(at(src, s.c, s.lower), b) * (16 - s.fx) * s.fy +
+           byteOf(at(src, s.c + 1, s.lower), b) * s.fx * s.fy) /
           256;
     }
     out |= v << (8 * b);
@@ -188,455 +194,371 @@ uint32_t x87Pixel(const uint32_t* pixels, const float* weights, int n) {
   return (uint32_t(significand) & 0x00FF00FFu) | (uint32_t(significand >> 32) & 0xFF00u);
 }
 
-uint32_t x87Bilinear(const Picture& src, const Sample& s) {
+uint32_t x87Bilinear(const Frame& src, const Sample& s) {
   float table[4];
-  const int fx = s.edge ? 0 : s.fx;
-  table[0] = float((16 - fx) * (16 - s.fy));
-  table[1] = float(fx * (16 - s.fy));
-  table[2] = float((16 - fx) * s.fy);
-  table[3] = float(fx * s.fy);
+  table[0] = float((16 - s.fx) * (16 - s.fy));
+  table[1] = float(s.fx * (16 - s.fy));
+  table[2] = float((16 - s.fx) * s.fy);
+  table[3] = float(s.fx * s.fy);
   if (s.edge) {
-    const uint32_t px[2] = {src.at(s.c, s.r), src.at(s.c, s.lower)};
+    const uint32_t px[2] = {at(src, s.c, s.r), at(src, s.c, s.lower)};
     const float w[2] = {table[0], table[2]};
     return x87Pixel(px, w, 2);
   }
-  const uint32_t px[4] = {src.at(s.c, s.r), src.at(s.c + 1, s.r), src.at(s.c, s.lower),
-                          src.at(s.c + 1, s.lower)};
+  const uint32_t px[4] = {at(src, s.c, s.r), at(src, s.c + 1, s.r), at(src, s.c, s.lower),
+                          at(src, s.c + 1, s.lower)};
   return x87Pixel(px, table, 4);
 }
 #endif
 
-// What a bilinear destination pixel should be in a form: the formula for
-// the packed form, without the fourth byte for the integer form, and the
-// x87 sum for the floating-point form.
-uint32_t bilinearModel(BlendForm form, const Picture& src, const Sample& s) {
-#if defined(ZELMAR_TEST_HAVE_X87)
-  if (form == BlendForm::ScalarFloat) return x87Bilinear(src, s);
-#endif
-  const uint32_t exact = bilinearFormula(src, s);
-  return form == BlendForm::Packed ? exact : exact & 0x00FFFFFFu;
-}
-
 // Without an x87 to compare with, the floating-point form is held to the
 // integer form by FormsAgree alone.
-bool modelled(BlendForm form) {
+bool modelled(int32_t arithmetic) {
 #if defined(ZELMAR_TEST_HAVE_X87)
-  (void)form;
+  (void)arithmetic;
   return true;
 #else
-  return form != BlendForm::ScalarFloat;
+  return arithmetic != ZELMAR_ARITHMETIC_SCALAR;
 #endif
 }
 
-// --- Geometries --------------------------------------------------------------
+// What a bilinear pixel should be: the formula in the packed form; the
+// integer form without a fourth byte of its own, the floating-point form as
+// the x87 sums it; then the fourth byte as the option says.
+uint32_t bilinearModel(const Copy& r, const Frame& src, const Sample& s) {
+  const uint32_t exact = bilinearFormula(src, s);
+  uint32_t pixel = exact;
+  if (r.arithmetic == ZELMAR_ARITHMETIC_SCALAR_INTEGER) pixel = exact & 0x00FFFFFFu;
+#if defined(ZELMAR_TEST_HAVE_X87)
+  if (r.arithmetic == ZELMAR_ARITHMETIC_SCALAR) pixel = x87Bilinear(src, s);
+#endif
+  if (r.fourthByte == ZELMAR_FOURTH_BYTE_CHANNEL)
+    return (pixel & 0x00FFFFFFu) | (exact & 0xFF000000u);
+  if (r.fourthByte == ZELMAR_FOURTH_BYTE_OPAQUE) return pixel | 0xFF000000u;
+  return pixel;
+}
 
-struct Geometry {
+uint32_t nearestModel(const Copy& r, const Frame& src, int32_t dw, int32_t dh, int32_t i,
+                      int32_t j) {
+  const uint32_t p = at(src, nearestIndex(src.width(), dw, i), nearestIndex(src.height(), dh, j));
+  return r.fourthByte == ZELMAR_FOURTH_BYTE_OPAQUE ? p | 0xFF000000u : p;
+}
+
+// The whole expected frame in a canary-filled destination of this layout.
+Frame modelFrame(const Copy& r, const Frame& src, int32_t dw, int32_t dh,
+                 RowLayout layout = RowLayout::Tight) {
+  Frame out = Frame::withLayout(dw, dh, layout, kFrameCanary);
+  for (int32_t j = 0; j < dh; ++j)
+    for (int32_t i = 0; i < dw; ++i)
+      out.row(j)[i] = r.filter == ZELMAR_FILTER_NEAREST
+                          ? nearestModel(r, src, dw, dh, i, j)
+                          : bilinearModel(r, src, bilinearSample(src, r.geometry, dw, dh, i, j));
+  return out;
+}
+
+// --- Sizes -------------------------------------------------------------------
+
+struct Sizes {
   int32_t srcW, srcH, dstW, dstH;
-  int32_t dstLeft, dstTop, dstWidth, dstHeight;
-  double srcLeft, srcTop, srcWidth, srcHeight;
-
-  PixelRect to() const { return {dstLeft, dstTop, dstWidth, dstHeight}; }
-  SourceRect from() const { return {srcLeft, srcTop, srcWidth, srcHeight}; }
 };
 
-const Geometry kGeometries[] = {
-    {7, 5, 23, 17, 0, 0, 23, 17, 0, 0, 7, 5},                 // enlarge
-    {40, 30, 9, 7, 0, 0, 9, 7, 0, 0, 40, 30},                 // shrink
-    {13, 11, 13, 11, 0, 0, 13, 11, 0, 0, 13, 11},             // identity
-    {16, 9, 16, 9, 0, 0, 16, 9, 16, 0, -16, 9},               // mirror across
-    {10, 6, 25, 14, 0, 0, 25, 14, 10, 6, -10, -6},            // mirror both, enlarged
-    {20, 20, 24, 16, 3, 2, 17, 9, 2.5, 3.25, 11.5, 7.75},     // sub-rectangles
-    {20, 20, 8, 21, 1, 1, 6, 19, 15.5, 12.0, -9.25, -4.5},    // mirrored sub-rectangle
-    {1, 6, 5, 9, 0, 0, 5, 9, 0, 0, 1, 6},                     // one column
-    {9, 1, 4, 3, 0, 0, 4, 3, 0, 0, 9, 1},                     // one row
-    {8, 8, 5, 5, 0, 0, 5, 5, 3.3, 1.0, 0.6, 4.0},             // width under one pixel
-    {8, 8, 1, 1, 0, 0, 1, 1, 0, 0, 8, 8},                     // one destination pixel
-    {8, 8, 3, 10, 1, 0, 1, 10, 0, 0, 8, 8},                   // one destination column
-    {97, 61, 211, 133, 0, 0, 211, 133, 0, 0, 97, 61},         // larger, odd sizes
-    {12, 12, 12, 12, 0, 0, 12, 12, 4.75, 2.0, 1.0, 7.0},      // width exactly one
-    {30, 20, 30, 20, 5, 4, 20, 12, 29.999, 19.5, -29.5, -19}, // mirror from just inside
-    {6, 4, 31, 2, 0, 0, 31, 2, 0.125, 0, 5.875, 4},           // enlarge to the far edge
-    {3, 9, 3, 3, 0, 0, 3, 3, 1, 1, 2, 8},                     // centres on boundaries
-    {12, 8, 6, 4, 0, 0, 6, 4, 12, 8, -12, -8},                // mirrored 2:1 shrink
+const Sizes kSizes[] = {
+    {7, 5, 23, 17},       // enlarge
+    {40, 30, 16, 16},     // shrink
+    {19, 17, 19, 17},     // equal sizes
+    {1, 6, 16, 19},       // one column
+    {9, 1, 16, 16},       // one row
+    {1, 1, 16, 16},       // one pixel
+    {2, 2, 16, 16},       // two by two
+    {97, 61, 211, 133},   // larger, odd sizes
+    {6, 4, 31, 16},       // enlarge to the far edge
+    {32, 32, 16, 16},     // exact 2:1
+    {40, 10, 16, 30},     // shrink across, enlarge down
+    {300, 5, 17, 16},     // far shrink across
+    {3, 9, 16, 16},       // centres on boundaries down the columns
 };
 
-// Runs one stretch on fresh pictures (the source padded or not, bottom-up or
-// not, by the seed) and checks every destination pixel, inside the rectangle
-// against the model, outside it and in the row padding untouched.
-template <typename Run, typename Model>
-void checkGeometry(const Geometry& g, uint32_t seed, Run run, Model model, const std::string& what) {
-  std::mt19937 rng(seed);
-  Picture src(g.srcW, g.srcH, int32_t(seed % 3), seed % 2 == 1);
-  src.fillRandom(rng);
-  Picture dst(g.dstW, g.dstH, 1);
-  dst.fill(kUntouched);
-  ASSERT_TRUE(run(dst, src)) << what;
-  for (int32_t y = 0; y < g.dstH; ++y) {
-    for (int32_t x = 0; x < g.dstW; ++x) {
-      const bool inside = x >= g.dstLeft && x < g.dstLeft + g.dstWidth && y >= g.dstTop &&
-                          y < g.dstTop + g.dstHeight;
-      const uint32_t expected = inside ? model(src, x - g.dstLeft, y - g.dstTop) : kUntouched;
-      ASSERT_EQ(dst.at(x, y), expected) << what << " pixel " << x << "," << y << " of a " << g.srcW
-                                        << "x" << g.srcH << " source";
-    }
-    ASSERT_EQ(dst.destination().row(y)[g.dstW], kUntouched) << what << " padding of row " << y;
-  }
+std::string nameOf(const Sizes& s) {
+  return std::to_string(s.srcW) + "x" + std::to_string(s.srcH) + " -> " + std::to_string(s.dstW) +
+         "x" + std::to_string(s.dstH);
 }
 
-// --- stretchNearest ----------------------------------------------------------
+// The source of a case: noise in rows that are padded (the padding noise
+// too, so a copy ignoring the stride shows) or bottom-up, by the seed.
+Frame sourceOf(const Sizes& s, uint32_t seed) {
+  const Frame tight = makeSource(s.srcW, s.srcH, s.srcW, Content::Noise, seed);
+  const RowLayout layout = seed % 3 == 0 ? RowLayout::Tight
+                           : seed % 3 == 1 ? RowLayout::Padded
+                                           : RowLayout::BottomUp;
+  return test_support::copyRows(tight, layout, seed * 0x9E3779B9u);
+}
 
-TEST(StretchNearest, MatchesModelOverGeometries) {
+constexpr int32_t kGeometries[] = {ZELMAR_GEOMETRY_ENGINE, ZELMAR_GEOMETRY_CENTRED};
+constexpr int32_t kArithmetics[] = {ZELMAR_ARITHMETIC_PACKED, ZELMAR_ARITHMETIC_SCALAR,
+                                    ZELMAR_ARITHMETIC_SCALAR_INTEGER};
+constexpr int32_t kFourthBytes[] = {ZELMAR_FOURTH_BYTE_ENGINE, ZELMAR_FOURTH_BYTE_CHANNEL,
+                                    ZELMAR_FOURTH_BYTE_OPAQUE};
+
+// --- Whole frames against the models -----------------------------------------
+
+TEST(StretchNearest, MatchesModelInEveryGeometryAndForm) {
   uint32_t seed = 10;
-  for (const Geometry& g : kGeometries) {
-    const Axis col = nearestAxisModel(g.srcLeft, g.srcWidth, g.dstWidth);
-    const Axis row = nearestAxisModel(g.srcTop, g.srcHeight, g.dstHeight);
-    checkGeometry(
-        g, ++seed,
-        [&](Picture& dst, const Picture& src) { return nearestCopy(dst, g.to(), src, g.from()); },
-        [&](const Picture& src, int32_t i, int32_t j) {
-          const int64_t x = (col.start + int64_t(i) * col.step) >> 32;
-          const int64_t y = (row.start + int64_t(j) * row.step) >> 32;
-          return src.at(int32_t(x), int32_t(y));
-        },
-        "nearest");
+  for (const Sizes& s : kSizes) {
+    const Frame src = sourceOf(s, ++seed);
+    for (int32_t geometry : kGeometries) {
+      for (int32_t arithmetic : kArithmetics) {
+        for (int32_t fourthByte : kFourthBytes) {
+          const Copy r{ZELMAR_FILTER_NEAREST, geometry, arithmetic, fourthByte};
+          const RowLayout to = seed % 2 ? RowLayout::Padded : RowLayout::BottomUp;
+          EXPECT_TRUE(sameFrame(modelFrame(r, src, s.dstW, s.dstH, to),
+                                frameOf(r, src, s.dstW, s.dstH, to)))
+              << nameOf(r) << ", " << nameOf(s);
+        }
+      }
+    }
   }
 }
 
+// Columns and rows a whole frame takes: centres inside a pixel take it,
+// centres exactly on a boundary the pixel being entered, unless the
+// truncated step leaves them 2^-32 short of it (16 -> 24: centres 1, 3, 5 ...
+// fall just before the boundary and take the pixel before). Rows here are
+// 4 -> 16, row j / 4. Every byte, the fourth included, is a copy.
 TEST(StretchNearest, WorkedColumnSequences) {
-  std::mt19937 rng(20);
-  const int32_t w = 9, h = 4;
-  Picture src(w, h);
-  src.fillRandom(rng);
   struct Case {
-    int32_t dstW;
-    double left, width;
-    int32_t (*column)(int32_t i);
+    int32_t srcW, dstW;
+    std::function<int32_t(int32_t)> column;
   };
   const Case cases[] = {
-      {2 * w, 0, w, [](int32_t i) { return i / 2; }},               // 0, 0, 1, 1, 2, 2, ...
-      {w, 0, w, [](int32_t i) { return i; }},                       // identity
-      {w, w, -w, [](int32_t i) { return w - 1 - i; }},              // mirror
-      {3 * w, 0, w, [](int32_t i) { return i / 3; }},               // centres on boundaries
-      {1, 0, w, [](int32_t) { return w / 2; }},                     // centre of the row
-      {4, w - 0.5, 0, [](int32_t) { return w - 1; }},               // empty width inside
-      // Centres on a boundary go to the pixel being entered: 4/3, 2, 8/3
-      // (the middle one 2^-32 short of 2 after the step's truncation) and,
-      // travelling left, 7, 5, 3, 1.
-      {3, 1, 2, [](int32_t i) { return i == 0 ? 1 : 2; }},
-      {4, 8, -8, [](int32_t i) { return 6 - 2 * i; }},
+      {9, 18, [](int32_t i) { return i / 2; }},
+      {16, 16, [](int32_t i) { return i; }},
+      {9, 27, [](int32_t i) { return i / 3; }},
+      {32, 16, [](int32_t i) { return 2 * i + 1; }},
+      {16, 24, [](int32_t i) { return (2 * i + 1) / 3 - ((2 * i + 1) % 3 == 0 ? 1 : 0); }},
   };
   for (const Case& c : cases) {
-    Picture dst(c.dstW, h);
-    dst.fill(kUntouched);
-    ASSERT_TRUE(nearestCopy(dst, {0, 0, c.dstW, h}, src, {c.left, 0, c.width, double(h)}));
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < c.dstW; ++x)
-        ASSERT_EQ(dst.at(x, y), src.at(c.column(x), y))  // fourth byte included
-            << "dst width " << c.dstW << " left " << c.left << " pixel " << x;
+    const Frame src = makeSource(c.srcW, 4, c.srcW, Content::Noise, 20);
+    for (int32_t geometry : kGeometries) {
+      const Copy r{ZELMAR_FILTER_NEAREST, geometry, ZELMAR_ARITHMETIC_PACKED};
+      const Frame out = frameOf(r, src, c.dstW, 16);
+      for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < c.dstW; ++x)
+          ASSERT_EQ(out.row(y)[x], src.row(y / 4)[c.column(x)])
+              << nameOf(r) << ", " << c.srcW << " -> " << c.dstW << ", pixel " << x << "," << y;
+    }
   }
 }
 
-// --- stretchBilinear ---------------------------------------------------------
-
-TEST(StretchBilinear, MatchesModelOverGeometries) {
+TEST(StretchBilinear, MatchesModelInEveryGeometryFormAndKernelSet) {
   uint32_t seed = 100;
-  for (const Geometry& g : kGeometries) {
-    const Axis col = bilinearAxisModel(g.srcLeft, g.srcWidth, g.dstWidth);
-    const Axis row = bilinearAxisModel(g.srcTop, g.srcHeight, g.dstHeight);
-    ++seed;
-    for (const BilinearRun& run : everyBilinearRun()) {
-      if (!modelled(run.form)) continue;
-      checkGeometry(
-          g, seed,
-          [&](Picture& dst, const Picture& src) {
-            return bilinearCopy(dst, g.to(), src, g.from(), run);
-          },
-          [&](const Picture& src, int32_t i, int32_t j) {
-            return bilinearModel(run.form, src, bilinearSample(src, col, row, i, j));
-          },
-          run.name);
+  for (const Sizes& s : kSizes) {
+    const Frame src = sourceOf(s, ++seed);
+    for (int32_t geometry : kGeometries) {
+      for (int32_t arithmetic : kArithmetics) {
+        if (!modelled(arithmetic)) continue;
+        for (int32_t fourthByte : kFourthBytes) {
+          const Copy r{ZELMAR_FILTER_BILINEAR, geometry, arithmetic, fourthByte};
+          EXPECT_TRUE(sameFrame(modelFrame(r, src, s.dstW, s.dstH, RowLayout::Padded),
+                                frameOf(r, src, s.dstW, s.dstH, RowLayout::Padded)))
+              << nameOf(r) << ", " << nameOf(s);
+        }
+      }
+      // The packed form's rows run in every set's bilinearRow.
+      for (const PackedKernels* set : availablePackedKernels()) {
+        const Copy r{ZELMAR_FILTER_BILINEAR, geometry, ZELMAR_ARITHMETIC_PACKED,
+                    ZELMAR_FOURTH_BYTE_CHANNEL, set};
+        EXPECT_TRUE(sameFrame(modelFrame(r, src, s.dstW, s.dstH, RowLayout::BottomUp),
+                              frameOf(r, src, s.dstW, s.dstH, RowLayout::BottomUp)))
+            << nameOf(r) << ", " << nameOf(s);
+      }
     }
   }
 }
 
 // The forms agree: packed and integer on bytes 0 to 2, the floating-point
-// form on red and green, its blue at most 3 lower; only the packed form
-// writes a fourth byte.
+// form on red and green, its blue at most 3 lower; with the engine's fourth
+// byte only the packed form writes one.
 TEST(StretchBilinear, FormsAgree) {
-  std::mt19937 rng(30);
-  const BlendForm forms[] = {BlendForm::Packed, BlendForm::ScalarInteger, BlendForm::ScalarFloat};
-  for (const Geometry& g : kGeometries) {
-    Picture src(g.srcW, g.srcH);
-    src.fillRandom(rng);
-    Picture out[3] = {Picture(g.dstW, g.dstH), Picture(g.dstW, g.dstH), Picture(g.dstW, g.dstH)};
-    for (int f = 0; f < 3; ++f)
-      ASSERT_TRUE(bilinearCopy(out[f], g.to(), src, g.from(), runOf(forms[f])));
-    const Axis col = bilinearAxisModel(g.srcLeft, g.srcWidth, g.dstWidth);
-    const Axis row = bilinearAxisModel(g.srcTop, g.srcHeight, g.dstHeight);
-    for (int32_t j = 0; j < g.dstHeight; ++j) {
-      for (int32_t i = 0; i < g.dstWidth; ++i) {
-        const int32_t x = g.dstLeft + i, y = g.dstTop + j;
-        const uint32_t packed = out[0].at(x, y), integer = out[1].at(x, y), fp = out[2].at(x, y);
-        ASSERT_EQ(packed, bilinearFormula(src, bilinearSample(src, col, row, i, j)));
-        ASSERT_EQ(packed & 0x00FFFFFFu, integer);
-        ASSERT_EQ(fp & 0xFFFFFF00u, integer & 0xFFFFFF00u) << "red, green and the fourth byte";
-        ASSERT_LE(byteOf(fp, 0), byteOf(integer, 0));
-        ASSERT_LE(byteOf(integer, 0) - byteOf(fp, 0), 3u);
+  uint32_t seed = 30;
+  for (const Sizes& s : kSizes) {
+    const Frame src = sourceOf(s, ++seed);
+    for (int32_t geometry : kGeometries) {
+      const Copy packedRun{ZELMAR_FILTER_BILINEAR, geometry, ZELMAR_ARITHMETIC_PACKED};
+      const Copy integerRun{ZELMAR_FILTER_BILINEAR, geometry, ZELMAR_ARITHMETIC_SCALAR_INTEGER};
+      const Copy floatRun{ZELMAR_FILTER_BILINEAR, geometry, ZELMAR_ARITHMETIC_SCALAR};
+      const Frame packed = frameOf(packedRun, src, s.dstW, s.dstH);
+      const Frame integer = frameOf(integerRun, src, s.dstW, s.dstH);
+      const Frame fp = frameOf(floatRun, src, s.dstW, s.dstH);
+      int lower = 0;
+      for (int32_t j = 0; j < s.dstH; ++j) {
+        for (int32_t i = 0; i < s.dstW; ++i) {
+          const std::string what = nameOf(packedRun) + ", " + nameOf(s) + ", pixel " +
+                                   std::to_string(i) + "," + std::to_string(j);
+          const uint32_t p = packed.row(j)[i], n = integer.row(j)[i], f = fp.row(j)[i];
+          ASSERT_EQ(p, bilinearFormula(src, bilinearSample(src, geometry, s.dstW, s.dstH, i, j)))
+              << what;
+          ASSERT_EQ(p & 0x00FFFFFFu, n) << what;
+          ASSERT_EQ(f & 0xFFFFFF00u, n & 0xFFFFFF00u) << what << ": red, green and the fourth byte";
+          ASSERT_LE(byteOf(f, 0), byteOf(n, 0)) << what;
+          ASSERT_LE(byteOf(n, 0) - byteOf(f, 0), 3u) << what;
+          lower += byteOf(f, 0) < byteOf(n, 0);
+        }
+      }
+      // Equal sizes copy every pixel whole, and so does a single source pixel.
+      const bool copies = (s.srcW == s.dstW && s.srcH == s.dstH) || s.srcW * s.srcH == 1;
+      if (!copies) {
+        EXPECT_GT(lower, 0) << nameOf(s) << ": no blue lost anywhere";
       }
     }
   }
 }
 
+// 2 columns to 16 in the engine geometry: pixel i at i x floor(2^32 / 15),
+// so pixel 8 blends 0 and 255 at fx 8 into 127 and pixel 15 falls 2^-32
+// short of column 1 (fx 15, 239). At equal sizes every pixel is copied,
+// the last column and row blending with nothing else. The engine's fourth
+// byte is blended only in the packed form.
 TEST(StretchBilinear, WorkedCases) {
-  for (const BilinearRun& run : everyBilinearRun()) {
-    const uint32_t fourth = run.form == BlendForm::Packed ? 0xFFFFFFFFu : 0x00FFFFFFu;
-    // 2 columns to 3: columns 0, 0.5 and 1; 0 and 255 at fx = 8 give 127.
-    {
-      Picture src(2, 1), dst(3, 1);
-      src.set({0x00000000u, 0xFFFFFFFFu});
-      ASSERT_TRUE(bilinearCopy(dst, {0, 0, 3, 1}, src, {0, 0, 2, 1}, run));
-      EXPECT_EQ(dst.at(0, 0), 0u) << run.name;
-      EXPECT_EQ(dst.at(1, 0), 0x7F7F7F7Fu & fourth) << run.name;
-      EXPECT_EQ(dst.at(2, 0), 0xFFFFFFFFu & fourth) << run.name << " edge range";
+  for (int32_t arithmetic : kArithmetics) {
+    const Copy r{ZELMAR_FILTER_BILINEAR, ZELMAR_GEOMETRY_ENGINE, arithmetic};
+    const uint32_t fourth = arithmetic == ZELMAR_ARITHMETIC_PACKED ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    Frame pair(2, 1, 2, 0);
+    pair.storage() = {0x00000000u, 0xFFFFFFFFu};
+    const Frame blended = frameOf(r, pair, 16, 16);
+    for (int32_t y = 0; y < 16; ++y) {
+      EXPECT_EQ(blended.row(y)[0], 0u) << nameOf(r);
+      EXPECT_EQ(blended.row(y)[8], 0x7F7F7F7Fu & fourth) << nameOf(r);
+      EXPECT_EQ(blended.row(y)[15], 0xEFEFEFEFu & fourth) << nameOf(r);
     }
-    // Equal sizes copy every pixel; the last column and row blend with
-    // nothing else.
-    {
-      std::mt19937 rng(40);
-      Picture src(11, 7, 2), dst(11, 7);
-      src.fillRandom(rng);
-      ASSERT_TRUE(bilinearCopy(dst, {0, 0, 11, 7}, src, {0, 0, 11, 7}, run));
-      for (int32_t y = 0; y < 7; ++y)
-        for (int32_t x = 0; x < 11; ++x)
-          ASSERT_EQ(dst.at(x, y), src.at(x, y) & fourth) << run.name << " " << x << "," << y;
-    }
-    // A rectangle under one pixel wide has step 0: the whole row samples the
-    // start column (here at fx = 4).
-    {
-      std::mt19937 rng(41);
-      Picture src(6, 3), dst(9, 3);
-      src.fillRandom(rng);
-      ASSERT_TRUE(bilinearCopy(dst, {0, 0, 9, 3}, src, {2.25, 0, 0.5, 3}, run));
-      for (int32_t y = 0; y < 3; ++y)
-        for (int32_t x = 1; x < 9; ++x) ASSERT_EQ(dst.at(x, y), dst.at(0, y)) << run.name;
-    }
+
+    const Frame src = makeSource(23, 17, 25, Content::Noise, 40);
+    const Frame same = frameOf(r, src, 23, 17);
+    for (int32_t y = 0; y < 17; ++y)
+      for (int32_t x = 0; x < 23; ++x)
+        ASSERT_EQ(same.row(y)[x], src.row(y)[x] & fourth) << nameOf(r) << ", " << x << "," << y;
   }
 }
 
 // The floating-point form's blue loses each partial sum's remainder below
-// 256: weights of 64 on a blue of 255 lose 3, and a blue of 1 under weights
-// below 256 vanishes. Red and green stay exact.
+// 256: weights of 64 on a blue of 255 lose 3, and a blue of 1 under two
+// weights of 128 vanishes. Red and green stay exact; the integer form is
+// exact throughout.
 TEST(StretchBilinear, FloatFormDropsBlueRemainders) {
-  const BilinearRun fp = runOf(BlendForm::ScalarFloat);
-  {
-    Picture src(2, 2), dst(3, 3);
-    src.fill(0xFF0000FFu);
-    ASSERT_TRUE(bilinearCopy(dst, {0, 0, 3, 3}, src, {0, 0, 2, 2}, fp));
-    EXPECT_EQ(dst.at(1, 1), 0x000000FCu);  // fx = fy = 8
-    EXPECT_EQ(dst.at(0, 0), 0x000000FFu);  // one weight of 256
-  }
-  {
-    Picture src(2, 1), dst(3, 1);
-    src.fill(0x00010101u);
-    ASSERT_TRUE(bilinearCopy(dst, {0, 0, 3, 1}, src, {0, 0, 2, 1}, fp));
-    EXPECT_EQ(dst.at(1, 0), 0x00010100u);
-    ASSERT_TRUE(bilinearCopy(dst, {0, 0, 3, 1}, src, {0, 0, 2, 1}, runOf(BlendForm::ScalarInteger)));
-    EXPECT_EQ(dst.at(1, 0), 0x00010101u);  // the integer form is exact
-  }
+  const Copy fp{ZELMAR_FILTER_BILINEAR, ZELMAR_GEOMETRY_ENGINE, ZELMAR_ARITHMETIC_SCALAR};
+  const Copy integer{ZELMAR_FILTER_BILINEAR, ZELMAR_GEOMETRY_ENGINE,
+                    ZELMAR_ARITHMETIC_SCALAR_INTEGER};
+  const Frame blue(2, 2, 2, 0xFF0000FFu);
+  const Frame quarters = frameOf(fp, blue, 16, 16);
+  EXPECT_EQ(quarters.row(8)[8], 0x000000FCu);  // fx = fy = 8
+  EXPECT_EQ(quarters.row(0)[0], 0x000000FFu);  // one weight of 256
+  EXPECT_EQ(frameOf(integer, blue, 16, 16).row(8)[8], 0x000000FFu);
+
+  const Frame dim(2, 1, 2, 0x00010101u);
+  EXPECT_EQ(frameOf(fp, dim, 16, 16).row(5)[8], 0x00010100u);
+  EXPECT_EQ(frameOf(integer, dim, 16, 16).row(5)[8], 0x00010101u);
 }
 
 // The floating-point form does not depend on, or change, the caller's
 // rounding mode.
 TEST(StretchBilinear, FloatFormIgnoresHostRounding) {
-  const BilinearRun fp = runOf(BlendForm::ScalarFloat);
-  std::mt19937 rng(50);
-  Picture src(17, 9), reference(29, 13), upward(29, 13);
-  src.fillRandom(rng);
-  const PixelRect to{0, 0, 29, 13};
-  const SourceRect from{0.5, 0.25, 16, 8.5};
-  ASSERT_TRUE(bilinearCopy(reference, to, src, from, fp));
-  const int saved = std::fegetround();
-  std::fesetround(FE_UPWARD);
-  const bool made = bilinearCopy(upward, to, src, from, fp);
-  const int after = std::fegetround();
-  std::fesetround(saved);
-  ASSERT_TRUE(made);
-  EXPECT_EQ(after, FE_UPWARD);
-  EXPECT_EQ(upward.storage, reference.storage);
+  const Frame src = makeSource(17, 9, 17, Content::Noise, 50);
+  for (int32_t geometry : kGeometries) {
+    const Copy fp{ZELMAR_FILTER_BILINEAR, geometry, ZELMAR_ARITHMETIC_SCALAR};
+    const OwnedScaler scaler = scalerOf(fp, 29, 16, 17, 9);
+    ASSERT_TRUE(scaler);
+    Frame nearest(29, 16, 29, kFrameCanary), upward(29, 16, 29, kFrameCanary);
+    ASSERT_EQ(test_support::scaleFrame(scaler.get(), src, nearest), ZELMAR_OK);
+    const int saved = std::fegetround();
+    std::fesetround(FE_UPWARD);
+    const ZelmarError made = test_support::scaleFrame(scaler.get(), src, upward);
+    const int after = std::fegetround();
+    std::fesetround(saved);
+    ASSERT_EQ(made, ZELMAR_OK);
+    EXPECT_EQ(after, FE_UPWARD);
+    EXPECT_TRUE(sameFrame(nearest, upward)) << nameOf(fp);
+  }
 }
 
 #if defined(ZELMAR_TEST_HAVE_X87)
-// The integer emulation of the floating-point form against the x87 itself
-// over many random pictures, geometries and weights.
+// The floating-point form against the x87 itself over many random sources,
+// sizes and weights, in both geometries.
 TEST(StretchBilinear, FloatFormMatchesX87) {
-  const BilinearRun fp = runOf(BlendForm::ScalarFloat);
   std::mt19937 rng(60);
-  std::uniform_int_distribution<int32_t> size(1, 24);
+  std::uniform_int_distribution<int32_t> source(1, 24), picture(16, 40);
   for (int round = 0; round < 400; ++round) {
-    const int32_t sw = size(rng), sh = size(rng), dw = size(rng), dh = size(rng);
-    Picture src(sw, sh);
-    // Alternate random pixels with blues of 255, where the losses add up.
-    src.fillRandom(rng);
-    if (round % 2) for (auto& p : src.storage) p |= 0xFFu;
-    std::uniform_real_distribution<double> unit(0, 1);
-    const double left = unit(rng) * sw * 0.5, top = unit(rng) * sh * 0.5;
-    const double width = (sw - left) * (0.2 + 0.8 * unit(rng));
-    const double height = (sh - top) * (0.2 + 0.8 * unit(rng));
-    Picture dst(dw, dh);
-    if (!bilinearCopy(dst, {0, 0, dw, dh}, src, {left, top, width, height}, fp)) {
-      ADD_FAILURE() << "refused " << left << " " << top << " " << width << " " << height;
-      continue;
-    }
-    const Axis col = bilinearAxisModel(left, width, dw), row = bilinearAxisModel(top, height, dh);
+    const int32_t sw = source(rng), sh = source(rng), dw = picture(rng), dh = picture(rng);
+    Frame src = makeSource(sw, sh, sw, Content::Noise, uint32_t(rng()));
+    // Every other source has blues of 255, where the losses add up.
+    if (round % 2)
+      for (uint32_t& p : src.storage()) p |= 0xFFu;
+    const Copy fp{ZELMAR_FILTER_BILINEAR, kGeometries[round % 2], ZELMAR_ARITHMETIC_SCALAR};
+    const Frame out = frameOf(fp, src, dw, dh);
     for (int32_t j = 0; j < dh; ++j)
       for (int32_t i = 0; i < dw; ++i)
-        ASSERT_EQ(dst.at(i, j), x87Bilinear(src, bilinearSample(src, col, row, i, j)))
-            << "round " << round << " pixel " << i << "," << j;
+        ASSERT_EQ(out.row(j)[i], x87Bilinear(src, bilinearSample(src, fp.geometry, dw, dh, i, j)))
+            << nameOf(fp) << ", round " << round << ", " << sw << "x" << sh << " -> " << dw << "x"
+            << dh << ", pixel " << i << "," << j;
   }
 }
 #endif
 
-// Rows that end at an inaccessible page: the last column and the last row
-// must be read without touching anything after them.
-TEST(StretchBilinear, ReadsNothingPastTheSource) {
-  struct Case {
-    int32_t srcW, srcH, dstW, dstH;
-    double left, top, width, height;
-  };
-  const Case cases[] = {
-      {5, 4, 5, 4, 0, 0, 5, 4},    {5, 4, 13, 9, 0, 0, 5, 4},    {5, 4, 13, 9, 5, 4, -5, -4},
-      {1, 6, 7, 11, 0, 0, 1, 6},   {1, 1, 3, 3, 0, 0, 1, 1},     {6, 1, 17, 1, 0, 0, 6, 1},
-      {8, 8, 3, 3, 7.5, 7.5, 0.4, 0.4},
-  };
-  GuardedPixels srcPage(64), dstPage(256);
-  std::mt19937 rng(70);
-  for (const Case& c : cases) {
-    uint32_t* srcPixels = srcPage.tail(size_t(c.srcW * c.srcH));
-    for (int32_t k = 0; k < c.srcW * c.srcH; ++k) srcPixels[k] = uint32_t(rng());
-    const SourceView src = tightSource(srcPixels, c.srcW, c.srcH);
-    const DestinationView dst = tightDestination(dstPage.tail(size_t(c.dstW * c.dstH)), c.dstW, c.dstH);
-    const PixelRect to{0, 0, c.dstW, c.dstH};
-    const SourceRect from{c.left, c.top, c.width, c.height};
-    for (const BilinearRun& run : everyBilinearRun())
-      EXPECT_TRUE(stretchBilinear(dst, to, src, from, *run.set, run.form, 0, c.dstH)) << run.name;
-    EXPECT_TRUE(stretchNearest(dst, to, src, from, 0, c.dstH));
-  }
-}
-
-// --- Both copies -------------------------------------------------------------
-
-// Bands made one at a time, in any order, give the whole copy byte for byte,
-// and write nothing outside their rows; an empty band writes nothing.
-TEST(Stretch, BandsJoinUpIntoTheWholeCopy) {
-  struct Copy {
-    std::string name;
-    bool nearest;
-    BilinearRun run;
-  };
-  std::vector<Copy> copies = {{"nearest", true, runOf(BlendForm::Packed)}};
-  for (const BilinearRun& run : everyBilinearRun()) copies.push_back({run.name, false, run});
-  std::mt19937 rng(75);
-  for (const Geometry& g : kGeometries) {
-    Picture src(g.srcW, g.srcH, 1, true);
-    src.fillRandom(rng);
-    for (const Copy& copy : copies) {
-      auto band = [&](Picture& dst, int32_t firstRow, int32_t endRow) {
-        return copy.nearest
-                   ? stretchNearest(dst.destination(), g.to(), src.source(), g.from(), firstRow,
-                                    endRow)
-                   : stretchBilinear(dst.destination(), g.to(), src.source(), g.from(),
-                                     *copy.run.set, copy.run.form, firstRow, endRow);
-      };
-      Picture whole(g.dstW, g.dstH, 2), banded(g.dstW, g.dstH, 2);
-      whole.fill(kUntouched);
-      banded.fill(kUntouched);
-      ASSERT_TRUE(band(whole, 0, g.dstHeight)) << copy.name;
-      // Bands of 1, 2, 3, ... rows, made from the last to the first.
-      std::vector<int32_t> starts;
-      for (int32_t y = 0, size = 1; y < g.dstHeight; y += size++) starts.push_back(y);
-      int32_t end = g.dstHeight;
-      for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
-        const std::vector<uint32_t> before = banded.storage;
-        ASSERT_TRUE(band(banded, end, end)) << copy.name << " empty band at " << end;
-        ASSERT_EQ(banded.storage, before) << copy.name << " empty band at " << end;
-        ASSERT_TRUE(band(banded, *it, end)) << copy.name;
-        for (int32_t y = 0; y < g.dstH; ++y) {
-          const bool inBand = y >= g.dstTop + *it && y < g.dstTop + end;
-          for (int32_t x = 0; x < g.dstW + 2; ++x) {
-            const bool mayChange = inBand && x >= g.dstLeft && x < g.dstLeft + g.dstWidth;
-            const size_t k = banded.indexOf(x, y);
-            if (!mayChange) {
-              ASSERT_EQ(banded.storage[k], before[k]) << copy.name << " band " << *it << " to "
-                                                      << end << " wrote pixel " << x << "," << y;
-            }
+// Sources and destinations that end at an inaccessible page: the last
+// column and the last row are read, and the last pixel written, without
+// touching anything after them, in every form and kernel set; the frame is
+// the one ordinary buffers get.
+TEST(Stretch, ReadsNothingPastTheSource) {
+  const Sizes cases[] = {{5, 4, 16, 16}, {5, 4, 37, 29},  {1, 6, 16, 16},   {1, 1, 16, 16},
+                         {6, 1, 17, 16}, {16, 16, 16, 16}, {40, 33, 16, 16}, {2, 2, 16, 17}};
+  GuardedPixels srcPage(40 * 33), dstPage(37 * 29);
+  uint32_t seed = 70;
+  for (const Sizes& s : cases) {
+    const Frame src = makeSource(s.srcW, s.srcH, s.srcW, Content::Noise, ++seed);
+    const std::size_t srcPixels = src.storage().size(), dstPixels = std::size_t(s.dstW) * s.dstH;
+    std::copy(src.storage().begin(), src.storage().end(), srcPage.tail(srcPixels));
+    std::vector<const PackedKernels*> sets = availablePackedKernels();
+    for (int32_t filter : {ZELMAR_FILTER_NEAREST, ZELMAR_FILTER_BILINEAR}) {
+      for (int32_t geometry : kGeometries) {
+        for (int32_t arithmetic : kArithmetics) {
+          for (const PackedKernels* set : sets) {
+            const Copy r{filter, geometry, arithmetic, ZELMAR_FOURTH_BYTE_CHANNEL, set};
+            const Frame expected = frameOf(r, src, s.dstW, s.dstH);
+            const OwnedScaler scaler = scalerOf(r, s.dstW, s.dstH, s.srcW, s.srcH);
+            ASSERT_TRUE(scaler);
+            dstPage.reset();
+            ASSERT_EQ(zelmarScale(scaler.get(), srcPage.tail(srcPixels), s.srcW * 4,
+                                  dstPage.tail(dstPixels), s.dstW * 4),
+                      ZELMAR_OK);
+            EXPECT_TRUE(std::equal(expected.storage().begin(), expected.storage().end(),
+                                   dstPage.tail(dstPixels)))
+                << nameOf(r) << ", " << nameOf(s);
+            EXPECT_TRUE(dstPage.intactBelow(dstPixels)) << nameOf(r) << ", " << nameOf(s);
           }
         }
-        end = *it;
       }
-      ASSERT_EQ(banded.storage, whole.storage) << copy.name << " " << g.srcW << "x" << g.srcH
-                                               << " to " << g.dstWidth << "x" << g.dstHeight;
     }
   }
 }
 
-TEST(Stretch, RefusalsWriteNothing) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  struct Case {
-    const char* what;
-    PixelRect to;
-    SourceRect from;
-    bool nearestRefuses, bilinearRefuses;
-  };
-  // Source 8x6, destination 10x7.
-  const Case cases[] = {
-      {"empty destination width", {0, 0, 0, 7}, {0, 0, 8, 6}, true, true},
-      {"empty destination height", {0, 0, 10, 0}, {0, 0, 8, 6}, true, true},
-      {"negative destination left", {-1, 0, 5, 7}, {0, 0, 8, 6}, true, true},
-      {"negative destination top", {0, -1, 10, 5}, {0, 0, 8, 6}, true, true},
-      {"destination one past the right", {1, 0, 10, 7}, {0, 0, 8, 6}, true, true},
-      {"destination one past the bottom", {0, 3, 10, 5}, {0, 0, 8, 6}, true, true},
-      {"destination width overflowing 32 bits", {1, 0, INT32_MAX, 7}, {0, 0, 8, 6}, true, true},
-      {"negative source left", {0, 0, 10, 7}, {-0.5, 0, 4, 6}, true, true},
-      {"source past the bottom", {0, 0, 10, 7}, {0, 1, 8, 5.5}, true, true},
-      {"source past the right", {0, 0, 10, 7}, {0.25, 0, 8, 6}, true, true},
-      {"mirrored past the left", {0, 0, 10, 7}, {3, 0, -3.5, 6}, true, true},
-      {"source left past the right", {0, 0, 10, 7}, {8.5, 0, -1, 6}, true, true},
-      {"empty width at the right edge", {0, 0, 10, 7}, {8, 0, 0, 6}, true, true},
-      {"empty height at the bottom edge", {0, 0, 10, 7}, {0, 6, 8, 0}, true, true},
-      {"width rounding to nothing at the right", {0, 0, 10, 7}, {8 - 1e-12, 0, 1e-12, 6}, true,
-       true},
-      // Mirrored and rounding to nothing at the left: the point copy's start
-      // rounds to column 0, the bilinear start one unit before it.
-      {"mirrored width rounding to nothing at the left", {0, 0, 10, 7}, {1e-12, 0, -1e-12, 6},
-       false, true},
-      {"NaN left", {0, 0, 10, 7}, {nan, 0, 8, 6}, true, true},
-      {"NaN top", {0, 0, 10, 7}, {0, nan, 8, 6}, true, true},
-      {"NaN width", {0, 0, 10, 7}, {0, 0, nan, 6}, true, true},
-      {"NaN height", {0, 0, 10, 7}, {0, 0, 8, nan}, true, true},
-      {"infinite left", {0, 0, 10, 7}, {inf, 0, -inf, 6}, true, true},
-      {"infinite width", {0, 0, 10, 7}, {0, 0, inf, 6}, true, true},
-      {"minus infinite height", {0, 0, 10, 7}, {0, 6, 0, -inf}, true, true},
-  };
-  std::mt19937 rng(80);
-  for (const Case& c : cases) {
-    Picture src(8, 6), dst(10, 7);
-    src.fillRandom(rng);
-    dst.fill(kUntouched);
-    EXPECT_EQ(nearestCopy(dst, c.to, src, c.from), !c.nearestRefuses) << c.what << " nearest";
-    if (c.nearestRefuses) {
-      EXPECT_EQ(std::count(dst.storage.begin(), dst.storage.end(), kUntouched),
-                std::ptrdiff_t(dst.storage.size()))
-          << c.what << " nearest";
-    }
-    for (const BilinearRun& run : everyBilinearRun()) {
-      dst.fill(kUntouched);
-      EXPECT_EQ(bilinearCopy(dst, c.to, src, c.from, run), !c.bilinearRefuses)
-          << c.what << " bilinear " << run.name;
-      if (c.bilinearRefuses) {
-        EXPECT_EQ(std::count(dst.storage.begin(), dst.storage.end(), kUntouched),
-                  std::ptrdiff_t(dst.storage.size()))
-            << c.what << " " << run.name;
+// A frame made in bands on worker threads is the frame of one thread, byte
+// for byte, row padding included: each band samples its rows exactly as
+// the whole frame does and writes nothing outside them. As many threads as
+// picture rows make bands of one row each.
+TEST(Stretch, BandsOnThreadsGiveTheOneThreadFrame) {
+  uint32_t seed = 75;
+  for (const Sizes& s : kSizes) {
+    const Frame src = sourceOf(s, ++seed);
+    for (int32_t filter : {ZELMAR_FILTER_NEAREST, ZELMAR_FILTER_BILINEAR}) {
+      for (int32_t geometry : kGeometries) {
+        for (int32_t arithmetic : kArithmetics) {
+          const Copy one{filter, geometry, arithmetic, ZELMAR_FOURTH_BYTE_OPAQUE};
+          const Frame whole = frameOf(one, src, s.dstW, s.dstH, RowLayout::Padded);
+          for (int32_t threads : {2, 3, std::min(s.dstH, ZELMAR_MAX_THREADS)}) {
+            Copy banded = one;
+            banded.threads = threads;
+            EXPECT_TRUE(sameFrame(whole, frameOf(banded, src, s.dstW, s.dstH, RowLayout::Padded)))
+                << nameOf(banded) << ", " << nameOf(s);
+          }
+        }
       }
     }
   }
@@ -647,11 +569,10 @@ TEST(Stretch, RefusalsWriteNothing) {
 TEST(StretchBilinear, PackedRowVariantsMatchPortable) {
   const PackedKernels& portable = portablePackedKernels();
   constexpr int32_t kMaxCount = 300;
-  const int64_t kUnit = int64_t(1) << 32;
-  // Forward and mirrored steps: one phase per pixel, just under and at one
-  // pixel, fractions that wander, and 0.
-  const int64_t steps[] = {kUnit / 16, kUnit - 1, kUnit, kUnit / 3, 0x9E3779B9, 0,
-                           -kUnit / 16, -kUnit, -0x9E3779B9, 2 * kUnit + 12345};
+  // One phase per pixel, just under and at one pixel, fractions that
+  // wander, 0 (a source one pixel wide), and shrinks.
+  const int64_t steps[] = {kOne / 16, kOne - 1, kOne, kOne / 3, 0x9E3779B9, 0, 2 * kOne + 12345,
+                           5 * kOne / 2};
   GuardedPixels rowPage(3 * kMaxCount + 8), lowerPage(3 * kMaxCount + 8), dstPage(kMaxCount);
   std::vector<uint32_t> expected(kMaxCount);
   std::mt19937 rng(90);
@@ -659,10 +580,8 @@ TEST(StretchBilinear, PackedRowVariantsMatchPortable) {
     for (int32_t count = 1; count <= kMaxCount; ++count) {
       for (int64_t step : steps) {
         const int64_t fraction = int64_t((uint64_t(count) * 0x9E3779B97F4A7C15ull) >> 32);
-        const int64_t span = step * (count - 1);
-        // Start far enough in that a mirrored row stays at column 0 or more.
-        const int64_t start = (span < 0 ? -span : 0) + (count % 3) * kUnit + fraction;
-        const int64_t highest = (span < 0 ? start : start + span) >> 32;
+        const int64_t start = (count % 3) * kOne + fraction;
+        const int64_t highest = (start + step * (count - 1)) >> 32;
         const size_t len = size_t(highest + 2);  // column c + 1 of the rightmost ends the page
         uint32_t* row = rowPage.tail(len);
         uint32_t* lower = lowerPage.tail(len);
@@ -687,16 +606,15 @@ TEST(StretchBilinear, PackedRowVariantsMatchPortable) {
 // The portable set itself against the formula, every fx and fy.
 TEST(StretchBilinear, PortableRowMatchesFormula) {
   std::mt19937 rng(91);
-  Picture src(2, 2);
+  Frame src(2, 2, 2, 0);
   for (int round = 0; round < 8; ++round) {
-    src.fillRandom(rng);
-    if (round % 2) src.set({0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0});
+    for (uint32_t& p : src.storage()) p = uint32_t(rng());
+    if (round % 2) src.storage() = {0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0};
     for (int32_t fy = 0; fy < 16; ++fy) {
       for (int32_t fx = 0; fx < 16; ++fx) {
         const int64_t pos = int64_t(fx) << 28 | int64_t(rng() & 0x0FFFFFFF);
         uint32_t out = 0;
-        portablePackedKernels().bilinearRow(&out, src.source().row(0), src.source().row(1), 1, pos,
-                                            0, fy);
+        portablePackedKernels().bilinearRow(&out, src.row(0), src.row(1), 1, pos, 0, fy);
         const Sample s{0, 0, 1, fx, fy, false};
         ASSERT_EQ(out, bilinearFormula(src, s)) << "fx " << fx << " fy " << fy;
       }
