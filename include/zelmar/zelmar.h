@@ -203,7 +203,8 @@ typedef enum ZelmarError {
   ZELMAR_ERROR_ARITHMETIC = 13,        /* arithmetic is not one of the ZELMAR_ARITHMETIC_ values */
   ZELMAR_ERROR_GEOMETRY = 14,          /* geometry is not one of the ZELMAR_GEOMETRY_ values */
   ZELMAR_ERROR_FOURTH_BYTE = 15,       /* fourthByte is not one of the ZELMAR_FOURTH_BYTE_ values */
-  ZELMAR_ERROR_MEMORY_LIMIT = 16       /* the scaler would allocate more than options.memoryLimit */
+  ZELMAR_ERROR_MEMORY_LIMIT = 16,      /* the scaler would allocate more than options.memoryLimit */
+  ZELMAR_ERROR_ROWS = 17               /* rows pushed with no frame of rows begun, or past the source's last row */
 } ZelmarError;
 /* The name of code 6 in the first release. */
 #define ZELMAR_ERROR_PICTURE_WIDTH ZELMAR_ERROR_PICTURE_SIZE
@@ -276,6 +277,38 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarCreate(int32_t dstWidth, int32_t dstHei
 ZELMAR_API ZelmarError ZELMAR_CALL zelmarScale(ZelmarScaler *scaler, const void *source,
                                                ptrdiff_t sourceStride, void *destination,
                                                ptrdiff_t destinationStride);
+
+/*
+ * zelmarBeginRows, zelmarPushRows - scale one frame whose source rows arrive
+ * in order, as a decoder makes them, without holding the whole source.
+ *
+ *   scaler                          made by zelmarCreate
+ *   destination, destinationStride  as for zelmarScale
+ *   rows, stride                    the next count source rows (row 0 of
+ *                                   them and the distance in bytes from one
+ *                                   to the next, negative allowed)
+ *   count                           1 up to the source rows not yet pushed
+ *   rowsMade                        receives the number of picture rows
+ *                                   finished so far, all of them once the
+ *                                   last source row is in; may be null
+ *
+ * zelmarBeginRows fills the letterbox bands and starts the frame; each
+ * zelmarPushRows then gives the next source rows, read during the call only,
+ * and writes every picture row whose source rows are all in. Once all the
+ * source's rows are pushed the frame is complete, byte for byte the frame
+ * zelmarScale makes, and the scaler is ready for the next. The rows are
+ * scaled on the caller's thread; the scaler's workers are not used. The
+ * destination must stay valid until the frame is complete; a zelmarScale or
+ * zelmarBeginRows in between abandons the frame. Each returns ZELMAR_OK, or
+ * the code that says why nothing was done (a null scaler or buffer, a
+ * stride, an address, an overlap of the rows with the destination, and for
+ * zelmarPushRows ZELMAR_ERROR_ROWS: no frame begun, or count out of range).
+ */
+ZELMAR_API ZelmarError ZELMAR_CALL zelmarBeginRows(ZelmarScaler *scaler, void *destination,
+                                                   ptrdiff_t destinationStride);
+ZELMAR_API ZelmarError ZELMAR_CALL zelmarPushRows(ZelmarScaler *scaler, const void *rows,
+                                                  ptrdiff_t stride, int32_t count,
+                                                  int32_t *rowsMade);
 
 /*
  * zelmarDestroy - free a scaler and everything it holds, its worker threads

@@ -147,6 +147,20 @@ class Scaler {
     return zelmarScale(scaler_, source, sourceStride, destination, destinationStride);
   }
 
+  // A frame whose source rows arrive in order: beginRows, then pushRows
+  // until every source row is in. pushRows returns the picture rows
+  // finished so far.
+  void beginRows(void* destination, std::ptrdiff_t destinationStride) {
+    const ZelmarError e = zelmarBeginRows(scaler_, destination, destinationStride);
+    if (e != ZELMAR_OK) throw Error(e);
+  }
+  int32_t pushRows(const void* rows, std::ptrdiff_t stride, int32_t count) {
+    int32_t made = 0;
+    const ZelmarError e = zelmarPushRows(scaler_, rows, stride, count, &made);
+    if (e != ZELMAR_OK) throw Error(e);
+    return made;
+  }
+
   ZelmarScaler* handle() const noexcept { return scaler_; }
   explicit operator bool() const noexcept { return scaler_ != nullptr; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <cstring>
 #include <new>
 
 #include "api/options.h"
@@ -185,6 +186,7 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarScale(ZelmarScaler* scaler, const void*
   const Span b = spanOf(destination, destinationStride, dstWidth, dstHeight);
   if (a.first < b.last && b.first < a.last) return ZELMAR_ERROR_OVERLAP;
 
+  scaler->rowsPushed = -1;  // a frame of rows under way is abandoned
   scaler->source = {static_cast<const uint8_t*>(source), sourceStride, srcWidth, srcHeight};
   scaler->picture = zelmar::prepareFrame(
       scaler->engine,
@@ -193,6 +195,53 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarScale(ZelmarScaler* scaler, const void*
     runBand(scaler, 0);
   else
     scaler->workers.run(runBand, scaler);
+  return ZELMAR_OK;
+}
+
+ZELMAR_API ZelmarError ZELMAR_CALL zelmarBeginRows(ZelmarScaler* scaler, void* destination,
+                                                   ptrdiff_t destinationStride) {
+  if (!scaler) return ZELMAR_ERROR_NULL_ARGUMENT;
+  if (!destination) return ZELMAR_ERROR_NULL_BUFFER;
+  const int32_t dstWidth = scaler->destinationWidth, dstHeight = scaler->destinationHeight;
+  if (!stridePasses(destinationStride, dstWidth)) return ZELMAR_ERROR_STRIDE;
+  if (!aligned(destination, destinationStride)) return ZELMAR_ERROR_ALIGNMENT;
+  const zelmar::EnginePlan& plan = scaler->engine.plan;
+  scaler->rowsDestination = {static_cast<uint8_t*>(destination), destinationStride, dstWidth,
+                             dstHeight};
+  scaler->picture = zelmar::prepareFrame(scaler->engine, scaler->rowsDestination);
+  scaler->rowWalk = zelmar::beginWalk(plan, 0, plan.picture.height);
+  scaler->rowsPushed = 0;
+  return ZELMAR_OK;
+}
+
+ZELMAR_API ZelmarError ZELMAR_CALL zelmarPushRows(ZelmarScaler* scaler, const void* rows,
+                                                  ptrdiff_t stride, int32_t count,
+                                                  int32_t* rowsMade) {
+  if (!scaler) return ZELMAR_ERROR_NULL_ARGUMENT;
+  const zelmar::EnginePlan& plan = scaler->engine.plan;
+  const int32_t srcWidth = plan.sourceWidth, srcHeight = plan.sourceHeight;
+  if (scaler->rowsPushed < 0 || count < 1 || count > srcHeight - scaler->rowsPushed)
+    return ZELMAR_ERROR_ROWS;
+  if (!rows) return ZELMAR_ERROR_NULL_BUFFER;
+  if (!stridePasses(stride, srcWidth)) return ZELMAR_ERROR_STRIDE;
+  if (!aligned(rows, stride)) return ZELMAR_ERROR_ALIGNMENT;
+  const Span a = spanOf(rows, stride, srcWidth, count);
+  const zelmar::DestinationView& d = scaler->rowsDestination;
+  const Span b = spanOf(d.pixels, d.stride, d.width, d.height);
+  if (a.first < b.last && b.first < a.last) return ZELMAR_ERROR_OVERLAP;
+
+  const zelmar::ResizeEngine& engine = scaler->engine;
+  uint32_t* held = engine.heldRow.get();
+  zelmar::SourceRows source{static_cast<const uint8_t*>(rows), stride, scaler->rowsPushed,
+                            scaler->rowsPushed + count,
+                            scaler->rowsPushed > 0 ? held : nullptr};
+  engine.runRows(engine, engine.rows, scaler->rowWalk, source, scaler->picture);
+  // The last row of this call stays for the next call's first picture rows.
+  if (held)
+    std::memcpy(held, source.row(source.end - 1), std::size_t(srcWidth) * sizeof(uint32_t));
+  scaler->rowsPushed += count;
+  if (rowsMade) *rowsMade = scaler->rowWalk.y;
+  if (scaler->rowsPushed == srcHeight) scaler->rowsPushed = -1;  // the frame is complete
   return ZELMAR_OK;
 }
 
@@ -220,6 +269,7 @@ ZELMAR_API const char* ZELMAR_CALL zelmarDescribeError(ZelmarError code) {
     case ZELMAR_ERROR_GEOMETRY: return "geometry is not one of the ZELMAR_GEOMETRY_ values";
     case ZELMAR_ERROR_FOURTH_BYTE: return "fourthByte is not one of the ZELMAR_FOURTH_BYTE_ values";
     case ZELMAR_ERROR_MEMORY_LIMIT: return "the scaler would allocate more than options.memoryLimit bytes (zelmarMemoryNeeded tells how many)";
+    case ZELMAR_ERROR_ROWS: return "rows pushed with no frame of rows begun (zelmarBeginRows), or past the source's last row";
   }
   return "unknown error code";
 }

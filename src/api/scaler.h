@@ -22,6 +22,11 @@ struct ZelmarScaler {
   // The frame being made, read by the bands.
   zelmar::SourceView source;
   zelmar::DestinationView picture;
+  // The frame of the row input: the walk of its picture rows and the source
+  // rows pushed so far; -1 when no such frame is under way.
+  zelmar::DestinationView rowsDestination;
+  zelmar::RowWalk rowWalk;
+  int32_t rowsPushed = -1;
 };
 
 namespace zelmar {

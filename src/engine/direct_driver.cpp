@@ -9,35 +9,39 @@
 
 namespace zelmar {
 
-void copyRows(const ResizeEngine& engine, const RowBuffers&, const SourceView& source,
-              const DestinationView& picture, int32_t firstRow, int32_t endRow) {
+void copyRows(const ResizeEngine& engine, const RowBuffers&, RowWalk& walk,
+              const SourceRows& source, const DestinationView& picture) {
   const int32_t width = engine.plan.picture.width;
-  for (int32_t y = firstRow; y < endRow; ++y) {
-    uint32_t* row = picture.row(y);
-    std::memcpy(row, source.row(y), std::size_t(width) * sizeof(uint32_t));
+  for (; walk.y < walk.endRow && source.has(walk.y); ++walk.y) {
+    uint32_t* row = picture.row(walk.y);
+    std::memcpy(row, source.row(walk.y), std::size_t(width) * sizeof(uint32_t));
     if (engine.finishRow) engine.finishRow(row, width);
   }
 }
 
-void directRows(const ResizeEngine& engine, const RowBuffers&, const SourceView& source,
-                const DestinationView& picture, int32_t firstRow, int32_t endRow) {
+void directRows(const ResizeEngine& engine, const RowBuffers&, RowWalk& walk,
+                const SourceRows& source, const DestinationView& picture) {
   const DirectPlan& plan = engine.plan.direct;
   const DirectPass& pass = engine.directPass;
   const int32_t width = engine.plan.picture.width;
-  const int32_t lastRow = source.height - 1;
-  for (int32_t y = firstRow; y < endRow; ++y) {
+  const int32_t lastRow = engine.plan.sourceHeight - 1;
+  for (; walk.y < walk.endRow; ++walk.y) {
     // A position before the first row or at or past the last samples that
-    // row alone; the others blend row r with the row below by fy.
-    const int64_t at = int64_t(uint64_t(plan.rowStart) + uint64_t(y) * uint64_t(plan.rowStep));
+    // row alone; the others blend row r with the row below by fy, and a
+    // weight of 0 leaves the row below out of every form's sums.
+    const uint64_t at64 = uint64_t(plan.rowStart) + uint64_t(walk.y) * uint64_t(plan.rowStep);
+    const int64_t at = int64_t(at64);
     int32_t r = 0, fy = 0;
     if (at >= int64_t(lastRow) << 32) {
       r = lastRow;
     } else if (at > 0) {
       r = int32_t(at >> 32);
-      fy = sixteenthOf(uint64_t(at));
+      fy = plan.blendsRows ? sixteenthOf(at64) : 0;
     }
-    uint32_t* row = picture.row(y);
-    pass.run(pass, row, source.row(r), source.row(r < lastRow ? r + 1 : r), fy);
+    const int32_t below = fy && r < lastRow ? r + 1 : r;
+    if (!source.has(r) || !source.has(below)) return;
+    uint32_t* row = picture.row(walk.y);
+    pass.run(pass, row, source.row(r), source.row(below), fy);
     if (engine.finishRow) engine.finishRow(row, width);
   }
 }

@@ -120,6 +120,7 @@ struct AxisPlan {
 // source's rows.
 struct DirectPlan {
   DirectColumns columns;
+  bool blendsRows = false;  // the bilinear copy reads the row below too
   int64_t rowStart = 0;
   int64_t rowStep = 0;
 };
@@ -166,6 +167,10 @@ struct EnginePlan {
   // memory traffic costs up to a tenth of the frame's time.
   bool wideRows = false;
   RowBufferSizes rows;  // each band's, twice the words for wide rows
+  // The bilinear copy's copy of the last row of one call of the row input,
+  // which the next call's first picture rows blend with: source-width
+  // words.
+  std::size_t heldRowElements = 0;
   // The engine's own allocations: tables, row plan and band 0's rows.
   std::size_t bytes() const;
 };
@@ -178,11 +183,49 @@ struct RowBuffers {
   OwnedArray<uint32_t*> ring;
 };
 
+// The source rows a driver may read now: rows first to end - 1 (all of
+// them for a whole frame; those of one call of the row input), and a copy
+// of row first - 1 where the driver keeps one (held, else null).
+struct SourceRows {
+  const uint8_t* firstRow = nullptr;  // row first
+  std::ptrdiff_t stride = 0;
+  int32_t first = 0, end = 0;
+  const uint32_t* held = nullptr;
+
+  bool has(int32_t r) const { return (r >= first && r < end) || (r == first - 1 && held); }
+  const uint32_t* row(int32_t r) const {
+    return r < first ? held
+                     : reinterpret_cast<const uint32_t*>(firstRow + std::ptrdiff_t(r - first) * stride);
+  }
+};
+// Every row of a source frame.
+inline SourceRows wholeSource(const SourceView& source) {
+  return {source.pixels, source.stride, 0, source.height, nullptr};
+}
+
+// How far one band of a frame has come: its next picture row and the
+// driver's place in the source. A driver makes picture rows while the rows
+// they need are in its SourceRows, and stops where one is not: a whole
+// frame runs it once, the row input once for each call.
+struct RowWalk {
+  int32_t y = 0;       // the next picture row to make
+  int32_t endRow = 0;  // one past the band's last picture row
+  // The separable driver: the vertical fraction, the next source row to
+  // take into the ring (before the edges' clamp), the oldest slot, the
+  // newest source row and its slot, and the rows still to take before the
+  // next picture row (at the start, the whole first window).
+  int32_t fraction = 0;
+  int32_t rowsTaken = 0;
+  int32_t head = 0;
+  int32_t newest = -1;
+  int32_t newestSlot = 0;
+  int32_t pending = 0;
+};
+
 struct ResizeEngine;
-// Makes picture rows firstRow to endRow - 1 of the picture view.
-using RowsDriver = void (*)(const ResizeEngine& engine, const RowBuffers& buffers,
-                            const SourceView& source, const DestinationView& picture,
-                            int32_t firstRow, int32_t endRow);
+// Makes the picture rows of walk the rows in source allow, advancing walk.
+using RowsDriver = void (*)(const ResizeEngine& engine, const RowBuffers& buffers, RowWalk& walk,
+                            const SourceRows& source, const DestinationView& picture);
 
 struct ResizeEngine {
   EnginePlan plan;
@@ -201,7 +244,11 @@ struct ResizeEngine {
   std::unique_ptr<CubicTable> cubicTable;
   OwnedRowPlan hPlan;
   RowBuffers rows;  // band 0's rows
+  OwnedArray<uint32_t> heldRow;  // the row input's copy of a source row
 };
+
+// The walk of picture rows firstRow to endRow - 1 from their start.
+RowWalk beginWalk(const EnginePlan& plan, int32_t firstRow, int32_t endRow);
 
 // The plan of a setup for config, allocating nothing. False when the sizes
 // are refused.

@@ -22,7 +22,8 @@ DestinationView prepareFrame(const ResizeEngine& engine, const DestinationView& 
 inline void runPictureRows(const ResizeEngine& engine, const RowBuffers& buffers,
                            const SourceView& source, const DestinationView& picture,
                            int32_t firstRow, int32_t endRow) {
-  engine.runRows(engine, buffers, source, picture, firstRow, endRow);
+  RowWalk walk = beginWalk(engine.plan, firstRow, endRow);
+  engine.runRows(engine, buffers, walk, wholeSource(source), picture);
 }
 
 // A whole frame in the engine's own row buffers.

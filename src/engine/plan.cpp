@@ -175,6 +175,7 @@ DirectPlan directPlan(Driver driver, bool centred, int32_t srcW, int32_t srcH, i
     rows = nearestAxis(srcH, height);
     c.middle = width;
   } else {
+    d.blendsRows = true;
     columns = centred ? centredAxis(srcW, width) : engineBilinearAxis(srcW, width);
     rows = centred ? centredAxis(srcH, height) : engineBilinearAxis(srcH, height);
     // Pixels before column 0 read it alone; so do pixels at or past the last
@@ -216,7 +217,8 @@ SizeProblem checkSizes(FilterMode mode, int32_t activeWidth, int32_t activeHeigh
 
 std::size_t EnginePlan::bytes() const {
   return (horizontal.tableEntries + vertical.tableEntries) * sizeof(int32_t) +
-         (cubicTable ? sizeof(CubicTable) : 0) + rowPlanBytes + rows.bytes();
+         (cubicTable ? sizeof(CubicTable) : 0) + rowPlanBytes + rows.bytes() +
+         heldRowElements * sizeof(uint32_t);
 }
 
 bool planEngine(const EngineConfig& config, EnginePlan& plan) {
@@ -249,6 +251,7 @@ bool planEngine(const EngineConfig& config, EnginePlan& plan) {
   plan.driver = traits.driver;
   if (plan.driver != Driver::Separable) {
     plan.direct = directPlan(plan.driver, centred, srcW, srcH, width, height);
+    if (plan.driver == Driver::Bilinear) plan.heldRowElements = std::size_t(srcW);
     return true;
   }
 

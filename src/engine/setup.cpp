@@ -124,7 +124,8 @@ bool prepareEngine(ResizeEngine& engine) {
     case Driver::Bilinear:
       engine.directPass = bilinearPass(*plan.kernels, plan.arithmetic, plan.direct.columns);
       engine.runRows = directRows;
-      return true;
+      engine.heldRow = allocateArray<uint32_t>(plan.heldRowElements);
+      return engine.heldRow != nullptr;
     case Driver::Separable:
       break;
   }
@@ -152,6 +153,23 @@ bool setupEngine(ResizeEngine& engine, const EngineConfig& config) {
   if (prepareEngine(engine)) return true;
   engine = ResizeEngine{};
   return false;
+}
+
+RowWalk beginWalk(const EnginePlan& plan, int32_t firstRow, int32_t endRow) {
+  RowWalk walk;
+  walk.y = firstRow;
+  walk.endRow = endRow;
+  if (plan.driver == Driver::Separable) {
+    const int32_t n = plan.vertical.taps;
+    const int64_t position = plan.vertical.start + int64_t(firstRow) * plan.vertical.step;
+    // The ring's first window holds source rows whole + 1 - n/2 onward
+    // (whole is -1 for a centred position before row 0).
+    const int32_t whole = int32_t(position >> 16);
+    walk.fraction = int32_t(position & 0xFFFF);
+    walk.rowsTaken = whole + 1 - n / 2;
+    walk.pending = n;
+  }
+  return walk;
 }
 
 bool allocateRowBuffers(const EnginePlan& plan, RowBuffers& buffers) {
