@@ -1,5 +1,6 @@
 // Coverage-guided fuzz target over the public API: the reentrant functions
-// (zelmarCreate, zelmarScale, zelmarDestroy) and, for one input in eight,
+// (zelmarCreate, zelmarScale, zelmarBeginRows, zelmarPushRows, zelmarDestroy)
+// and, for one input in eight,
 // the three original ones (zelmarStart, zelmarResize, zelmarStop).
 //
 // Every frame buffer is an exact mapping with a no-access page directly after
@@ -912,6 +913,23 @@ void runOne(FuzzedDataProvider& in) {
     const bool same = sameAsReference(one, seed + 7);
     zelmarDestroy(one);
     if (!same) fail("threads change the output", options.threads);
+  }
+
+  // The row input gives the frame call's bytes, its rows in calls of 1 to 8.
+  {
+    fillPattern(dstBuf.first(), dstBuf.bytes(), fillSeed++);
+    CHECK(zelmarBeginRows(scaler, dstRow0, dst.stride) == ZELMAR_OK);
+    const int32_t chunk = 1 + int32_t(seed % 8);
+    int32_t made = 0;
+    for (int32_t r = 0; r < sh; r += chunk) {
+      const int32_t count = std::min(chunk, sh - r);
+      const ZelmarError got = zelmarPushRows(scaler, srcRow0 + std::ptrdiff_t(r) * src.stride,
+                                             src.stride, count, &made);
+      CHECK(got == ZELMAR_OK, got, r);
+    }
+    CHECK(made >= 16, made);
+    if (writtenBytes(dst, w, dstBuf.first()) != reference)
+      fail("the row input differs from the frame call", chunk);
   }
   srcBuf.readOnly(false);
 }

@@ -247,64 +247,76 @@ ZelmarOptions optionsOf(Filter filter) {
       ZELMAR_ARITHMETIC_PACKED);
 }
 
-// The picture is 16 to 32767 pixels in each direction, in every filter,
-// whether the destination or the picture options make it so.
+// The picture is 1 to 32767 pixels in each direction in the centred
+// geometry and 16 to 32767 in the engine's, in every filter, whether the
+// destination or the picture options make it so.
 TEST(EngineSetup, RefusesPictureSizesOutsideTheLimits) {
   struct Case {
     int32_t dw, dh, pictureWidth, pictureHeight;
-    ZelmarError code;
+    ZelmarError centred, engine;
   };
   constexpr ZelmarError kRefused = ZELMAR_ERROR_DESTINATION_SIZE;
+  constexpr ZelmarError kOk = ZELMAR_OK;
   const Case cases[] = {
-      {15, 16, 0, 0, kRefused},    {16, 15, 0, 0, kRefused},  {0, 64, 0, 0, kRefused},
-      {-16, 64, 0, 0, kRefused},   {16, 16, 0, 0, ZELMAR_OK}, {32767, 16, 0, 0, ZELMAR_OK},
-      {32768, 16, 0, 0, kRefused}, {16, 32768, 0, 0, kRefused},
-      {64, 64, 15, 0, kRefused},   {64, 64, 0, 15, kRefused}, {64, 64, 16, 16, ZELMAR_OK},
+      {15, 16, 0, 0, kOk, kRefused},        {16, 15, 0, 0, kOk, kRefused},
+      {1, 1, 0, 0, kOk, kRefused},          {1, 64, 0, 0, kOk, kRefused},
+      {0, 64, 0, 0, kRefused, kRefused},    {-16, 64, 0, 0, kRefused, kRefused},
+      {16, 16, 0, 0, kOk, kOk},             {32767, 16, 0, 0, kOk, kOk},
+      {32768, 16, 0, 0, kRefused, kRefused}, {16, 32768, 0, 0, kRefused, kRefused},
+      {64, 64, 15, 0, kOk, kRefused},       {64, 64, 0, 15, kOk, kRefused},
+      {64, 64, 1, 1, kOk, kRefused},        {64, 64, 16, 16, kOk, kOk},
   };
   for (Filter filter : kEveryFilter) {
-    for (const Case& c : cases) {
-      ZelmarOptions o = optionsOf(filter);
-      o.pictureWidth = c.pictureWidth;
-      o.pictureHeight = c.pictureHeight;
-      const std::string what = nameOf(filter, c.dw, c.dh, 64, 64) + ", picture " +
-                               std::to_string(c.pictureWidth) + "x" +
-                               std::to_string(c.pictureHeight);
-      expectCode(c.dw, c.dh, 64, 64, o, c.code, what);
+    for (reference::Geometry geometry : kGeometries) {
+      const bool centred = geometry == reference::Geometry::Centred;
+      for (const Case& c : cases) {
+        ZelmarOptions o = zelmar::test_support::optionsFor(
+            settingsOf(filter, 0, 0, geometry, ZELMAR_ARITHMETIC_PACKED), ZELMAR_ARITHMETIC_PACKED);
+        o.pictureWidth = c.pictureWidth;
+        o.pictureHeight = c.pictureHeight;
+        const std::string what = nameOf(filter, c.dw, c.dh, 64, 64) + ", picture " +
+                                 std::to_string(c.pictureWidth) + "x" +
+                                 std::to_string(c.pictureHeight) +
+                                 (centred ? ", centred" : ", engine geometry");
+        expectCode(c.dw, c.dh, 64, 64, o, centred ? c.centred : c.engine, what);
+      }
     }
   }
 }
 
-// Sources of 1 to 32767 pixels each way, and at least 3 pixels wide and 3
-// rows high where the cubic does not shrink (2 rows for the linear filter,
-// 3 pixels of width always for the fixed cubic). The smallest accepted ones
-// make the model's frame.
+// Sources of 1 to 32767 pixels each way in the centred geometry; in the
+// engine geometry at least 3 pixels wide and 3 rows high where the cubic
+// does not shrink (2 rows for the linear filter, 3 pixels of width always
+// for the fixed cubic). The smallest accepted ones make the model's frame.
 TEST(EngineSetup, RefusesSourcesTheFiltersCannotServe) {
   struct Case {
     Filter filter;
     int32_t sw, sh;
-    bool accepted;
+    bool centred, engine;  // accepted in each geometry
   };
   const Case cases[] = {
-      {Filter::Cubic, 0, 64, false},       {Filter::Cubic, 64, 0, false},
-      {Filter::Cubic, 32768, 64, false},   {Filter::Cubic, 64, 32768, false},
-      {Filter::Cubic, 32767, 64, true},    {Filter::Cubic, 2, 64, false},
-      {Filter::Cubic, 3, 64, true},        {Filter::Cubic, 64, 2, false},
-      {Filter::Cubic, 64, 3, true},        {Filter::Linear, 1, 64, true},
-      {Filter::Linear, 64, 1, false},      {Filter::Linear, 64, 2, true},
-      {Filter::FixedCubic, 2, 64, false},  {Filter::FixedCubic, 3, 1, true},
-      {Filter::Nearest, 1, 1, true},       {Filter::Bilinear, 1, 1, true},
-      {Filter::Nearest, -5, 10, false},    {Filter::Bilinear, 10, 40000, false},
+      {Filter::Cubic, 0, 64, false, false},      {Filter::Cubic, 64, 0, false, false},
+      {Filter::Cubic, 32768, 64, false, false},  {Filter::Cubic, 64, 32768, false, false},
+      {Filter::Cubic, 32767, 64, true, true},    {Filter::Cubic, 2, 64, true, false},
+      {Filter::Cubic, 3, 64, true, true},        {Filter::Cubic, 64, 2, true, false},
+      {Filter::Cubic, 64, 3, true, true},        {Filter::Cubic, 1, 1, true, false},
+      {Filter::Linear, 1, 64, true, true},       {Filter::Linear, 64, 1, true, false},
+      {Filter::Linear, 64, 2, true, true},       {Filter::FixedCubic, 2, 64, true, false},
+      {Filter::FixedCubic, 3, 1, true, true},    {Filter::FixedCubic, 1, 2, true, false},
+      {Filter::Nearest, 1, 1, true, true},       {Filter::Bilinear, 1, 1, true, true},
+      {Filter::Nearest, -5, 10, false, false},   {Filter::Bilinear, 10, 40000, false, false},
   };
   for (const Case& c : cases) {
     for (reference::Geometry geometry : kGeometries) {
       const bool centred = geometry == reference::Geometry::Centred;
+      const bool accepted = centred ? c.centred : c.engine;
       const std::string what =
           nameOf(c.filter, 32, 32, c.sw, c.sh) + (centred ? ", centred" : ", engine geometry");
       const reference::FrameSettings s =
           settingsOf(c.filter, 32, 32, geometry, ZELMAR_ARITHMETIC_PACKED);
       const ZelmarOptions o = zelmar::test_support::optionsFor(s, ZELMAR_ARITHMETIC_PACKED);
-      expectCode(32, 32, c.sw, c.sh, o, c.accepted ? ZELMAR_OK : ZELMAR_ERROR_SOURCE_SIZE, what);
-      if (!c.accepted || int64_t(c.sw) * c.sh > 64 * 64) continue;
+      expectCode(32, 32, c.sw, c.sh, o, accepted ? ZELMAR_OK : ZELMAR_ERROR_SOURCE_SIZE, what);
+      if (!accepted || int64_t(c.sw) * c.sh > 64 * 64) continue;
       const Frame source = makeSource(c.sw, c.sh, c.sw, Content::Noise, uint32_t(c.sw + c.sh));
       const OwnedScaler scaler = zelmar::test_support::makeScaler(32, 32, c.sw, c.sh, o);
       ASSERT_TRUE(scaler) << what;

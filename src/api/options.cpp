@@ -88,22 +88,28 @@ ZelmarError readOptions(const ZelmarOptions* options, int32_t dstWidth, int32_t 
     if (!knownLayout(size)) return ZELMAR_ERROR_OPTIONS;
     std::memcpy(&o, options, size);  // no byte past the caller's structure
   }
-  // A destination out of range is refused first; its picture is still
-  // placed, for callers that ask where it would be.
-  const bool destinationRefused = dstWidth < kMinActiveSize || dstHeight < kMinActiveSize ||
-                                  dstWidth > kMaxActiveSize || dstHeight > kMaxActiveSize;
-  if (destinationRefused && (dstWidth < 1 || dstHeight < 1)) return ZELMAR_ERROR_DESTINATION_SIZE;
   if (firstLayout(o)) {
     // What the first release did, for the fields it did not have.
     o.geometry = ZELMAR_GEOMETRY_ENGINE;
     o.fourthByte = ZELMAR_FOURTH_BYTE_ENGINE;
   }
+  // A destination out of range is refused first; its picture is still
+  // placed, for callers that ask where it would be. Every geometry but the
+  // centred one keeps the engine's smallest side.
+  const SamplingGeometry geometry =
+      o.geometry == ZELMAR_GEOMETRY_CENTRED ? SamplingGeometry::Centred : SamplingGeometry::Engine;
+  const int32_t leastSide = minimumPictureSize(geometry);
+  const bool destinationRefused = dstWidth < leastSide || dstHeight < leastSide ||
+                                  dstWidth > kMaxActiveSize || dstHeight > kMaxActiveSize;
+  if (destinationRefused && (dstWidth < 1 || dstHeight < 1)) return ZELMAR_ERROR_DESTINATION_SIZE;
   if (ZelmarError e = checkValues(o)) return destinationRefused ? ZELMAR_ERROR_DESTINATION_SIZE : e;
 
   EngineConfig& config = settings.engine;
   config.mode = FilterMode(o.filter);
   PicturePlacement placement;
-  const ZelmarError placed = placePicture(o, firstLayout(o), dstWidth, dstHeight, placement);
+  config.geometry = geometry;
+  const ZelmarError placed =
+      placePicture(o, firstLayout(o), leastSide, dstWidth, dstHeight, placement);
   settings.placed = placed == ZELMAR_OK || placed == ZELMAR_ERROR_DESTINATION_SIZE;
   config.picture = placement.rect;
   if (destinationRefused) return ZELMAR_ERROR_DESTINATION_SIZE;
@@ -115,12 +121,12 @@ ZelmarError readOptions(const ZelmarOptions* options, int32_t dstWidth, int32_t 
   config.sourceWidth = srcWidth;
   config.sourceHeight = srcHeight;
   config.arithmetic = arithmeticOf(o.arithmetic);
-  config.geometry = o.geometry == ZELMAR_GEOMETRY_ENGINE ? SamplingGeometry::Engine : SamplingGeometry::Centred;
   config.fourthByte = fourthByteOf(o.fourthByte);
   settings.threads = o.threads;
   settings.memoryLimit = o.memoryLimit;  // 0, no limit, in the layouts before it
 
-  switch (checkSizes(config.mode, config.picture.width, config.picture.height, srcWidth, srcHeight)) {
+  switch (checkSizes(config.mode, geometry, config.picture.width, config.picture.height, srcWidth,
+                     srcHeight)) {
     case SizeProblem::None: return ZELMAR_OK;
     case SizeProblem::SourceSize: return ZELMAR_ERROR_SOURCE_SIZE;
     default: return ZELMAR_ERROR_DESTINATION_SIZE;

@@ -43,8 +43,8 @@ void centre(PicturePlacement& p, int32_t dstWidth, int32_t dstHeight) {
 
 }  // namespace
 
-ZelmarError placePicture(const ZelmarOptions& o, bool firstLayout, int32_t dstWidth,
-                         int32_t dstHeight, PicturePlacement& placement) {
+ZelmarError placePicture(const ZelmarOptions& o, bool firstLayout, int32_t leastSide,
+                         int32_t dstWidth, int32_t dstHeight, PicturePlacement& placement) {
   placement = PicturePlacement{};
   PicturePlacement p;
   if (o.pictureWidth < 0 || o.pictureWidth > dstWidth) return ZELMAR_ERROR_PICTURE_SIZE;
@@ -67,7 +67,7 @@ ZelmarError placePicture(const ZelmarOptions& o, bool firstLayout, int32_t dstWi
     centre(p, dstWidth, dstHeight);
     placement = p;
     // A side that rounds to nothing must not read as "the whole destination".
-    if (p.rect.width < kMinActiveSize || p.rect.height < kMinActiveSize)
+    if (p.rect.width < leastSide || p.rect.height < leastSide)
       return ZELMAR_ERROR_DESTINATION_SIZE;
     return ZELMAR_OK;
   }

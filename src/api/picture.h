@@ -17,12 +17,13 @@ struct PicturePlacement {
 };
 
 // Places the picture of options o (already checked, its layout's missing
-// fields filled in) in a destination of dstWidth x dstHeight pixels.
+// fields filled in) in a destination of dstWidth x dstHeight pixels;
 // ZELMAR_OK; ZELMAR_ERROR_PICTURE_SIZE for picture options out of range
 // (placement then holds nothing); ZELMAR_ERROR_DESTINATION_SIZE when a
 // picture of the requested aspect has a side too small to scale into
 // (placement then holds that picture).
-ZelmarError placePicture(const ZelmarOptions& o, bool firstLayout, int32_t dstWidth,
-                         int32_t dstHeight, PicturePlacement& placement);
+// leastSide is the geometry's smallest picture side.
+ZelmarError placePicture(const ZelmarOptions& o, bool firstLayout, int32_t leastSide,
+                         int32_t dstWidth, int32_t dstHeight, PicturePlacement& placement);
 
 }  // namespace zelmar

@@ -165,7 +165,8 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarPlacePicture(int32_t dstWidth, int32_t 
       zelmar::readOptions(options, dstWidth, dstHeight, srcWidth, srcHeight, settings);
   if (!settings.placed) return e;
   const zelmar::PictureRect& rect = settings.engine.picture;
-  const zelmar::SourceMinimum least = zelmar::minimumSource(settings.engine.mode);
+  const zelmar::SourceMinimum least =
+      zelmar::minimumSource(settings.engine.mode, settings.engine.geometry);
   *picture = {rect.left, rect.top, rect.width, rect.height, least.width, least.height};
   return e;
 }
@@ -256,8 +257,8 @@ ZELMAR_API const char* ZELMAR_CALL zelmarDescribeError(ZelmarError code) {
     case ZELMAR_ERROR_NULL_ARGUMENT: return "a required argument is null";
     case ZELMAR_ERROR_OPTIONS: return "options were not prepared by zelmarInitOptions of this or an earlier release";
     case ZELMAR_ERROR_FILTER: return "unknown filter";
-    case ZELMAR_ERROR_DESTINATION_SIZE: return "picture size must be 16 to 32767 pixels in each direction";
-    case ZELMAR_ERROR_SOURCE_SIZE: return "source size is outside what the filter can scale";
+    case ZELMAR_ERROR_DESTINATION_SIZE: return "picture size must be 1 to 32767 pixels in each direction (16 to 32767 in the engine geometry)";
+    case ZELMAR_ERROR_SOURCE_SIZE: return "source size must be 1 to 32767 pixels in each direction (in the engine geometry the cubic filters need 3 pixels, the fixed cubic 3 pixels of width and the linear filter 2 rows where they do not shrink)";
     case ZELMAR_ERROR_PICTURE_SIZE: return "picture width and height must be 0 or fit in the destination, and its aspect 0 or a positive ratio without either";
     case ZELMAR_ERROR_OUT_OF_MEMORY: return "out of memory";
     case ZELMAR_ERROR_NULL_BUFFER: return "source or destination buffer is null";

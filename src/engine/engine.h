@@ -31,8 +31,9 @@ enum FilterMode : int32_t {
 // Largest source size in either direction: size x 65536 must fit in a
 // signed 32-bit 16.16 position.
 constexpr int32_t kMaxSourceSize = 32767;
-// Smallest and largest active size in either direction.
-constexpr int32_t kMinActiveSize = 16;
+// Smallest and largest active size in either direction: the centred
+// geometry takes every size, the engine geometry keeps its first limits.
+constexpr int32_t kMinActiveSize = 16;  // the engine geometry's
 constexpr int32_t kMaxActiveSize = 32767;
 
 // Where destination pixels sample the source.
@@ -78,22 +79,28 @@ struct EngineConfig {
   FourthByteRule fourthByte = FourthByteRule::Engine;
 };
 
-// The narrowest and lowest source a filter serves; every source up to
-// kMaxSourceSize at least this large fits a picture of the active limits.
+// The smallest picture side of a geometry.
+inline int32_t minimumPictureSize(SamplingGeometry geometry) {
+  return geometry == SamplingGeometry::Centred ? 1 : kMinActiveSize;
+}
+
+// The narrowest and lowest source a filter serves in a geometry; every
+// source up to kMaxSourceSize at least this large fits a picture of the
+// active limits.
 struct SourceMinimum {
   int32_t width = 1, height = 1;
 };
-SourceMinimum minimumSource(FilterMode mode);
+SourceMinimum minimumSource(FilterMode mode, SamplingGeometry geometry);
 
 // Why a setup would be refused before anything is allocated.
 enum class SizeProblem {
   None,
-  ActiveTooSmall,  // active width or height below kMinActiveSize
+  ActiveTooSmall,  // active width or height below the geometry's minimum
   ActiveTooLarge,  // active width or height above kMaxActiveSize
   SourceSize,      // a source the passes of this mode cannot serve
 };
-SizeProblem checkSizes(FilterMode mode, int32_t activeWidth, int32_t activeHeight,
-                       int32_t srcWidth, int32_t srcHeight);
+SizeProblem checkSizes(FilterMode mode, SamplingGeometry geometry, int32_t activeWidth,
+                       int32_t activeHeight, int32_t srcWidth, int32_t srcHeight);
 
 // How a frame's picture rows are made.
 enum class Driver : uint8_t {

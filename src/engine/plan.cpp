@@ -55,12 +55,13 @@ FilterTraits traitsOf(FilterMode mode) {
 }
 
 // Whether the passes can serve a source of this size in this mode: every
-// position must fit in 16.16, and the kernels read a fixed number of pixels
-// or rows from each edge without bounds tests. The active size is at least
-// kMinActiveSize, so a source below the minimum is never shrunk.
-bool sourceFits(const FilterTraits& t, int32_t srcW, int32_t srcH) {
+// position must fit in 16.16. In the engine geometry the kernels read a
+// fixed number of pixels or rows from each edge (its active size is at
+// least kMinActiveSize, so a source below the minimum is never shrunk); the
+// centred geometry's edge ranges clamp every tap to the source.
+bool sourceFits(const SourceMinimum& least, int32_t srcW, int32_t srcH) {
   if (srcW > kMaxSourceSize || srcH > kMaxSourceSize) return false;
-  return srcW >= t.minimum.width && srcH >= t.minimum.height;
+  return srcW >= least.width && srcH >= least.height;
 }
 
 // One direction of a separable filter: the family of the traits for a
@@ -204,13 +205,17 @@ RowBufferSizes ringSizes(int32_t width, int32_t taps, bool wideRows) {
 
 }  // namespace
 
-SourceMinimum minimumSource(FilterMode mode) { return traitsOf(mode).minimum; }
+SourceMinimum minimumSource(FilterMode mode, SamplingGeometry geometry) {
+  return geometry == SamplingGeometry::Centred ? SourceMinimum{} : traitsOf(mode).minimum;
+}
 
-SizeProblem checkSizes(FilterMode mode, int32_t activeWidth, int32_t activeHeight,
-                       int32_t srcWidth, int32_t srcHeight) {
-  if (activeWidth < kMinActiveSize || activeHeight < kMinActiveSize) return SizeProblem::ActiveTooSmall;
+SizeProblem checkSizes(FilterMode mode, SamplingGeometry geometry, int32_t activeWidth,
+                       int32_t activeHeight, int32_t srcWidth, int32_t srcHeight) {
+  const int32_t least = minimumPictureSize(geometry);
+  if (activeWidth < least || activeHeight < least) return SizeProblem::ActiveTooSmall;
   if (activeWidth > kMaxActiveSize || activeHeight > kMaxActiveSize) return SizeProblem::ActiveTooLarge;
-  if (srcWidth < 1 || srcHeight < 1 || !sourceFits(traitsOf(mode), srcWidth, srcHeight))
+  if (srcWidth < 1 || srcHeight < 1 ||
+      !sourceFits(minimumSource(mode, geometry), srcWidth, srcHeight))
     return SizeProblem::SourceSize;
   return SizeProblem::None;
 }
@@ -225,7 +230,8 @@ bool planEngine(const EngineConfig& config, EnginePlan& plan) {
   plan = EnginePlan{};
   const int32_t width = config.picture.width, height = config.picture.height;
   const int32_t srcW = config.sourceWidth, srcH = config.sourceHeight;
-  if (checkSizes(config.mode, width, height, srcW, srcH) != SizeProblem::None) return false;
+  if (checkSizes(config.mode, config.geometry, width, height, srcW, srcH) != SizeProblem::None)
+    return false;
   const FilterTraits traits = traitsOf(config.mode);
   const bool centred = config.geometry == SamplingGeometry::Centred;
   plan.picture = config.picture;

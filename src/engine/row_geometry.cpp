@@ -40,10 +40,7 @@ int32_t startPhase(int32_t step) {
 }
 
 RowRanges cubicRowRanges(int32_t width, int32_t srcWidth, int32_t start, int32_t step) {
-  int64_t left = (int64_t(step) - start + 65535) / step;  // positions below 1.0
-  if (left > width) left = width;
-  const int32_t right = countFrom(width, int64_t(srcWidth - 2) * 65536, start, step);
-  return withMiddle(width, int32_t(left), right);
+  return rangesWithin(width, srcWidth, start, step, -1, 2);  // taps n - 1 to n + 2
 }
 
 RowRanges linearRowRanges(int32_t width, int32_t srcWidth, int32_t start, int32_t step) {

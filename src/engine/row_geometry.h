@@ -25,7 +25,8 @@ inline int32_t fixedCubicStep(int32_t src, int32_t active) {
   return active < src ? mulDiv(src, 65536, active) : mulDiv(src - 1, 65536, active - 1);
 }
 
-// cubicRow: left = positions below 1.0, right = positions at or past srcWidth - 2.
+// The fixed cubic: left = positions below 1.0, right = positions at or past
+// srcWidth - 2, a pixel whose taps leave the row at both ends on the left.
 RowRanges cubicRowRanges(int32_t width, int32_t srcWidth, int32_t start, int32_t step);
 // linearRow: no left range, right = positions at or past srcWidth - 1.
 RowRanges linearRowRanges(int32_t width, int32_t srcWidth, int32_t start, int32_t step);
