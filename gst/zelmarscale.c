@@ -13,6 +13,11 @@
  * The padding byte of BGRx and RGBx is filtered the same way: padding of
  * 0xFF stays 0xFF, and the bands get 0xFF.
  *
+ * Each buffer, input and output, must hold its frame: every row of every
+ * plane, where the video meta puts it (padded or negative strides), inside
+ * the buffer's memory. Any other buffer, a short one included, stops the
+ * stream with an error that gives the sizes; nothing is pushed for it.
+ *
  * ## Example pipelines
  * |[
  * gst-launch-1.0 videotestsrc ! video/x-raw,format=BGRx,width=1280,height=720 ! \
@@ -24,6 +29,7 @@
  */
 #include "zelmarscale.h"
 
+#include "frame_bounds.h"
 #include "picture_area.h"
 #include "size_fixation.h"
 
@@ -254,7 +260,8 @@ gst_zelmar_scale_transform_frame (GstVideoFilter * filter,
   }
 
   /* The frames' strides and plane addresses are the video meta's when the
-   * buffers carry one. */
+   * buffers carry one, every plane inside its buffer's memory (transform
+   * maps them). */
   e = zelmarScale (self->scaler, GST_VIDEO_FRAME_PLANE_DATA (in_frame, 0),
       GST_VIDEO_FRAME_PLANE_STRIDE (in_frame, 0),
       GST_VIDEO_FRAME_PLANE_DATA (out_frame, 0),
@@ -268,6 +275,55 @@ gst_zelmar_scale_transform_frame (GstVideoFilter * filter,
     return GST_FLOW_ERROR;
   }
   return GST_FLOW_OK;
+}
+
+/* GstVideoFilter's own transform warns about a buffer it cannot map and
+ * pushes the output unwritten, and takes a video meta's strides and offsets
+ * on trust. Here both frames are mapped only when every plane lies in the
+ * buffer's memory; any other buffer stops the stream before the library
+ * reads or writes a byte of it. */
+static gboolean
+map_frame_or_refuse (GstZelmarScale * self, GstVideoFrame * frame,
+    const GstVideoInfo * info, GstBuffer * buffer, GstMapFlags flags,
+    const gchar * which)
+{
+  gchar *problem = NULL;
+
+  if (gst_zelmar_map_frame_in_bounds (frame, info, buffer,
+          flags | GST_VIDEO_FRAME_MAP_FLAG_NO_REF, &problem))
+    return TRUE;
+  GST_ELEMENT_ERROR (self, STREAM, FAILED, ("zelmarscale refuses %s buffer "
+          "that does not hold its %dx%d %s frame: %s", which,
+          GST_VIDEO_INFO_WIDTH (info), GST_VIDEO_INFO_HEIGHT (info),
+          GST_VIDEO_INFO_NAME (info), problem), ("%" GST_PTR_FORMAT, buffer));
+  g_free (problem);
+  return FALSE;
+}
+
+static GstFlowReturn
+gst_zelmar_scale_transform (GstBaseTransform * trans, GstBuffer * inbuf,
+    GstBuffer * outbuf)
+{
+  GstZelmarScale *self = GST_ZELMAR_SCALE (trans);
+  GstVideoFilter *filter = GST_VIDEO_FILTER (trans);
+  GstVideoFrame in_frame, out_frame;
+  GstFlowReturn ret;
+
+  if (!filter->negotiated)
+    return GST_BASE_TRANSFORM_CLASS (gst_zelmar_scale_parent_class)->transform
+        (trans, inbuf, outbuf);
+  if (!map_frame_or_refuse (self, &in_frame, &filter->in_info, inbuf,
+          GST_MAP_READ, "an input"))
+    return GST_FLOW_ERROR;
+  if (!map_frame_or_refuse (self, &out_frame, &filter->out_info, outbuf,
+          GST_MAP_WRITE, "an output")) {
+    gst_video_frame_unmap (&in_frame);
+    return GST_FLOW_ERROR;
+  }
+  ret = gst_zelmar_scale_transform_frame (filter, &in_frame, &out_frame);
+  gst_video_frame_unmap (&out_frame);
+  gst_video_frame_unmap (&in_frame);
+  return ret;
 }
 
 /* Sizes (and the pixel aspect ratio) are free on both pads; the format stays. */
@@ -476,7 +532,10 @@ gst_zelmar_scale_class_init (GstZelmarScaleClass * klass)
   trans_class->fixate_caps = gst_zelmar_scale_fixate_caps;
   trans_class->transform_meta = gst_zelmar_scale_transform_meta;
   trans_class->stop = gst_zelmar_scale_stop;
+  trans_class->transform = gst_zelmar_scale_transform;
   filter_class->set_info = gst_zelmar_scale_set_info;
+  /* Called by transform above only; set so that the base class keeps
+   * separate input and output buffers. */
   filter_class->transform_frame = gst_zelmar_scale_transform_frame;
 
   gst_type_mark_as_plugin_api (GST_TYPE_ZELMAR_SCALE_FILTER, 0);

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+/* Mapping a buffer as a video frame only when it holds that frame: every
+ * row of every plane the caps describe inside the memory mapped for it. */
+#ifndef GST_ZELMAR_FRAME_BOUNDS_H
+#define GST_ZELMAR_FRAME_BOUNDS_H
+
+#include <gst/video/video.h>
+
+G_BEGIN_DECLS
+
+/* Maps buffer as a frame of info (through its video meta when it carries
+ * one) with flags, and checks each plane of info: its rows of pixels, the
+ * stride apart the frame gives, from the plane's start up or down, must lie
+ * in the memory mapped for that plane. Returns TRUE with frame mapped when
+ * they do. Otherwise nothing stays mapped, *problem (g_free it) says which
+ * plane fails and with what sizes, and FALSE is returned. */
+gboolean gst_zelmar_map_frame_in_bounds (GstVideoFrame * frame,
+    const GstVideoInfo * info, GstBuffer * buffer, GstMapFlags flags,
+    gchar ** problem);
+
+G_END_DECLS
+
+#endif
