@@ -130,7 +130,9 @@ TEST(Limits, OneBeyondIsRefused) {
     LimitCase sizes;
     int32_t pictureWidth;
     ZelmarError code;
+    int32_t geometry = ZELMAR_GEOMETRY_CENTRED;
   };
+  constexpr int32_t kEngine = ZELMAR_GEOMETRY_ENGINE;
   const Refused cases[] = {
       {{kMax + 1, 16, 16, 16}, 0, ZELMAR_ERROR_DESTINATION_SIZE},
       {{kMax + 1, 16, 16, 16}, kMax + 1, ZELMAR_ERROR_DESTINATION_SIZE},
@@ -141,22 +143,32 @@ TEST(Limits, OneBeyondIsRefused) {
       {{INT32_MAX, 16, 16, 16}, 0, ZELMAR_ERROR_DESTINATION_SIZE},
       {{16, 16, INT32_MAX, INT32_MAX}, 0, ZELMAR_ERROR_SOURCE_SIZE},
       {{16, 16, INT32_MIN, 16}, 0, ZELMAR_ERROR_SOURCE_SIZE},
-      // 15 is one below the smallest picture.
-      {{15, 16, 16, 16}, 0, ZELMAR_ERROR_DESTINATION_SIZE},
-      {{16, 15, 16, 16}, 0, ZELMAR_ERROR_DESTINATION_SIZE},
-      {{17, 16, 16, 16}, 0, ZELMAR_OK},  // an odd picture width is served
-      {{17, 16, 16, 16}, 15, ZELMAR_ERROR_DESTINATION_SIZE},
+      // The centred geometry takes every picture from 1 pixel; 0 is one
+      // below it.
+      {{0, 16, 16, 16}, 0, ZELMAR_ERROR_DESTINATION_SIZE},
+      {{16, 0, 16, 16}, 0, ZELMAR_ERROR_DESTINATION_SIZE},
+      {{1, 1, 16, 16}, 0, ZELMAR_OK},
+      {{16, 16, 0, 16}, 0, ZELMAR_ERROR_SOURCE_SIZE},
+      {{16, 16, 1, 1}, 0, ZELMAR_OK},
+      // 15 is one below the engine geometry's smallest picture.
+      {{15, 16, 16, 16}, 0, ZELMAR_ERROR_DESTINATION_SIZE, kEngine},
+      {{16, 15, 16, 16}, 0, ZELMAR_ERROR_DESTINATION_SIZE, kEngine},
+      {{17, 16, 16, 16}, 0, ZELMAR_OK, kEngine},  // an odd picture width is served
+      {{17, 16, 16, 16}, 15, ZELMAR_ERROR_DESTINATION_SIZE, kEngine},
+      {{17, 16, 16, 16}, 15, ZELMAR_OK},
   };
   for (int32_t filter = ZELMAR_FILTER_NEAREST; filter <= ZELMAR_FILTER_CUBIC; ++filter) {
     for (const Refused& r : cases) {
       ZelmarOptions o;
       zelmarInitOptions(&o);
       o.filter = filter;
+      o.geometry = r.geometry;
       o.pictureWidth = r.pictureWidth;
       ZelmarScaler* scaler = reinterpret_cast<ZelmarScaler*>(&o);
       const ZelmarError e =
           zelmarCreate(r.sizes.dw, r.sizes.dh, r.sizes.sw, r.sizes.sh, &o, &scaler);
-      EXPECT_EQ(e, r.code) << describe(r.sizes, filter) << " picture " << r.pictureWidth;
+      EXPECT_EQ(e, r.code) << describe(r.sizes, filter) << " picture " << r.pictureWidth
+                           << (r.geometry == kEngine ? " engine geometry" : " centred");
       if (e != ZELMAR_OK) EXPECT_EQ(scaler, nullptr);
       else zelmarDestroy(scaler);
     }

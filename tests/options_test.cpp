@@ -316,9 +316,8 @@ constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
 // A destination outside the limits is reported as such whatever the picture
 // options say, even when they do not fit it either.
 TEST(Options, DestinationSizeIsReportedBeforeThePicture) {
-  const int32_t destinations[][2] = {{-1, 48}, {15, 48},      {0, 48},      {64, -5},
-                                     {64, 0},  {64, 15},      {kIntMin, 48}, {32768, 48},
-                                     {64, kIntMax}};
+  const int32_t destinations[][2] = {{-1, 48}, {0, 48},       {64, -5},     {64, 0},
+                                     {kIntMin, 48}, {32768, 48}, {64, kIntMax}};
   struct Picture {
     const char* what;
     std::function<void(ZelmarOptions&)> change;
@@ -393,14 +392,19 @@ TEST(Options, InvalidValuesAreRefusedWithTheirCodes) {
          o.pictureHeight = 30;
        },
        ZELMAR_ERROR_PICTURE_SIZE},
-      // Values that pass, but give a picture below the smallest.
-      {"pictureHeight 15", [](ZelmarOptions& o) { o.pictureHeight = 15; },
+      // Values that pass, but give a picture below the smallest: 16 pixels
+      // in the engine geometry, 1 in the centred one.
+      {"pictureHeight 15, engine geometry",
+       [](ZelmarOptions& o) { o.pictureHeight = 15, o.geometry = ZELMAR_GEOMETRY_ENGINE; },
        ZELMAR_ERROR_DESTINATION_SIZE},
-      {"pictureWidth 15", [](ZelmarOptions& o) { o.pictureWidth = 15; },
+      {"pictureWidth 15, engine geometry",
+       [](ZelmarOptions& o) { o.pictureWidth = 15, o.geometry = ZELMAR_GEOMETRY_ENGINE; },
        ZELMAR_ERROR_DESTINATION_SIZE},
-      {"pictureAspect of a picture under 16 wide", [](ZelmarOptions& o) { o.pictureAspect = 0.3; },
+      {"pictureAspect of a picture under 16 wide, engine geometry",
+       [](ZelmarOptions& o) { o.pictureAspect = 0.3, o.geometry = ZELMAR_GEOMETRY_ENGINE; },
        ZELMAR_ERROR_DESTINATION_SIZE},
-      {"pictureAspect of a picture under 16 high", [](ZelmarOptions& o) { o.pictureAspect = 4.5; },
+      {"pictureAspect of a picture under 16 high, engine geometry",
+       [](ZelmarOptions& o) { o.pictureAspect = 4.5, o.geometry = ZELMAR_GEOMETRY_ENGINE; },
        ZELMAR_ERROR_DESTINATION_SIZE},
       {"pictureAspect of a picture 0 wide", [](ZelmarOptions& o) { o.pictureAspect = 1e-300; },
        ZELMAR_ERROR_DESTINATION_SIZE},
@@ -408,8 +412,15 @@ TEST(Options, InvalidValuesAreRefusedWithTheirCodes) {
        ZELMAR_ERROR_DESTINATION_SIZE},
       {"pictureAspect of a picture 0.32 high", [](ZelmarOptions& o) { o.pictureAspect = 200; },
        ZELMAR_ERROR_DESTINATION_SIZE},
-      {"pictureAspect of a picture 0.64 high", [](ZelmarOptions& o) { o.pictureAspect = 100; },
+      {"pictureAspect of a picture 0.64 high, engine geometry",
+       [](ZelmarOptions& o) { o.pictureAspect = 100, o.geometry = ZELMAR_GEOMETRY_ENGINE; },
        ZELMAR_ERROR_DESTINATION_SIZE},
+      {"pictureHeight 15", [](ZelmarOptions& o) { o.pictureHeight = 15; }, ZELMAR_OK},
+      {"pictureWidth 1", [](ZelmarOptions& o) { o.pictureWidth = 1; }, ZELMAR_OK},
+      {"pictureAspect of a picture under 16 wide", [](ZelmarOptions& o) { o.pictureAspect = 0.3; },
+       ZELMAR_OK},
+      {"pictureAspect of a picture 0.64 high (1 row)",
+       [](ZelmarOptions& o) { o.pictureAspect = 100; }, ZELMAR_OK},
       // And the values at the ends of what is served.
       {"geometry engine", [](ZelmarOptions& o) { o.geometry = ZELMAR_GEOMETRY_ENGINE; }, ZELMAR_OK},
       {"fourthByte engine", [](ZelmarOptions& o) { o.fourthByte = ZELMAR_FOURTH_BYTE_ENGINE; },
@@ -603,14 +614,19 @@ TEST(Options, OldAspectSetsTheLetterboxHeight) {
                           frameOf(&o, c.dw, c.dh, source)))
         << c.dw << "x" << c.dh << " aspect " << c.aspect << (c.letterbox ? " letterboxed" : "");
   }
-  // A letterbox picture under 16 rows high is refused like any other: 15
-  // rows of 16:9 on 640 x 20.
+  // A letterbox picture under 16 rows high is refused like any other in the
+  // engine geometry, and served in the centred one: 15 rows of 16:9 on
+  // 640 x 20.
   ZelmarOptions low = defaultOptions();
   low.letterbox = 1;
   low.aspect = 0.5625;
+  low.geometry = ZELMAR_GEOMETRY_ENGINE;
   ZelmarScaler* scaler = nullptr;
   EXPECT_EQ(zelmarCreate(640, 20, 160, 120, &low, &scaler), ZELMAR_ERROR_DESTINATION_SIZE);
   EXPECT_EQ(scaler, nullptr);
+  low.geometry = ZELMAR_GEOMETRY_CENTRED;
+  EXPECT_EQ(zelmarCreate(640, 20, 160, 120, &low, &scaler), ZELMAR_OK);
+  zelmarDestroy(scaler);
 }
 
 // By default the picture is the whole destination, an odd width included:

@@ -29,41 +29,51 @@ ZelmarOptions optionsOf(const PlacementCase& c, std::size_t size = sizeof(Zelmar
   return o;
 }
 
+constexpr int32_t kEngine = ZELMAR_GEOMETRY_ENGINE;
+
 const std::vector<PlacementCase>& cases() {
   static const std::vector<PlacementCase> all = {
-      {"whole destination", 320, 200, 64, 48, nullptr, ZELMAR_OK, {0, 0, 320, 200, 3, 3}},
+      {"whole destination", 320, 200, 64, 48, nullptr, ZELMAR_OK, {0, 0, 320, 200, 1, 1}},
       {"16:9 box in 4:3", 640, 480, 64, 48,
-       [](ZelmarOptions& o) { o.pictureAspect = 16.0 / 9; }, ZELMAR_OK, {0, 60, 640, 360, 3, 3}},
+       [](ZelmarOptions& o) { o.pictureAspect = 16.0 / 9; }, ZELMAR_OK, {0, 60, 640, 360, 1, 1}},
       {"4:3 box in 16:9", 1920, 1080, 64, 48,
-       [](ZelmarOptions& o) { o.pictureAspect = 4.0 / 3; }, ZELMAR_OK, {240, 0, 1440, 1080, 3, 3}},
+       [](ZelmarOptions& o) { o.pictureAspect = 4.0 / 3; }, ZELMAR_OK, {240, 0, 1440, 1080, 1, 1}},
       {"odd band goes right", 101, 40, 64, 48,
-       [](ZelmarOptions& o) { o.pictureAspect = 1.0; }, ZELMAR_OK, {30, 0, 40, 40, 3, 3}},
+       [](ZelmarOptions& o) { o.pictureAspect = 1.0; }, ZELMAR_OK, {30, 0, 40, 40, 1, 1}},
       {"picture size at the corner", 300, 200, 64, 48,
        [](ZelmarOptions& o) { o.pictureWidth = 100, o.pictureHeight = 50; }, ZELMAR_OK,
-       {0, 0, 100, 50, 3, 3}},
+       {0, 0, 100, 50, 1, 1}},
       {"picture size centred", 300, 200, 64, 48,
        [](ZelmarOptions& o) { o.pictureWidth = 101, o.pictureHeight = 51, o.letterbox = 1; },
-       ZELMAR_OK, {99, 74, 101, 51, 3, 3}},
+       ZELMAR_OK, {99, 74, 101, 51, 1, 1}},
       {"engine aspect letterbox", 640, 480, 64, 48,
        [](ZelmarOptions& o) { o.letterbox = 1, o.aspect = 0.5625; }, ZELMAR_OK,
-       {0, 60, 640, 360, 3, 3}},
-      {"linear needs two rows", 64, 64, 1, 1,
-       [](ZelmarOptions& o) { o.filter = ZELMAR_FILTER_LINEAR; }, ZELMAR_ERROR_SOURCE_SIZE,
-       {0, 0, 64, 64, 1, 2}},
-      {"fixed cubic needs three columns", 64, 64, 2, 40,
-       [](ZelmarOptions& o) { o.filter = ZELMAR_FILTER_FIXED_CUBIC; }, ZELMAR_ERROR_SOURCE_SIZE,
-       {0, 0, 64, 64, 3, 1}},
-      {"nearest takes one pixel", 64, 64, 1, 1,
-       [](ZelmarOptions& o) { o.filter = ZELMAR_FILTER_NEAREST; }, ZELMAR_OK,
+       {0, 60, 640, 360, 1, 1}},
+      {"the engine geometry's linear needs two rows", 64, 64, 1, 1,
+       [](ZelmarOptions& o) { o.filter = ZELMAR_FILTER_LINEAR, o.geometry = kEngine; },
+       ZELMAR_ERROR_SOURCE_SIZE, {0, 0, 64, 64, 1, 2}},
+      {"the engine geometry's fixed cubic needs three columns", 64, 64, 2, 40,
+       [](ZelmarOptions& o) { o.filter = ZELMAR_FILTER_FIXED_CUBIC, o.geometry = kEngine; },
+       ZELMAR_ERROR_SOURCE_SIZE, {0, 0, 64, 64, 3, 1}},
+      {"the engine geometry's nearest takes one pixel", 64, 64, 1, 1,
+       [](ZelmarOptions& o) { o.filter = ZELMAR_FILTER_NEAREST, o.geometry = kEngine; },
+       ZELMAR_OK, {0, 0, 64, 64, 1, 1}},
+      {"the engine geometry's cubic source too small", 64, 64, 2, 2,
+       [](ZelmarOptions& o) { o.geometry = kEngine; }, ZELMAR_ERROR_SOURCE_SIZE,
+       {0, 0, 64, 64, 3, 3}},
+      {"the centred cubic takes one pixel", 64, 64, 1, 1, nullptr, ZELMAR_OK,
        {0, 0, 64, 64, 1, 1}},
-      {"cubic source too small", 64, 64, 2, 2, nullptr, ZELMAR_ERROR_SOURCE_SIZE,
-       {0, 0, 64, 64, 3, 3}},
+      {"a picture of one pixel", 1, 1, 64, 48, nullptr, ZELMAR_OK, {0, 0, 1, 1, 1, 1}},
       {"source too large", 64, 64, 40000, 20, nullptr, ZELMAR_ERROR_SOURCE_SIZE,
-       {0, 0, 64, 64, 3, 3}},
-      {"aspect side too small", 400, 20, 64, 48,
-       [](ZelmarOptions& o) { o.pictureAspect = 40.0; }, ZELMAR_ERROR_DESTINATION_SIZE,
-       {0, 5, 400, 10, 3, 3}},
-      {"destination too small", 12, 300, 64, 48, nullptr, ZELMAR_ERROR_DESTINATION_SIZE,
+       {0, 0, 64, 64, 1, 1}},
+      {"aspect side too small for the engine geometry", 400, 20, 64, 48,
+       [](ZelmarOptions& o) { o.pictureAspect = 40.0, o.geometry = kEngine; },
+       ZELMAR_ERROR_DESTINATION_SIZE, {0, 5, 400, 10, 3, 3}},
+      {"aspect side of no pixel", 400, 20, 64, 48,
+       [](ZelmarOptions& o) { o.pictureAspect = 1000.0; }, ZELMAR_ERROR_DESTINATION_SIZE,
+       {0, 10, 400, 0, 1, 1}},
+      {"destination too small for the engine geometry", 12, 300, 64, 48,
+       [](ZelmarOptions& o) { o.geometry = kEngine; }, ZELMAR_ERROR_DESTINATION_SIZE,
        {0, 0, 12, 300, 3, 3}},
       {"empty destination", 0, 300, 64, 48, nullptr, ZELMAR_ERROR_DESTINATION_SIZE, {}},
       {"picture wider than destination", 100, 100, 64, 48,
@@ -141,7 +151,8 @@ TEST(PicturePlacement, TheFirstLayoutKeepsItsEvenWidth) {
 }
 
 TEST(PicturePlacement, TheWrapperReturnsTheCode) {
-  const zelmar::Placement p = zelmar::placePicture({640, 480}, {2, 2});
+  const zelmar::Placement p = zelmar::placePicture(
+      {640, 480}, {2, 2}, zelmar::Options().geometry(zelmar::Geometry::Engine));
   EXPECT_EQ(p.code, ZELMAR_ERROR_SOURCE_SIZE);
   EXPECT_EQ(p.picture.minSourceWidth, 3);
   EXPECT_EQ(p.picture.width, 640);

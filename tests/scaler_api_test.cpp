@@ -55,13 +55,21 @@ TEST(ScalerApi, CreationRefusals) {
   };
   zelmarInitOptions(&o);
   EXPECT_EQ(zelmarCreate(64, 64, 32, 32, nullptr, nullptr), ZELMAR_ERROR_NULL_ARGUMENT);
-  EXPECT_EQ(create(15, 64, 32, 32, nullptr), ZELMAR_ERROR_DESTINATION_SIZE);
-  EXPECT_EQ(create(64, 15, 32, 32, nullptr), ZELMAR_ERROR_DESTINATION_SIZE);
+  EXPECT_EQ(create(0, 64, 32, 32, nullptr), ZELMAR_ERROR_DESTINATION_SIZE);
+  EXPECT_EQ(create(64, 0, 32, 32, nullptr), ZELMAR_ERROR_DESTINATION_SIZE);
   EXPECT_EQ(create(32768, 16, 32, 32, nullptr), ZELMAR_ERROR_DESTINATION_SIZE);
   EXPECT_EQ(create(64, 64, 0, 32, nullptr), ZELMAR_ERROR_SOURCE_SIZE);
   EXPECT_EQ(create(64, 64, 32768, 32, nullptr), ZELMAR_ERROR_SOURCE_SIZE);
-  EXPECT_EQ(create(64, 64, 2, 32, nullptr), ZELMAR_ERROR_SOURCE_SIZE);
   EXPECT_EQ(create(64, 64, -4, 32, nullptr), ZELMAR_ERROR_SOURCE_SIZE);
+  // The engine geometry keeps its smallest picture and its cubic's smallest
+  // source.
+  ZelmarOptions engine = o;
+  engine.geometry = ZELMAR_GEOMETRY_ENGINE;
+  EXPECT_EQ(create(15, 64, 32, 32, &engine), ZELMAR_ERROR_DESTINATION_SIZE);
+  EXPECT_EQ(create(64, 15, 32, 32, &engine), ZELMAR_ERROR_DESTINATION_SIZE);
+  EXPECT_EQ(create(64, 64, 2, 32, &engine), ZELMAR_ERROR_SOURCE_SIZE);
+  EXPECT_EQ(create(15, 64, 32, 32, nullptr), ZELMAR_OK);
+  EXPECT_EQ(create(64, 64, 2, 32, nullptr), ZELMAR_OK);
 
   ZelmarOptions bad = o;
   bad.structSize = 8;
@@ -77,12 +85,16 @@ TEST(ScalerApi, CreationRefusals) {
   bad.pictureWidth = -1;
   EXPECT_EQ(create(64, 64, 32, 32, &bad), ZELMAR_ERROR_PICTURE_WIDTH);
   bad.pictureWidth = 15;
+  bad.geometry = ZELMAR_GEOMETRY_ENGINE;
   EXPECT_EQ(create(64, 64, 32, 32, &bad), ZELMAR_ERROR_DESTINATION_SIZE);
   bad = o;
   bad.letterbox = 1;
   bad.aspect = 0.1;  // a picture 21 rows high on 160 rows is fine, 2 on 16 is not
+  bad.geometry = ZELMAR_GEOMETRY_ENGINE;
   EXPECT_EQ(create(160, 160, 32, 32, &bad), ZELMAR_OK);
   EXPECT_EQ(create(16, 16, 32, 32, &bad), ZELMAR_ERROR_DESTINATION_SIZE);
+  bad.geometry = ZELMAR_GEOMETRY_CENTRED;
+  EXPECT_EQ(create(16, 16, 32, 32, &bad), ZELMAR_OK);
   bad = o;
   bad.threads = -1;
   EXPECT_EQ(create(64, 64, 32, 32, &bad), ZELMAR_ERROR_THREADS);
@@ -252,7 +264,7 @@ TEST(ScalerApi, ConcurrentScalersOfDifferentArithmeticKeepTheirOwnForms) {
 }
 
 TEST(ScalerApi, CppWrapper) {
-  EXPECT_THROW(zelmar::Scaler({8, 8}, {32, 32}), zelmar::Error);
+  EXPECT_THROW(zelmar::Scaler({0, 8}, {32, 32}), zelmar::Error);
   try {
     zelmar::Scaler({64, 64}, {32, 32}, zelmar::Options().pictureWidth(80));
     FAIL();

@@ -102,15 +102,18 @@ struct RefusedSize {
   int inW, inH, outW, outH;
   const char* filter;
   const char* why;  // part of the library's text for the refusal
+  const char* geometry = "centred";
 };
 
+// The centred geometry takes every size from 1 pixel; the engine geometry
+// keeps its smallest picture and its cubic filters' smallest sources.
 const RefusedSize kRefusedSizes[] = {
-    {320, 240, 8, 8, "cubic", "picture size"},
-    {320, 240, 15, 240, "cubic", "picture size"},
+    {320, 240, 8, 8, "cubic", "picture size", "engine"},
+    {320, 240, 15, 240, "cubic", "picture size", "engine"},
     {320, 240, 40000, 240, "cubic", "picture size"},
     {320, 240, 320, 32768, "cubic", "picture size"},
-    {2, 2, 64, 64, "cubic", "source size"},
-    {64, 1, 64, 32, "linear", "source size"},
+    {2, 2, 64, 64, "cubic", "source size", "engine"},
+    {64, 1, 64, 32, "linear", "source size", "engine"},
     {40000, 16, 20000, 16, "nearest", "source size"},
 };
 
@@ -123,6 +126,7 @@ TEST(Negotiation, RefusesSizesOutsideTheLimitsWithAClearError) {
                     "video/x-raw,width=" + std::to_string(c.outW) +
                         ",height=" + std::to_string(c.outH));
     gst_util_set_object_arg(G_OBJECT(harness.element()), "filter", c.filter);
+    gst_util_set_object_arg(G_OBJECT(harness.element()), "geometry", c.geometry);
     EXPECT_EQ(harness.push(noiseFrame(GST_VIDEO_FORMAT_BGRx, c.inW, c.inH, 4)),
               GST_FLOW_NOT_NEGOTIATED);
     const std::string error = harness.firstError();

@@ -110,14 +110,17 @@ TEST(Properties, ChangesFromAnotherThreadGiveFramesOfOneSettingOrTheOther) {
 TEST(Properties, AFilterTheSizeCannotServeIsAStreamError) {
   Harness harness(capsFor(GST_VIDEO_FORMAT_BGRx, 2, 64),
                   "video/x-raw,pixel-aspect-ratio=1/1,width=2,height=32");
-  g_object_set(harness.element(), "add-borders", FALSE, NULL);
+  // The engine geometry keeps its limits: a picture 16 pixels wide at least,
+  // a cubic source 3 rows high where it is not shrunk.
+  g_object_set(harness.element(), "add-borders", FALSE, "geometry", ZELMAR_GEOMETRY_ENGINE, NULL);
   ASSERT_EQ(harness.push(noiseFrame(GST_VIDEO_FORMAT_BGRx, 2, 64, 1)), GST_FLOW_NOT_NEGOTIATED);
   EXPECT_NE(harness.firstError().find("picture size"), std::string::npos);
 
   // 64x2 to 32x16: the linear filter enlarges from 2 rows, the cubic needs 3.
   Harness enlarging(capsFor(GST_VIDEO_FORMAT_BGRx, 64, 2),
                     "video/x-raw,pixel-aspect-ratio=1/1,width=32,height=16");
-  g_object_set(enlarging.element(), "add-borders", FALSE, "filter", ZELMAR_FILTER_LINEAR, NULL);
+  g_object_set(enlarging.element(), "add-borders", FALSE, "filter", ZELMAR_FILTER_LINEAR,
+               "geometry", ZELMAR_GEOMETRY_ENGINE, NULL);
   ASSERT_EQ(enlarging.push(noiseFrame(GST_VIDEO_FORMAT_BGRx, 64, 2, 1)), GST_FLOW_OK);
   enlarging.pull();
   gst_util_set_object_arg(G_OBJECT(enlarging.element()), "filter", "cubic");

@@ -88,12 +88,16 @@
  * Weights have 14 fractional bits and 256 phases (16 levels for BILINEAR,
  * 256 for LINEAR when enlarging); positions advance in 16.16 fixed point.
  *
- * Limits. The destination, and the picture scaled into it (all of it unless
- * the picture options say otherwise), are 16 to 32767 pixels in each
- * direction. The source is 1 to 32767 pixels in each direction, and at
- * least 3 pixels wide and 3 rows high in a direction that is not shrunk
- * (2 rows for the linear filter; the fixed cubic always needs 3 pixels of
- * width). zelmarPlacePicture tells the smallest source for given sizes and
+ * Limits. In the centred geometry the destination, the picture scaled into
+ * it (all of it unless the picture options say otherwise) and the source
+ * are each 1 to 32767 pixels in each direction, with every filter: a
+ * 1-pixel source enlarges to a flat picture, a shrink to 1 pixel averages
+ * the whole source. The engine geometry keeps the limits of the original
+ * functions: the destination and the picture are 16 to 32767 pixels in each
+ * direction, and the source, 1 to 32767, is at least 3 pixels wide and 3
+ * rows high in a direction that is not shrunk (2 rows for the linear
+ * filter; the fixed cubic always needs 3 pixels of width).
+ * zelmarPlacePicture tells the smallest source for given sizes and
  * options.
  *
  * Threads. A scaler runs one frame at a time; different scalers share no
@@ -191,7 +195,8 @@ typedef enum ZelmarError {
   ZELMAR_ERROR_NULL_ARGUMENT = 1,      /* a required pointer argument is null */
   ZELMAR_ERROR_OPTIONS = 2,            /* options.structSize is not one this library knows */
   ZELMAR_ERROR_FILTER = 3,             /* filter is not one of the ZELMAR_FILTER_ values */
-  ZELMAR_ERROR_DESTINATION_SIZE = 4,   /* destination or picture outside 16 to 32767 pixels */
+  ZELMAR_ERROR_DESTINATION_SIZE = 4,   /* destination or picture outside 1 (16 in the engine
+                                          geometry) to 32767 pixels */
   ZELMAR_ERROR_SOURCE_SIZE = 5,        /* source outside what the filter can serve */
   ZELMAR_ERROR_PICTURE_SIZE = 6,       /* a picture size or aspect option out of range */
   ZELMAR_ERROR_OUT_OF_MEMORY = 7,      /* an allocation (or a worker thread) failed */
@@ -238,7 +243,8 @@ ZELMAR_API void ZELMAR_CALL(zelmarInitOptions)(ZelmarOptions *options);
  * zelmarCreate - make a scaler for frames of one source size scaled to one
  * destination size.
  *
- *   dstWidth, dstHeight  destination frame size in pixels (16 to 32767)
+ *   dstWidth, dstHeight  destination frame size in pixels (1 to 32767; 16 to
+ *                        32767 in the engine geometry)
  *   srcWidth, srcHeight  source frame size in pixels (1 to 32767, and what
  *                        the filter needs: see Limits)
  *   options              filled by zelmarInitOptions, then changed; null for
@@ -503,8 +509,9 @@ typedef struct ZelmarPicture {
  * Returns what zelmarCreate would return short of memory and the memory
  * limit. *picture is filled when the picture can be placed: on ZELMAR_OK,
  * and also on ZELMAR_ERROR_DESTINATION_SIZE (the picture has a side outside
- * 16 to 32767 pixels) and ZELMAR_ERROR_SOURCE_SIZE (the source is smaller
- * than minSourceWidth x minSourceHeight or larger than 32767), so that a
+ * 1, or in the engine geometry 16, to 32767 pixels) and
+ * ZELMAR_ERROR_SOURCE_SIZE (the source is smaller than minSourceWidth x
+ * minSourceHeight or larger than 32767), so that a
  * caller can name the limit broken; otherwise it is all zeros.
  */
 ZELMAR_API ZelmarError ZELMAR_CALL zelmarPlacePicture(int32_t dstWidth, int32_t dstHeight,

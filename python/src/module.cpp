@@ -52,7 +52,8 @@ scaler's own, allocated on first use).
 
 Arguments:
   src_size     (width, height) of the frames given
-  dst_size     (width, height) of the frames made, 16 to 32767 each way
+  dst_size     (width, height) of the frames made, 1 to 32767 each way (16
+               to 32767 in the engine geometry)
   filter       "cubic" (default; widened when shrinking), "linear",
                "fixed-cubic" (4 taps, never widened), "bilinear",
                "nearest"

@@ -9,8 +9,8 @@ from numpy.lib.stride_tricks import as_strided
 import zelmar
 
 # zelmarDescribeError's texts for the codes these cases reach.
-DESTINATION_SIZE = "picture size must be 16 to 32767 pixels in each direction"
-SOURCE_SIZE = "source size is outside what the filter can scale"
+DESTINATION_SIZE = "picture size must be 1 to 32767 pixels in each direction"
+SOURCE_SIZE = "source size must be 1 to 32767 pixels in each direction"
 PICTURE_SIZE = "picture width and height must be 0 or fit in the destination"
 THREADS = "thread count is out of range"
 ALIGNMENT = "buffer address or stride is not a multiple of 4 bytes"
@@ -18,10 +18,11 @@ STRIDE = "stride is smaller than a row or too large"
 OVERLAP = "source and destination buffers overlap"
 
 CREATION_CASES = [
-    ({"src_size": (64, 48), "dst_size": (8, 8)}, ValueError, DESTINATION_SIZE),
+    ({"src_size": (64, 48), "dst_size": (8, 8), "geometry": "engine"}, ValueError,
+     "16 to 32767 in the engine geometry"),
     ({"src_size": (64, 48), "dst_size": (40000, 16)}, ValueError, DESTINATION_SIZE),
     ({"src_size": (0, 48), "dst_size": (64, 48)}, ValueError, SOURCE_SIZE),
-    ({"src_size": (2, 2), "dst_size": (64, 48)}, ValueError, SOURCE_SIZE),
+    ({"src_size": (2, 2), "dst_size": (64, 48), "geometry": "engine"}, ValueError, SOURCE_SIZE),
     ({"src_size": (64, 48), "dst_size": (64, 48), "threads": 65}, ValueError, THREADS),
     ({"src_size": (64, 48), "dst_size": (64, 48), "threads": -1}, ValueError, THREADS),
     ({"src_size": (64, 48), "dst_size": (64, 48), "letterbox": (80, 20)}, ValueError, PICTURE_SIZE),
@@ -156,4 +157,4 @@ def test_resize_refuses_what_it_cannot_scale():
     with pytest.raises(ValueError, match=r"image has shape \(16, 64\)"):
         zelmar.resize(np.zeros((16, 64), np.uint8), (32, 32))
     with pytest.raises(ValueError, match=DESTINATION_SIZE):
-        zelmar.resize(random_frame(W, H), (8, 8))
+        zelmar.resize(random_frame(W, H), (8, 8), geometry="engine")

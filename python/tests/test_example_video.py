@@ -39,8 +39,8 @@ def test_every_frame_is_scaled_and_written(tmp_path):
 def test_bad_arguments_are_refused(tmp_path):
     source = tmp_path / "bars.avi"
     run(EXAMPLES / "make_test_video.py", source, "--size", "64x48", "--frames", "2")
-    refused = run(EXAMPLES / "scale_video.py", source, tmp_path / "out.avi", "--size", "8x8")
-    assert refused.returncode == 2 and "picture size must be 16 to 32767" in refused.stderr
+    refused = run(EXAMPLES / "scale_video.py", source, tmp_path / "out.avi", "--size", "40000x8")
+    assert refused.returncode == 2 and "picture size must be 1 to 32767" in refused.stderr
     missing = run(EXAMPLES / "scale_video.py", tmp_path / "none.avi", tmp_path / "out.avi",
                   "--size", "64x64")
     assert missing.returncode == 1 and "cannot open the video" in missing.stderr

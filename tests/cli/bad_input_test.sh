@@ -89,7 +89,7 @@ $W/in/huge-area.png|$O|--size 64x64|1|raise it with --max-pixels
 $W/in/huge.bmp|$O|--size 64x64|1|huge.bmp
 $W/in/negative.bmp|$O|--size 64x64|1|negative.bmp
 $W/in/huge.jpg|$O|--size 64x64|1|huge.jpg
-$W/in/tiny.bmp|$O|--size 64x64|3|the cubic filter needs a source at least 3 pixels wide and 3 high; this one is 2x2
+$W/in/tiny.bmp|$O|--size 64x64 --geometry engine|3|the cubic filter needs a source at least 3 pixels wide and 3 high; this one is 2x2
 $W/in/core-header.bmp|$O|--size 64x64|1|a 0-bit BMP
 $W/in/12-bit.bmp|$O|--size 64x64|1|a 12-bit BMP
 $W/in/rle8.bmp|$O|--size 64x64|1|compressed BMP (method 1)
@@ -101,7 +101,7 @@ $W/in/far-pixels.bmp|$O|--size 64x64|1|truncated BMP (pixel data ends early)
 $W/in/zero-offset.bmp|$O|--size 64x64|1|pixel offset 0 points inside the headers
 $W/in/header-offset.bmp|$O|--size 64x64|1|pixel offset 20 points inside the headers
 $W/in/tallest.bmp|$O|--size 64x64|1|16x2147483648
-$S|$O|--size 8x8|3|picture size must be 16 to 32767
+$S|$O|--size 8x8 --geometry engine|3|16 to 32767 in the engine geometry
 $S|$O|--size 64x40000|2|--size 64x40000
 $S|$O|--size 20000x20000|2|--size 20000x20000
 $S|$O|--size 64|2|--size
@@ -111,7 +111,7 @@ $S|$O|--size 0%|2|--size
 $S|$O|--size x0|2|--size
 $S|$O|--size 64x64 --fit 64x64|2|--fit
 $S|$O|--fit 64x|2|--fit
-$S|$O|--size 1x|3|--size 1x gives 1x1
+$S|$O|--size 1x --geometry engine|3|--size 1x gives 1x1
 $S|$O|--size 0x64|2|--size
 $S|$O|--size -64x64|2|--size
 $S|$O|--size 64x64x2|2|--size
@@ -120,8 +120,9 @@ $S|$O|--size 64x64 --letterbox 16:9 --fill red|2|--fill
 $S|$O|--size 64x64 --letterbox 16:9 --fill 12345|2|--fill
 $S|$O|--size 64x64 --letterbox 16:9 --fill #12345g|2|--fill
 $S|$O|--size 64x64 --letterbox wide|2|--letterbox
-$S|$O|--size 64x64 --letterbox 20:1|3|--letterbox 20:1
-$S|$O|--size 64x64 --letterbox 1:20|3|the picture would be 3x64
+$S|$O|--size 64x64 --letterbox 20:1 --geometry engine|3|--letterbox 20:1
+$S|$O|--size 64x64 --letterbox 200:1|3|the picture would be 64x0
+$S|$O|--size 64x64 --letterbox 1:20 --geometry engine|3|the picture would be 3x64
 $S|$O|--size 64x64 --filter lanczos|2|lanczos
 $S|$O|--size 64x64 --filter|2|--filter
 $S|$O|--size 64x64 --geometry bad|2|--geometry 'bad'

@@ -28,7 +28,8 @@ ok "batch bmp" "$CHECK" check-resize "$W/in/pattern.bmp" "$W/out/pattern.bmp" 20
 left=$(find "$W/out" -name '.*')
 [ -z "$left" ] || fail "batch: temporary files left: $left"
 
-run_zelmar resize "$W/in/tiny.bmp" "$W/in/card.png" --output-dir "$W/empty" --size 64x64
+run_zelmar resize "$W/in/tiny.bmp" "$W/in/card.png" --output-dir "$W/empty" --size 64x64 \
+  --geometry engine
 expect_status "batch with a size refusal" 3
 expect_one_line_naming "batch with a size refusal" "tiny.bmp (2x2) to 64x64: the cubic filter needs"
 [ -e "$W/empty/card.png" ] || fail "batch: the refusal stopped the other input"

@@ -70,9 +70,12 @@ while IFS='|' read -r args status token; do
   expect_status "stream $args" "$status"
   expect_one_line_naming "stream $args" "$token"
 done <<'CASES'
---from 2x2 --to 64x64|3|--from 2x2
---from 2x2 --to 64x64|3|at least 3 pixels wide and 3 high; this one is 2x2
---from 64x64 --to 8x8|3|--to 8x8
+--from 2x2 --to 64x64 --geometry engine|3|--from 2x2
+--from 2x2 --to 64x64 --geometry engine|3|at least 3 pixels wide and 3 high; this one is 2x2
+--from 64x64 --to 8x8 --geometry engine|3|--to 8x8
+--from 2x2 --to 64x64|0|2x2 to 64x64
+--from 64x64 --to 8x8|0|64x64 to 8x8
+--from 64x64 --to 1x1|0|64x64 to 1x1
 --from 64x64 --to 64xx|2|--to
 --from 0x64 --to 64x64|2|--from
 --from 64x64 --to 99999x16|2|--to
@@ -139,23 +142,31 @@ grep -q "standard output: Broken pipe" "$W/closed.err" || fail "closed output: $
 grep -q "standard output: Broken pipe" "$W/closed.err" || fail "closed output, open input: $(cat "$W/closed.err")"
 [ -e "$W/exited-early" ] || fail "closed output, open input: the command waited for its input to end"
 
-# Letterbox over a scan of destinations and aspects: accepted exactly when
-# the picture (the library's rule, worked out here by awk: full height when
-# the destination is at least as wide as the aspect, else full width, the
-# other side rounded to nearest) is at least 16 pixels each way; refused
-# with status 3 naming that picture otherwise, never silently stretched.
-for size in 16x16 17x64 64x16 64x64 100x31 31x100 640x16; do
-  for aspect in 0.001 0.01 0.2 0.25 0.26 1 3.9 4 4.1 100 1000; do
-    expected=$(echo "$size $aspect" | awk '{
-      split($1, s, "x"); w = s[1]; h = s[2]; a = $2
-      if (w >= h * a) { pw = int(h * a + 0.5); if (pw > w) pw = w; ph = h }
-      else { ph = int(w / a + 0.5); if (ph > h) ph = h; pw = w }
-      print pw "x" ph, (pw >= 16 && ph >= 16) ? 0 : 3 }')
-    run_zelmar stream --from 40x40 --to "$size" --letterbox "$aspect" --threads 1 </dev/null
-    expect_status "letterbox $aspect in $size (picture ${expected% *})" "${expected#* }"
-    if [ "${expected#* }" = 3 ]; then
-      expect_one_line_naming "letterbox $aspect in $size" "the picture would be ${expected% *}"
-    fi
+# Letterbox over a scan of destinations and aspects, in each geometry:
+# accepted exactly when the picture (the library's rule, worked out here by
+# awk: full height when the destination is at least as wide as the aspect,
+# else full width, the other side rounded to nearest) is at least the
+# geometry's smallest side each way (16 pixels in the engine geometry, 1 in
+# the centred one); refused with status 3 naming that picture otherwise,
+# never silently stretched.
+for geometry in engine centred; do
+  least=1
+  [ "$geometry" = engine ] && least=16
+  for size in 16x16 17x64 64x16 64x64 100x31 31x100 640x16; do
+    for aspect in 0.001 0.01 0.2 0.25 0.26 1 3.9 4 4.1 100 1000; do
+      expected=$(echo "$size $aspect $least" | awk '{
+        split($1, s, "x"); w = s[1]; h = s[2]; a = $2; m = $3
+        if (w >= h * a) { pw = int(h * a + 0.5); if (pw > w) pw = w; ph = h }
+        else { ph = int(w / a + 0.5); if (ph > h) ph = h; pw = w }
+        print pw "x" ph, (pw >= m && ph >= m) ? 0 : 3 }')
+      run_zelmar stream --from 40x40 --to "$size" --letterbox "$aspect" --threads 1 \
+        --geometry "$geometry" </dev/null
+      expect_status "letterbox $aspect in $size, $geometry (picture ${expected% *})" "${expected#* }"
+      if [ "${expected#* }" = 3 ]; then
+        expect_one_line_naming "letterbox $aspect in $size, $geometry" \
+          "the picture would be ${expected% *}"
+      fi
+    done
   done
 done
 
