@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scaler.h"
+#include "scaler_registry.h"
 
 namespace py = pybind11;
 using zelmar_python::Scaler;
@@ -77,8 +78,10 @@ Arguments:
 
 A scaler runs one frame at a time; calls from several Python threads take
 turns. The GIL is released while a frame is scaled, so different scalers
-scale in parallel on Python threads. A scaler's worker threads do not
-survive os.fork(): in a forked child, make new scalers.
+scale in parallel on Python threads. A scaler made before os.fork() works
+in the child, which has none of its worker threads: there it makes every
+frame on the calling thread, with the same bytes, even when a thread of the
+parent was inside a call on it at the fork.
 
 Raises ValueError with the library's message for sizes outside its limits
 or options it refuses, and for unknown names.)";
@@ -108,6 +111,7 @@ PYBIND11_MODULE(_zelmar, m) {
   m.attr("FILTERS") = py::make_tuple("nearest", "bilinear", "fixed-cubic", "linear", "cubic");
   m.attr("GEOMETRIES") = py::make_tuple("centred", "engine");
   m.attr("__version__") = ZELMAR_PYTHON_VERSION;
+  zelmar_python::handleForks();
 
   py::class_<Scaler>(m, "Scaler", kScalerDoc)
       .def(py::init([](const py::object& src, const py::object& dst, std::string filter,

@@ -1,7 +1,10 @@
 #include "scaler.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
+
+#include "scaler_registry.h"
 
 namespace py = pybind11;
 
@@ -50,9 +53,30 @@ Scaler::Scaler(Size source, Size destination, ScalerSettings settings)
                           ", destination " + sizeText(destination) + ", filter '" +
                           settings_.filter + "', threads " + std::to_string(settings_.threads) +
                           ")");
+  registerScaler(this);
 }
 
-Scaler::~Scaler() { zelmarDestroy(scaler_); }
+Scaler::~Scaler() {
+  unregisterScaler(this);
+  zelmarDestroy(scaler_);
+}
+
+void Scaler::afterForkInChild() {
+  if (frameLock_.try_lock()) {
+    frameLock_.unlock();
+    return;
+  }
+  // A thread of the parent was making a frame here; it does not exist in
+  // the child, so its lock would stay held for ever and the frame is not the
+  // child's to finish. The lock is made anew over the old one, and so are
+  // the three-channel copies, which that thread may have left half resized:
+  // their memory is abandoned rather than freed from a state that may be
+  // torn. The C scaler needs nothing: in a child it makes every frame on the
+  // calling thread, whatever its parent's threads were doing.
+  new (&frameLock_) std::mutex;
+  new (&sourceCopy_) std::vector<uint8_t>;
+  new (&destinationCopy_) std::vector<uint8_t>;
+}
 
 ZelmarError Scaler::scaleThreeChannels(const FrameView& source, const FrameView& destination) {
   // The library would not see these two frames; refuse what it would refuse.

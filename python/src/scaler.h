@@ -39,6 +39,10 @@ class Scaler {
   const ScalerSettings& settings() const { return settings_; }
   std::string repr() const;
 
+  // Called in a child of fork() while it has a single thread: a frame lock
+  // held at the fork is let go.
+  void afterForkInChild();
+
  private:
   ZelmarError scaleChecked(const FrameView& source, const FrameView& destination);
   ZelmarError scaleThreeChannels(const FrameView& source, const FrameView& destination);
@@ -48,7 +52,8 @@ class Scaler {
   ScalerSettings settings_;
   ZelmarScaler* scaler_ = nullptr;
   // One frame at a time per C scaler: calls from several Python threads,
-  // which run with the GIL released, take turns here.
+  // which run with the GIL released, take turns here. A child of fork()
+  // makes a new one where its parent's was held (see afterForkInChild).
   std::mutex frameLock_;
   // Four-channel copies of three-channel frames, made on first use.
   std::vector<uint8_t> sourceCopy_;

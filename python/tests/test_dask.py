@@ -4,6 +4,8 @@ its address."""
 
 import os
 import pathlib
+import threading
+import weakref
 
 import numpy as np
 import pytest
@@ -141,9 +143,9 @@ def test_bad_input_is_refused_and_leaves_no_file(pictures, tmp_path):
     assert os.listdir(tmp_path / "out") == []
 
 
-def test_a_forked_worker_makes_its_own_scalers(pictures, tmp_path):
+def test_a_forked_worker_scales_with_the_scalers_it_inherits(pictures, tmp_path):
     # The parent's scaler has worker threads, which a forked child lacks:
-    # using it there would wait for them for ever.
+    # there it makes the frame on the calling thread, with the same bytes.
     options = dict(OPTIONS, threads=2)
     zelmar.dask.resize_file(pictures[0], str(tmp_path / "parent.png"), SIZE, **options)
     pid = os.fork()
@@ -158,3 +160,53 @@ def test_a_forked_worker_makes_its_own_scalers(pictures, tmp_path):
     _, status = os.waitpid(pid, 0)
     assert os.waitstatus_to_exitcode(status) == 0
     assert (tmp_path / "child.png").read_bytes() == (tmp_path / "parent.png").read_bytes()
+
+
+def test_a_link_planted_at_a_temporary_name_is_not_written_through(pictures, serial, tmp_path):
+    out_dir = tmp_path / "out"
+    out_dir.mkdir()
+    victim = tmp_path / "victim.txt"
+    victim.write_bytes(b"not a picture")
+    # A link at each name .NAME.PID.THREAD.tmp that the tasks, all run on
+    # this thread, could guess for a temporary.
+    names = [os.path.basename(path) for path in pictures[:3]]
+    for name in names:
+        (out_dir / f".{name}.{os.getpid()}.{threading.get_ident()}.tmp").symlink_to(victim)
+    zelmar.dask.resize_images(pictures[:3], out_dir, SIZE, scheduler="sync", **OPTIONS)
+    assert victim.read_bytes() == b"not a picture"
+    mask = os.umask(0)
+    os.umask(mask)
+    for name in names:
+        output = out_dir / name
+        assert not output.is_symlink() and output.read_bytes() == serial[name]
+        # A plain new file's permissions, not the private ones of a temporary.
+        assert output.stat().st_mode & 0o777 == 0o666 & ~mask
+    assert sorted(os.listdir(out_dir)) == sorted(names + [
+        f".{name}.{os.getpid()}.{threading.get_ident()}.tmp" for name in names])
+
+
+def test_the_scaler_cache_keeps_the_sizes_used_last_and_lets_the_rest_go(tmp_path):
+    kept = 8  # as the module's documentation says
+    sizes = [(30 + i, 20 + i % 3) for i in range(3 * kept)]
+    paths = []
+    for i, size in enumerate(sizes):
+        paths.append(str(tmp_path / f"size{i}.png"))
+        Image.fromarray(random_frame(*size, channels=3, seed=i), "RGB").save(paths[-1])
+    zelmar.dask._scalers.clear()
+    made = []
+    for i, path in enumerate(paths):
+        zelmar.dask.resize_file(path, str(tmp_path / "out.png"), SIZE)
+        made += [weakref.ref(scaler) for scaler in zelmar.dask._scalers.values()]
+        assert len(zelmar.dask._scalers) <= kept
+        if i == kept - 1:
+            # The cache is full: the first size, used again, becomes the
+            # newest, so that the next size makes the second one go.
+            zelmar.dask.resize_file(paths[0], str(tmp_path / "out.png"), SIZE)
+        if i == kept:
+            assert sizes[0] in [key[0] for key in zelmar.dask._scalers]
+            assert sizes[1] not in [key[0] for key in zelmar.dask._scalers]
+    cached = [key[0] for key in zelmar.dask._scalers]
+    assert sorted(cached) == sorted(sizes[-kept:])
+    # Nothing else holds the scalers let go: they, and their memory, are gone.
+    alive = {id(ref()) for ref in made if ref() is not None}
+    assert len(alive) == len(cached)

@@ -21,15 +21,64 @@ __all__ = ["Scaler", "resize", "FILTERS", "GEOMETRIES", "MAX_THREADS", "__versio
 # PIL modes kept as they are; others are converted to one of these first.
 _PIL_MODES = ("RGBA", "RGBX", "RGB")
 
+# 16-bit levels to 8 bits as libpng scales them for the zelmar command
+# (v * 255 / 65535, rounded), made on first use.
+_eight_bits = None
 
-def _pil_to_array(image):
-    """Returns (array, mode) for a PIL image: 4 channels for RGBA/RGBX, else 3."""
+
+def _grey_levels_to_array(image, four_channels):
+    """(array, mode) for a PIL image of 16-bit or 32-bit grey levels, their
+    whole 16-bit range mapped to 8 bits. PIL's own conversion clips them at
+    255 instead, and has no range at all for float levels, so those, and
+    integers outside 16 bits, are refused rather than guessed at."""
+    import numpy
+
+    global _eight_bits
+    mode = image.mode
+    if mode == "F":
+        raise ValueError(
+            "a PIL image of mode 'F' holds floating-point levels of no fixed range; convert it "
+            "to 8 bits with the scaling it needs first, such as image.convert('L') for levels "
+            "from 0 to 255 or image.point(lambda v: v * 255).convert('L') for 0 to 1")
+    levels = numpy.asarray(image)
+    if not mode.startswith("I;16") and levels.size:
+        low, high = int(levels.min()), int(levels.max())
+        if low < 0 or high > 65535:
+            raise ValueError(
+                f"a PIL image of mode {mode!r} is read as 16-bit levels (as PIL opens 16-bit "
+                f"files), but this one has levels from {low} to {high}; bring them into 0 to "
+                "65535 first, such as with image.point(lambda v: v * scale + offset)")
+    if _eight_bits is None:
+        _eight_bits = ((numpy.arange(65536, dtype=numpy.uint32) * 255 + 32767)
+                       // 65535).astype(numpy.uint8)
+    grey = _eight_bits[levels]
+    transparent = image.info.get("transparency")
+    alpha = isinstance(transparent, int)
+    pixels = numpy.empty(grey.shape + (4 if alpha or four_channels else 3,), numpy.uint8)
+    pixels[..., :3] = grey[..., None]
+    if alpha:
+        pixels[..., 3] = numpy.where(levels == transparent, 0, 255)
+        return pixels, "RGBA"
+    if four_channels:
+        pixels[..., 3] = 255
+        return pixels, "RGBX"
+    return pixels, "RGB"
+
+
+def _pil_to_array(image, four_channels=False):
+    """Returns (array, mode) for a PIL image: 4 channels for RGBA/RGBX, else 3,
+    or RGBX rather than RGB with four_channels."""
     import numpy
 
     mode = image.mode
+    if mode in ("I", "F") or mode.startswith("I;"):
+        return _grey_levels_to_array(image, four_channels)
     if mode not in _PIL_MODES:
         has_alpha = "A" in mode or "transparency" in image.info
         mode = "RGBA" if has_alpha else "RGB"
+        image = image.convert(mode)
+    if mode == "RGB" and four_channels:
+        mode = "RGBX"
         image = image.convert(mode)
     return numpy.asarray(image), mode
 
@@ -45,8 +94,12 @@ def resize(image: Any, size: Tuple[int, int], **options: Any) -> Any:
     (the result is a new array of the same kind), or a PIL.Image.Image (the
     result is a new image): RGBA, RGBX and RGB images keep their mode; other
     modes are converted to RGBA when they have alpha or transparency, else
-    to RGB. For PIL images the byte order is "rgba", so `fill` comes out as
-    given.
+    to RGB. Grey levels of 16 bits (modes I;16, I;16B, and I, in which PIL
+    opens 16-bit PNG files) are mapped to 8 bits from their whole range
+    (30000 becomes 117), as the zelmar command reads 16-bit files; mode F,
+    and mode I beyond 0 to 65535, have no range to map from and raise
+    ValueError. For PIL images the byte order is "rgba", so `fill` comes out
+    as given.
 
     Making a Scaler costs more than one frame: to scale many frames of one
     size, make a Scaler once and call it.

@@ -7,12 +7,15 @@
 
 Each picture is one task: it is read with PIL, scaled with zelmar and written
 under the same name in out_dir, as the format of its extension. Every worker
-process keeps one Scaler per (source size, destination size, options) and
-reuses it for every picture of that size; the workers must be able to import
-zelmar and to read and write the paths given (a shared file system).
+process keeps the Scalers of the last 8 (source size, destination size,
+options) it used and reuses them for every picture of those sizes; the
+workers must be able to import zelmar and to read and write the paths given
+(a shared file system).
 """
 
+import collections
 import os
+import tempfile
 import threading
 from typing import Any, Iterable, List, Optional, Tuple
 
@@ -22,25 +25,24 @@ import zelmar
 
 __all__ = ["resize_images", "resize_file", "output_paths"]
 
-# This process's scalers: one per (source size, destination size, options).
-# A Scaler runs one frame at a time, so the threads of one worker that need
-# the same scaler take turns on it.
-_scalers = {}
+# This process's scalers of the sizes used last, the newest at the end: one
+# per (source size, destination size, options). A batch of many sizes makes
+# each scaler once per run of its size rather than keeping all of them, and
+# those let go are freed. A Scaler runs one frame at a time, so the threads
+# of one worker that need the same scaler take turns on it.
+_SCALERS_KEPT = 8
+_scalers = collections.OrderedDict()
 _scalers_lock = threading.Lock()
-# A forked child has none of its parent's worker threads, so it must not use
-# (or destroy) the parent's scalers: it starts an empty cache and keeps the
-# old one unreleased.
-_inherited = []
 
 
-def _forget_inherited_scalers():
-    global _scalers, _scalers_lock
-    _inherited.append(_scalers)
-    _scalers = {}
+def _new_lock_in_child():
+    # The lock may have been held by a thread of the parent, which the child
+    # lacks; the scalers themselves work in the child.
+    global _scalers_lock
     _scalers_lock = threading.Lock()
 
 
-os.register_at_fork(after_in_child=_forget_inherited_scalers)
+os.register_at_fork(after_in_child=_new_lock_in_child)
 
 
 def _options_key(options):
@@ -56,12 +58,33 @@ def _scaler_for(src_size, dst_size, options):
         scaler = _scalers.get(key)
         if scaler is None:
             scaler = _scalers[key] = zelmar.Scaler(src_size, dst_size, **options)
+            while len(_scalers) > _SCALERS_KEPT:
+                _scalers.popitem(last=False)
+        else:
+            _scalers.move_to_end(key)
         return scaler
 
 
+def _new_file_mode():
+    """The permission bits of a plain new file: 0o666 less the umask, read
+    without changing it (changing it would race with other threads)."""
+    try:
+        with open("/proc/self/status") as status:
+            for line in status:
+                if line.startswith("Umask:"):
+                    return 0o666 & ~int(line.split()[1], 8)
+    except OSError:
+        pass
+    mask = os.umask(0o022)
+    os.umask(mask)
+    return 0o666 & ~mask
+
+
 def _save_atomically(image, out_path):
-    """Writes the image under a temporary name in its folder, then renames it,
-    so that a failed write leaves no partial file."""
+    """Writes the image to a new temporary file in its folder, then renames it
+    over out_path, so that a failed write leaves no partial file. The
+    temporary's name is random and it is made with O_EXCL, so a name planted
+    in the folder beforehand (a link, say) is never written through."""
     from PIL import Image
 
     extension = os.path.splitext(out_path)[1].lower()
@@ -69,13 +92,22 @@ def _save_atomically(image, out_path):
     if file_format is None:
         raise ValueError(f"{out_path}: no picture format for the extension {extension!r}")
     folder, name = os.path.split(out_path)
-    temporary = os.path.join(folder, f".{name}.{os.getpid()}.{threading.get_ident()}.tmp")
+    descriptor, temporary = tempfile.mkstemp(prefix=f".{name}.", suffix=".tmp",
+                                             dir=folder or ".")
     try:
-        image.save(temporary, format=file_format)
+        # mkstemp makes the file private; the output gets a plain file's bits.
+        os.fchmod(descriptor, _new_file_mode())
+        with os.fdopen(descriptor, "wb") as file:
+            descriptor = None
+            image.save(file, format=file_format)
         os.replace(temporary, out_path)
     except BaseException:
-        if os.path.exists(temporary):
+        if descriptor is not None:
+            os.close(descriptor)
+        try:
             os.remove(temporary)
+        except FileNotFoundError:
+            pass
         raise
 
 
@@ -93,7 +125,9 @@ def resize_file(path: str, out_path: str, size: Tuple[int, int], **options: Any)
         raise ValueError("pictures read with PIL are in 'rgba' order")
     with Image.open(path) as image:
         image.load()
-        pixels, mode = zelmar._pil_to_array(image)
+        # Four channels, so that the cached scaler keeps no copies of
+        # three-channel frames: the task's own arrays go with the task.
+        pixels, mode = zelmar._pil_to_array(image, four_channels=True)
         source_size = image.size
     scaled = _scaler_for(source_size, size, options)(pixels)
     result = Image.fromarray(scaled, mode)
