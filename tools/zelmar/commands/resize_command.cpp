@@ -71,7 +71,8 @@ const char* const kResizeHelp =
     "name in its folder and renamed when complete: after an error it is absent\n"
     "(or as it was). An existing OUTPUT keeps its permissions; a symbolic link\n"
     "is followed and the file it leads to replaced; a file with several hard\n"
-    "links is written in place once the new content is complete.\n"
+    "links is written in place once the new content is complete, and only if\n"
+    "its name still holds the file found before the input was read.\n"
     "\n"
     "A failed input is reported and the others are still done.\n"
     "Exit status: 0 on success, 1 when the work fails, 2 for a usage error,\n"
@@ -83,7 +84,8 @@ namespace {
 struct Job {
   std::string input;
   std::string output;
-  std::string problem;  // set when the job cannot be done, found while planning
+  OutputTarget destination;  // output, examined before any input is read
+  std::string problem;       // set when the job cannot be done, found while planning
 };
 
 struct Plan {
@@ -117,6 +119,16 @@ FileFormat formatNamed(const std::string& extension) {
 
 std::string standardName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
+// The output is examined once, while planning: the file written in the end
+// must be the one found now, however long the input takes to come.
+void examineDestination(Job& job) {
+  try {
+    job.destination = examineOutput(job.output);
+  } catch (const Failure& e) {
+    job.problem = e.what();
+  }
+}
+
 // Every usage error is found here, before any file is read.
 Plan planFrom(const ParsedArgs& args) {
   Plan plan;
@@ -144,7 +156,8 @@ Plan planFrom(const ParsedArgs& args) {
     }
     if (operands[0] == "-" && isatty(STDIN_FILENO))
       throw UsageError("standard input is a terminal; send the picture from a file or a pipe");
-    plan.jobs.push_back({operands[0], operands[1], {}});
+    plan.jobs.push_back({operands[0], operands[1], {}, {}});
+    examineDestination(plan.jobs.back());
     return plan;
   }
 
@@ -157,8 +170,9 @@ Plan planFrom(const ParsedArgs& args) {
   for (const std::string& input : operands) {
     if (input == "-")
       throw UsageError("standard input ('-') has no name to write into --output-dir", true);
-    Job job{input, prefix + (formatArg ? withExtension(baseName(input), *formatArg)
-                                       : baseName(input)),
+    Job job{input,
+            prefix + (formatArg ? withExtension(baseName(input), *formatArg) : baseName(input)),
+            {},
             {}};
     if (baseName(input).empty()) {
       job.problem = input + ": not a file name";
@@ -173,6 +187,7 @@ Plan planFrom(const ParsedArgs& args) {
     if (!isNew && job.problem.empty())
       job.problem = input + ": would be written to " + job.output + " as " + earlier->second +
                     " is; not written";
+    if (job.problem.empty()) examineDestination(job);
     plan.jobs.push_back(job);
   }
   return plan;
@@ -217,7 +232,9 @@ void resizeOne(const Job& job, const Plan& plan, int32_t threads, Stage& stage) 
   const FileFormat format = plan.format ? *plan.format : outputFormatOf(job.output);
   const EncodeSettings encoding =
       finishAfterScaling(output, input, plan.pictureOptions, format, inputName);
-  writePictureFile(job.output, output, format, encoding);
+  OutputFile file(job.destination);
+  writePicture(file.stream(), output, format, encoding, job.output);
+  file.commit();
 }
 
 // One job, its failure reported on one line naming the file; returns the
