@@ -3,6 +3,7 @@
 # and checked against zelmarScale, each bad one reported on its own line
 # without stopping the others, and the exit status set; --format naming;
 # '-' for standard input and output, a reader that goes away; --no-clobber.
+# Outputs that collide with inputs or each other: batch_collisions_test.sh.
 . "$(dirname "$0")/common.sh"
 W=$WORK
 mkdir "$W/in" "$W/out" "$W/jpg" "$W/empty"
@@ -39,14 +40,6 @@ expect_status "batch --format jpg" 0
 ok "card.jpg" "$CHECK" check-size "$W/jpg/card.jpg" 320x240
 ok "pattern.jpg" "$CHECK" check-size "$W/jpg/pattern.jpg" 51x38
 [ "$(ls "$W/jpg" | tr '\n' ' ')" = "card.jpg pattern.jpg " ] || fail "batch --format: $(ls "$W/jpg")"
-
-# Two inputs of one name: the second is refused, not written over the first.
-mkdir "$W/in/other" "$W/dup"
-"$ZELMAR" resize "$W/in/pattern.bmp" "$W/in/other/card.png" --size 101x75 || fail "make other card"
-run_zelmar resize "$W/in/card.png" "$W/in/other/card.png" --output-dir "$W/dup" --size 64x48 --threads 1
-expect_status "two inputs of one name" 1
-expect_one_line_naming "two inputs of one name" "other/card.png: would be written to"
-ok "first of two names kept" "$CHECK" check-resize "$SAMPLE" "$W/dup/card.png" 64x48 cubic centred
 
 # '-': standard input and output, with --format choosing the format.
 "$ZELMAR" resize - - --size 160x --format bmp <"$SAMPLE" >"$W/piped.bmp" 2>"$W/err" ||

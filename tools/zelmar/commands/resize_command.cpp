@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <map>
 #include <new>
 #include <optional>
 #include <thread>
 
+#include "commands/batch_outputs.h"
 #include "commands/commands.h"
 #include "errors.h"
 #include "formats/picture_file.h"
@@ -74,7 +74,10 @@ const char* const kResizeHelp =
     "links is written in place once the new content is complete, and only if\n"
     "its name still holds the file found before the input was read.\n"
     "\n"
-    "A failed input is reported and the others are still done.\n"
+    "A failed input is reported and the others are still done. With\n"
+    "--output-dir the outputs are checked first, links followed: one that\n"
+    "would be an input of the run, or the output of another input, stops the\n"
+    "run before any file is touched (status 2).\n"
     "Exit status: 0 on success, 1 when the work fails, 2 for a usage error,\n"
     "3 when the library cannot scale between the sizes (the message gives the\n"
     "limit). With several inputs, the highest status of any.\n";
@@ -166,7 +169,6 @@ Plan planFrom(const ParsedArgs& args) {
   if (stat(folder->c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
     throw UsageError("--output-dir " + *folder + ": no such folder");
   const std::string prefix = folder->back() == '/' ? *folder : *folder + "/";
-  std::map<std::string, std::string> written;  // output -> the input it comes from
   for (const std::string& input : operands) {
     if (input == "-")
       throw UsageError("standard input ('-') has no name to write into --output-dir", true);
@@ -183,13 +185,13 @@ Plan planFrom(const ParsedArgs& args) {
         job.problem = input + ": its name gives no output format (use --format)";
       }
     }
-    const auto [earlier, isNew] = written.emplace(job.output, input);
-    if (!isNew && job.problem.empty())
-      job.problem = input + ": would be written to " + job.output + " as " + earlier->second +
-                    " is; not written";
     if (job.problem.empty()) examineDestination(job);
     plan.jobs.push_back(job);
   }
+  std::vector<BatchFile> files;
+  for (const Job& job : plan.jobs)
+    files.push_back({job.input, job.problem.empty() ? &job.destination : nullptr});
+  refuseOverlappingOutputs(files);
   return plan;
 }
 
