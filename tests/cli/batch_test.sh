@@ -2,7 +2,8 @@
 # zelmar resize over many inputs into --output-dir: each good input written
 # and checked against zelmarScale, each bad one reported on its own line
 # without stopping the others, and the exit status set; --format naming;
-# '-' for standard input and output; --no-clobber.
+# '-' for standard input and output, a reader that goes away; --no-clobber.
+# Outputs that collide with inputs or each other: batch_collisions_test.sh.
 . "$(dirname "$0")/common.sh"
 W=$WORK
 mkdir "$W/in" "$W/out" "$W/jpg" "$W/empty"
@@ -41,14 +42,6 @@ ok "card.jpg" "$CHECK" check-size "$W/jpg/card.jpg" 320x240
 ok "pattern.jpg" "$CHECK" check-size "$W/jpg/pattern.jpg" 51x38
 [ "$(ls "$W/jpg" | tr '\n' ' ')" = "card.jpg pattern.jpg " ] || fail "batch --format: $(ls "$W/jpg")"
 
-# Two inputs of one name: the second is refused, not written over the first.
-mkdir "$W/in/other" "$W/dup"
-"$ZELMAR" resize "$W/in/pattern.bmp" "$W/in/other/card.png" --size 101x75 || fail "make other card"
-run_zelmar resize "$W/in/card.png" "$W/in/other/card.png" --output-dir "$W/dup" --size 64x48 --threads 1
-expect_status "two inputs of one name" 1
-expect_one_line_naming "two inputs of one name" "other/card.png: would be written to"
-ok "first of two names kept" "$CHECK" check-resize "$SAMPLE" "$W/dup/card.png" 64x48 cubic centred
-
 # '-': standard input and output, with --format choosing the format.
 "$ZELMAR" resize - - --size 160x --format bmp <"$SAMPLE" >"$W/piped.bmp" 2>"$W/err" ||
   fail "stdin to stdout: $(cat "$W/err")"
@@ -58,11 +51,21 @@ ok "stdin to file" "$CHECK" check-resize "$W/in/pattern.bmp" "$W/from-stdin.png"
 "$ZELMAR" resize "$SAMPLE" - --size 64x48 --format png | "$ZELMAR" resize - "$W/chain.png" --size 32x24 ||
   fail "stdout into stdin"
 ok "chained through a pipe" "$CHECK" check-size "$W/chain.png" 32x24
-printf 'junk' | "$ZELMAR" resize - - --size 64x48 --format png >"$W/nothing.png" 2>"$W/err"
-STATUS=$? ERR=$(cat "$W/err")
+printf 'junk' | "$ZELMAR" resize - - --size 64x48 --format png >"$W/nothing.png" 2>"$WORK/stderr"
+STATUS=$? ERR=$(cat "$WORK/stderr")
 expect_status "bad standard input" 1
 expect_one_line_naming "bad standard input" "standard input: not a PNG"
 [ ! -s "$W/nothing.png" ] || fail "a failed run wrote to standard output"
+# A reader that goes away before the picture is written: status 1 and a
+# line naming standard output, not a death by SIGPIPE. The picture is far
+# larger than a pipe holds, so the write meets the closed pipe.
+{
+  "$ZELMAR" resize "$SAMPLE" - --size 640x480 --format bmp 2>"$WORK/stderr"
+  echo $? >"$W/closed.status"
+} | head -c 10 >/dev/null
+STATUS=$(cat "$W/closed.status") ERR=$(cat "$WORK/stderr")
+expect_status "standard output closed early" 1
+expect_one_line_naming "standard output closed early" "standard output: Broken pipe"
 
 # Usage errors, found before any file is read.
 while IFS='|' read -r args token; do

@@ -2,7 +2,8 @@
 # zelmar resize over existing files: symbolic links followed, permission
 # bits kept, hard links written in place, failures leaving every old file
 # as it was; output names up to the longest the folder takes; an ignored
-# SIGHUP stays ignored (nohup), and an interrupt removes the temporary file.
+# SIGHUP stays ignored (nohup), and an interrupt removes the temporary file;
+# a file written in place that was swapped for another name is refused.
 . "$(dirname "$0")/common.sh"
 W=$WORK
 umask 022
@@ -87,6 +88,37 @@ fi
 chmod 644 "$W/hard-a.png"
 left=$(find "$W" -maxdepth 1 -name '.*')
 [ -z "$left" ] || fail "hard links: temporary files left: $left"
+
+# A file with several hard links swapped for another name between the
+# moment the command examines it and the moment it writes it in place: a
+# symbolic link to victim.txt, or victim.txt's own hard link. The input is
+# a FIFO, which the command opens only once it has examined its output;
+# the feeder makes the swap as soon as that open returns, and only then
+# sends the picture. The command refuses, and neither file changes.
+mkdir "$W/swap"
+for swap in symbolic hard; do
+  printf 'old' >"$W/swap/h1.png"
+  ln "$W/swap/h1.png" "$W/swap/h2.png"
+  printf 'victim' >"$W/swap/victim.txt"
+  mkfifo "$W/swap/in.png"
+  (
+    exec 3>"$W/swap/in.png"
+    rm "$W/swap/h1.png"
+    if [ $swap = symbolic ]; then ln -s victim.txt "$W/swap/h1.png"; else ln "$W/swap/victim.txt" "$W/swap/h1.png"; fi
+    cat "$SAMPLE" >&3
+  ) &
+  feeder=$!
+  run_zelmar resize "$W/swap/in.png" "$W/swap/h1.png" --size 64x48
+  kill $feeder 2>/dev/null
+  wait $feeder 2>/dev/null
+  expect_status "output swapped for a $swap link" 1
+  expect_one_line_naming "output swapped for a $swap link" "$W/swap/h1.png"
+  [ "$(cat "$W/swap/victim.txt")" = victim ] || fail "output swapped for a $swap link: victim.txt written"
+  [ "$(cat "$W/swap/h2.png")" = old ] || fail "output swapped for a $swap link: h2.png changed"
+  left=$(find "$W/swap" -name '.*')
+  [ -z "$left" ] || fail "output swapped for a $swap link: temporary files left: $left"
+  rm -f "$W/swap/"*
+done
 
 # Names of 248 to 255 bytes fit as well as the temporary name does; 256
 # is refused by the system, cleanly.

@@ -1,5 +1,6 @@
 // zelmar: the command-line front of the library. Dispatches to a command
 // and turns its exceptions into one-line messages and exit statuses.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -103,6 +104,10 @@ int dispatch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that closes the pipe early makes writes fail with EPIPE, which
+  // each command reports on standard output's name ("Broken pipe") with
+  // status 1, rather than a silent death by the signal.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     return dispatch(argc, argv);
   } catch (const Refusal& e) {

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <map>
 #include <new>
 #include <optional>
 #include <thread>
 
+#include "commands/batch_outputs.h"
 #include "commands/commands.h"
 #include "errors.h"
 #include "formats/picture_file.h"
@@ -71,9 +71,13 @@ const char* const kResizeHelp =
     "name in its folder and renamed when complete: after an error it is absent\n"
     "(or as it was). An existing OUTPUT keeps its permissions; a symbolic link\n"
     "is followed and the file it leads to replaced; a file with several hard\n"
-    "links is written in place once the new content is complete.\n"
+    "links is written in place once the new content is complete, and only if\n"
+    "its name still holds the file found before the input was read.\n"
     "\n"
-    "A failed input is reported and the others are still done.\n"
+    "A failed input is reported and the others are still done. With\n"
+    "--output-dir the outputs are checked first, links followed: one that\n"
+    "would be an input of the run, or the output of another input, stops the\n"
+    "run before any file is touched (status 2).\n"
     "Exit status: 0 on success, 1 when the work fails, 2 for a usage error,\n"
     "3 when the library cannot scale between the sizes (the message gives the\n"
     "limit). With several inputs, the highest status of any.\n";
@@ -83,7 +87,8 @@ namespace {
 struct Job {
   std::string input;
   std::string output;
-  std::string problem;  // set when the job cannot be done, found while planning
+  OutputTarget destination;  // output, examined before any input is read
+  std::string problem;       // set when the job cannot be done, found while planning
 };
 
 struct Plan {
@@ -117,6 +122,16 @@ FileFormat formatNamed(const std::string& extension) {
 
 std::string standardName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
+// The output is examined once, while planning: the file written in the end
+// must be the one found now, however long the input takes to come.
+void examineDestination(Job& job) {
+  try {
+    job.destination = examineOutput(job.output);
+  } catch (const Failure& e) {
+    job.problem = e.what();
+  }
+}
+
 // Every usage error is found here, before any file is read.
 Plan planFrom(const ParsedArgs& args) {
   Plan plan;
@@ -144,7 +159,8 @@ Plan planFrom(const ParsedArgs& args) {
     }
     if (operands[0] == "-" && isatty(STDIN_FILENO))
       throw UsageError("standard input is a terminal; send the picture from a file or a pipe");
-    plan.jobs.push_back({operands[0], operands[1], {}});
+    plan.jobs.push_back({operands[0], operands[1], {}, {}});
+    examineDestination(plan.jobs.back());
     return plan;
   }
 
@@ -153,12 +169,12 @@ Plan planFrom(const ParsedArgs& args) {
   if (stat(folder->c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
     throw UsageError("--output-dir " + *folder + ": no such folder");
   const std::string prefix = folder->back() == '/' ? *folder : *folder + "/";
-  std::map<std::string, std::string> written;  // output -> the input it comes from
   for (const std::string& input : operands) {
     if (input == "-")
       throw UsageError("standard input ('-') has no name to write into --output-dir", true);
-    Job job{input, prefix + (formatArg ? withExtension(baseName(input), *formatArg)
-                                       : baseName(input)),
+    Job job{input,
+            prefix + (formatArg ? withExtension(baseName(input), *formatArg) : baseName(input)),
+            {},
             {}};
     if (baseName(input).empty()) {
       job.problem = input + ": not a file name";
@@ -169,12 +185,13 @@ Plan planFrom(const ParsedArgs& args) {
         job.problem = input + ": its name gives no output format (use --format)";
       }
     }
-    const auto [earlier, isNew] = written.emplace(job.output, input);
-    if (!isNew && job.problem.empty())
-      job.problem = input + ": would be written to " + job.output + " as " + earlier->second +
-                    " is; not written";
+    if (job.problem.empty()) examineDestination(job);
     plan.jobs.push_back(job);
   }
+  std::vector<BatchFile> files;
+  for (const Job& job : plan.jobs)
+    files.push_back({job.input, job.problem.empty() ? &job.destination : nullptr});
+  refuseOverlappingOutputs(files);
   return plan;
 }
 
@@ -217,7 +234,9 @@ void resizeOne(const Job& job, const Plan& plan, int32_t threads, Stage& stage) 
   const FileFormat format = plan.format ? *plan.format : outputFormatOf(job.output);
   const EncodeSettings encoding =
       finishAfterScaling(output, input, plan.pictureOptions, format, inputName);
-  writePictureFile(job.output, output, format, encoding);
+  OutputFile file(job.destination);
+  writePicture(file.stream(), output, format, encoding, job.output);
+  file.commit();
 }
 
 // One job, its failure reported on one line naming the file; returns the

@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -154,8 +153,6 @@ int runStream(int argc, char** argv) {
   if (isatty(STDOUT_FILENO))
     throw UsageError("standard output is a terminal; send the frames to a file or a pipe");
 
-  // A closed pipe downstream is reported as an error, not a silent death.
-  std::signal(SIGPIPE, SIG_IGN);
   const FrameLayout in{size_t(from.width) * size_t(from.height), format.bytesPerPixel};
   const FrameLayout out{size_t(to.width) * size_t(to.height), format.bytesPerPixel};
   enlargePipe(STDIN_FILENO, in.frameBytes());

@@ -132,23 +132,43 @@ std::string followLinks(const std::string& path) {
   throw Failure(path + ": cannot follow its symbolic links: " + errorText(ELOOP));
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
-  if (path == "-") {
+OutputTarget examineOutput(const std::string& path) {
+  OutputTarget examined;
+  examined.path = path;
+  if (examined.isStandardOutput()) return examined;
+  if (baseOf(path).empty()) throw Failure(path + ": not a file name");
+  examined.target = followLinks(path);
+  // The file itself, not a link: followLinks left none at target, so one
+  // found there now was put there meanwhile.
+  if (lstat(examined.target.c_str(), &examined.file) == 0) {
+    if (S_ISLNK(examined.file.st_mode))
+      throw Failure(path + ": its symbolic links changed while they were followed; not written");
+    examined.exists = true;
+  }
+  return examined;
+}
+
+OutputFile::OutputFile(const std::string& path) : OutputFile(examineOutput(path)) {}
+
+OutputFile::OutputFile(const OutputTarget& examined)
+    : path_(examined.path), target_(examined.target) {
+  const std::string& path = path_;
+  if (examined.isStandardOutput()) {
     mode_ = Mode::StandardOutput;
     stream_ = open_memstream(&memory_, &memorySize_);
     if (!stream_) throw Failure("standard output: " + errorText(errno));
     return;
   }
-  if (baseOf(path).empty()) throw Failure(path + ": not a file name");
-  target_ = followLinks(path);
-  struct stat existing;
-  const bool exists = stat(target_.c_str(), &existing) == 0;
+  const struct stat& existing = examined.file;
+  const bool exists = examined.exists;
   if (exists && S_ISDIR(existing.st_mode)) throw Failure(path + ": " + errorText(EISDIR));
   if (exists && refuseExistingFiles)
     throw Failure(path + ": exists; not overwritten (--no-clobber)");
   if (exists && (existing.st_nlink > 1 || !S_ISREG(existing.st_mode))) {
     mode_ = Mode::InPlace;
     links_ = existing.st_nlink;
+    device_ = existing.st_dev;
+    inode_ = existing.st_ino;
   }
 
   std::string name = temporaryTemplate(target_);
@@ -245,14 +265,23 @@ void OutputFile::commitInPlace() {
     discard();
     throw Failure(path_ + ": cannot read back the new content; left unchanged");
   }
-  const int fd = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+  // The name may have been swapped since it was examined: a link is not
+  // followed, and what opens must be the file examined.
+  const int fd = open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info;
   if (fd < 0) {
     const int error = errno;
     discard();
+    if (error == ELOOP && lstat(target_.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+      throw Failure(path_ + ": replaced by a symbolic link since it was examined; not written");
     throw Failure(what + " cannot be written in place: " + errorText(error) + "; left unchanged");
   }
-  struct stat info;
-  const bool plain = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (fstat(fd, &info) != 0 || info.st_dev != device_ || info.st_ino != inode_) {
+    close(fd);
+    discard();
+    throw Failure(path_ + ": replaced by another file since it was examined; not written");
+  }
+  const bool plain = S_ISREG(info.st_mode);
   if (plain) {
     // Room for the whole content first, so that a full disk leaves the old
     // file as it was.
