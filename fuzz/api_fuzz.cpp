@@ -662,7 +662,13 @@ void runOne(FuzzedDataProvider& in) {
   if (created != ZELMAR_OK) CHECK(scaler == nullptr, created);
   CHECK(created == expectedCreate, created, expectedCreate);
   if (created == ZELMAR_ERROR_MEMORY_LIMIT) return;
-  const bool destinationInLimits = sizeInRange(dw, 16, 32767) && sizeInRange(dh, 16, 32767);
+  // The centred geometry takes every size from 1 pixel; the engine geometry
+  // (and an invalid geometry's check) keeps the smallest side of 16 and its
+  // filters' smallest sources.
+  const bool centred = geometry == ZELMAR_GEOMETRY_CENTRED;
+  const int64_t leastSide = centred ? 1 : 16;
+  const bool destinationInLimits =
+      sizeInRange(dw, leastSide, 32767) && sizeInRange(dh, leastSide, 32767);
   if (expectedOptionCode == ZELMAR_ERROR_OPTIONS) {
     // The layout is read before anything else.
     CHECK(created == ZELMAR_ERROR_OPTIONS, created);
@@ -679,10 +685,12 @@ void runOne(FuzzedDataProvider& in) {
   // Options are fine from here on: the sizes alone decide.
   const ExpectedPicture picture = expectedPicture(options, firstLayout, dw, dh);
   const bool heightKnown = picture.height >= 0;
-  const bool pictureInRange = sizeInRange(picture.width, 16, 32767) &&
-                              (!heightKnown || sizeInRange(picture.height, 16, 32767));
+  const bool pictureInRange = sizeInRange(picture.width, leastSide, 32767) &&
+                              (!heightKnown || sizeInRange(picture.height, leastSide, 32767));
   const bool sourceInRange = sizeInRange(sw, 1, 32767) && sizeInRange(sh, 1, 32767);
-  const bool sourceComfortable = sizeInRange(sw, 3, 32767) && sizeInRange(sh, 3, 32767);
+  const int64_t comfortable = centred ? 1 : 3;
+  const bool sourceComfortable =
+      sizeInRange(sw, comfortable, 32767) && sizeInRange(sh, comfortable, 32767);
   if (!destinationInLimits) {
     CHECK(created == ZELMAR_ERROR_DESTINATION_SIZE, created);
   } else if (!pictureInRange) {
@@ -707,7 +715,7 @@ void runOne(FuzzedDataProvider& in) {
   const int64_t pictureWidth = picture.width;
   const int64_t pictureHeight =
       heightKnown ? picture.height : oldAspectHeight(picture.width, dh, options.aspect);
-  CHECK(sizeInRange(pictureHeight, 16, dh), long(pictureHeight), dh);
+  CHECK(sizeInRange(pictureHeight, leastSide, dh), long(pictureHeight), dh);
 
   if (int64_t(sw) * sh > kMaxRunPixels || int64_t(dw) * dh > kMaxRunPixels) return;
   if (frameWork(options.filter, pictureWidth, pictureHeight, sw, sh) > kMaxFrameWork) return;
@@ -812,23 +820,22 @@ void runOne(FuzzedDataProvider& in) {
                               borderPixel(options.fillColour, firstLayout, fourthByte));
     if (bad >= 0) fail("letterbox border pixel", bad % dw, bad / dw);
   }
-  // A filtered fourth byte of 0xFF stays 0xFF wherever the sums are rounded
-  // or are plain blends. The cubic truncates in the scalar form and, in the
-  // engine geometry, at the packed rows' edges; there the phases whose
-  // weights sum to 16383 take 1 off any constant byte.
-  const bool cubicRounded =
-      options.arithmetic == ZELMAR_ARITHMETIC_PACKED && geometry == ZELMAR_GEOMETRY_CENTRED;
-  // The widened kernels' phases sum to one only within the rounding of
-  // each of their taps: past 256:1 (thousands of taps) a flat byte, 0xFF
-  // included, can come out a level or two lower, as white does
-  // (tests/fuzz_regressions_test.cpp, WidestSourceShrunk...).
+  // A filtered fourth byte of 0xFF stays 0xFF wherever the weights of a
+  // phase sum to one: in the centred geometry every table's phases do, at
+  // every ratio. In the engine geometry the cubic truncates in the scalar
+  // form and at the packed rows' edges, where the phases whose weights sum
+  // to 16383 take 1 off any constant byte, and the widened kernels' phases
+  // sum to one only within the rounding of each of their taps: past 256:1
+  // (thousands of taps) a flat byte can come out a level or two lower.
   const bool widened = options.filter == ZELMAR_FILTER_LINEAR || options.filter == ZELMAR_FILTER_CUBIC;
-  const bool weightsSumToOne = !widened || (int64_t(sw) <= 256 * pictureWidth &&
+  const bool engineSumsToOne = !widened || (int64_t(sw) <= 256 * pictureWidth &&
                                             int64_t(sh) <= 256 * pictureHeight);
-  const bool opaqueKept = opaqueSource && fourthByte == ZELMAR_FOURTH_BYTE_CHANNEL && weightsSumToOne &&
-                          (cubicRounded || options.filter == ZELMAR_FILTER_NEAREST ||
-                           options.filter == ZELMAR_FILTER_BILINEAR ||
-                           options.filter == ZELMAR_FILTER_LINEAR);
+  const bool engineKeepsOpacity =
+      engineSumsToOne && (options.filter == ZELMAR_FILTER_NEAREST ||
+                          options.filter == ZELMAR_FILTER_BILINEAR ||
+                          options.filter == ZELMAR_FILTER_LINEAR);
+  const bool opaqueKept = opaqueSource && fourthByte == ZELMAR_FOURTH_BYTE_CHANNEL &&
+                          (geometry == ZELMAR_GEOMETRY_CENTRED || engineKeepsOpacity);
   if (fourthByte == ZELMAR_FOURTH_BYTE_OPAQUE || opaqueKept) {
     const long bad = firstNotOpaque(reference);
     if (bad >= 0) fail("a written pixel is not opaque", bad % w.columns, bad / w.columns);
@@ -927,7 +934,7 @@ void runOne(FuzzedDataProvider& in) {
                                              src.stride, count, &made);
       CHECK(got == ZELMAR_OK, got, r);
     }
-    CHECK(made >= 16, made);
+    CHECK(made >= 1, made);
     if (writtenBytes(dst, w, dstBuf.first()) != reference)
       fail("the row input differs from the frame call", chunk);
   }

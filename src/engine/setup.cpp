@@ -16,12 +16,12 @@ namespace {
 // A shrinking direction's TapTable, normalised in the layout of the filter
 // form. False when the allocation fails.
 bool prepareTapTable(const AxisPlan& axis, int32_t src, int32_t act, FilterForm form,
-                     OwnedArray<int32_t>& table) {
+                     bool exactSum, OwnedArray<int32_t>& table) {
   if (axis.tableEntries == 0) return true;
   table = allocateArray<int32_t>(axis.tableEntries);
   if (!table) return false;
   fillTapTable(table.get(), axis.shape, src, act, axis.taps);
-  normaliseTapTable(table.get(), axis.taps, form);
+  normaliseTapTable(table.get(), axis.taps, form, exactSum);
   return true;
 }
 
@@ -130,13 +130,16 @@ bool prepareEngine(ResizeEngine& engine) {
       break;
   }
   const FilterForm form = plan.arithmetic.filters;
-  if (!prepareTapTable(plan.horizontal, plan.sourceWidth, plan.picture.width, form,
+  // The centred geometry's phases sum to one exactly; the engine geometry
+  // keeps its tables as they always were.
+  const bool exactSum = plan.geometry == SamplingGeometry::Centred;
+  if (!prepareTapTable(plan.horizontal, plan.sourceWidth, plan.picture.width, form, exactSum,
                        engine.hTapTable) ||
-      !prepareTapTable(plan.vertical, plan.sourceHeight, plan.picture.height, form,
+      !prepareTapTable(plan.vertical, plan.sourceHeight, plan.picture.height, form, exactSum,
                        engine.vTapTable))
     return false;
   if (plan.cubicTable) {
-    engine.cubicTable = makeCubicTable();
+    engine.cubicTable = makeCubicTable(exactSum);
     if (!engine.cubicTable) return false;
   }
   if (!allocateRowBuffers(plan, engine.rows) || !planHorizontalRows(engine)) return false;

@@ -4,7 +4,10 @@
 // some weights by one. This file is built without floating-point contraction.
 #include "engine/weight_tables.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 #include <new>
 
 #include "engine/double_rounding.h"
@@ -22,7 +25,21 @@ int32_t packPair(int32_t even, int32_t odd) {
 
 }  // namespace
 
-void buildCubicTable(int32_t* half, double a, bool packed) {
+// What an even spread leaves of a phase's shortfall, given one unit at a
+// time to its largest weights, the first of equal ones.
+void giveRemainder(int32_t* weights, int32_t taps, int32_t left, std::vector<int32_t>& order) {
+  if (left == 0) return;
+  order.resize(std::size_t(taps));
+  std::iota(order.begin(), order.end(), 0);
+  const int32_t count = left > 0 ? left : -left;
+  std::partial_sort(order.begin(), order.begin() + count, order.end(), [&](int32_t a, int32_t b) {
+    return weights[a] != weights[b] ? weights[a] > weights[b] : a < b;
+  });
+  for (int32_t k = 0; k < count; ++k) weights[order[std::size_t(k)]] += left > 0 ? 1 : -1;
+}
+
+void buildCubicTable(int32_t* half, double a, bool packed, bool exactSum) {
+  std::vector<int32_t> order;
   const DoubleRounding rounding;
   for (int32_t f = 0; f < kPhases; ++f) {
     const double t = f / 256.0;
@@ -31,10 +48,9 @@ void buildCubicTable(int32_t* half, double a, bool packed) {
     int32_t w2 = roundWeight((2 * a + 3) * t * t - a * t - (a + 2) * t * t * t);
     int32_t w3 = roundWeight(a * t * t - a * t * t * t);
     const int32_t d = (kWeightOne - (w0 + w1 + w2 + w3)) / 4;
-    w0 += d;
-    w1 += d;
-    w2 += d;
-    w3 += d;
+    int32_t w[4] = {w0 + d, w1 + d, w2 + d, w3 + d};
+    if (exactSum) giveRemainder(w, 4, kWeightOne - (w[0] + w[1] + w[2] + w[3]), order);
+    w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
     int32_t* phase = half + 4 * f;
     if (packed) {
       phase[0] = phase[1] = packPair(w0, w1);
@@ -48,11 +64,11 @@ void buildCubicTable(int32_t* half, double a, bool packed) {
   }
 }
 
-std::unique_ptr<CubicTable> makeCubicTable() {
+std::unique_ptr<CubicTable> makeCubicTable(bool exactSum) {
   std::unique_ptr<CubicTable> table(new (std::nothrow) CubicTable);
   if (!table) return table;
-  buildCubicTable(table->scalar, -0.75, false);
-  buildCubicTable(table->packed, -0.75, true);
+  buildCubicTable(table->scalar, -0.75, false, exactSum);
+  buildCubicTable(table->packed, -0.75, true, exactSum);
   return table;
 }
 
@@ -98,7 +114,8 @@ void fillTapTable(int32_t* table, TapKernel kind, int32_t src, int32_t act, int3
   }
 }
 
-void normaliseTapTable(int32_t* table, int32_t taps, FilterForm form) {
+void normaliseTapTable(int32_t* table, int32_t taps, FilterForm form, bool exactSum) {
+  std::vector<int32_t> order;
   for (int32_t f = 0; f < kPhases; ++f) {
     int32_t* phase = table + f * taps;
     int32_t sum = 0;
@@ -107,6 +124,7 @@ void normaliseTapTable(int32_t* table, int32_t taps, FilterForm form) {
     // smaller than taps.
     const int32_t d = (kWeightOne - sum) / taps;
     for (int32_t j = 0; j < taps; ++j) phase[j] += d;
+    if (exactSum) giveRemainder(phase, taps, kWeightOne - sum - d * taps, order);
     if (form == FilterForm::Packed) {
       for (int32_t m = 0; m < taps / 2; ++m) {
         const int32_t word = packPair(phase[2 * m], phase[2 * m + 1]);

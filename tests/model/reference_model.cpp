@@ -113,7 +113,19 @@ uint32_t linearBlend(uint32_t a, uint32_t b, int f, bool keepFourth) {
 
 int32_t roundWeight(double x) { return static_cast<int32_t>(std::floor(16384 * x + 0.5)); }
 
-std::vector<int32_t> cubicTable(double a) {
+// One unit at a time of left to the largest of count weights not yet given one.
+void giveUnits(int32_t* w, int count, int64_t left) {
+  std::vector<bool> given(static_cast<size_t>(count), false);
+  for (; left != 0; left += left > 0 ? -1 : 1) {
+    int best = -1;
+    for (int j = 0; j < count; ++j)
+      if (!given[j] && (best < 0 || w[j] > w[best])) best = j;
+    given[best] = true;
+    w[best] += left > 0 ? 1 : -1;
+  }
+}
+
+std::vector<int32_t> cubicTable(double a, bool exactSum) {
   std::vector<int32_t> table(256 * 4);
   for (int f = 0; f < 256; ++f) {
     double t = f / 256.0;
@@ -125,6 +137,7 @@ std::vector<int32_t> cubicTable(double a) {
     };
     int32_t d = (kWeightOne - (w[0] + w[1] + w[2] + w[3])) / 4;
     for (int j = 0; j < 4; ++j) table[4 * f + j] = w[j] + d;
+    if (exactSum) giveUnits(&table[4 * f], 4, kWeightOne - (w[0] + w[1] + w[2] + w[3]) - 4 * d);
   }
   return table;
 }
@@ -671,7 +684,7 @@ CentredAxis centredAxis32(int32_t src, int32_t dst) {
   return a;
 }
 
-std::vector<int32_t> cubicWeights() { return cubicTable(-0.75); }
+std::vector<int32_t> cubicWeights(bool exactSum) { return cubicTable(-0.75, exactSum); }
 
 int32_t widenedTapCount(Filter filter, int32_t src, int32_t act) {
   if (filter == Filter::Linear) {
@@ -682,7 +695,8 @@ int32_t widenedTapCount(Filter filter, int32_t src, int32_t act) {
   return ((quarter + 255) >> 6) & ~3;
 }
 
-std::vector<int32_t> widenedWeights(Widened kind, int32_t src, int32_t act, int32_t taps) {
+std::vector<int32_t> widenedWeights(Widened kind, int32_t src, int32_t act, int32_t taps,
+                                    bool exactSum) {
   const double scale = act * 16384.0 / src;
   const double r = 256.0 * src / act;
   std::vector<int32_t> table(static_cast<size_t>(taps) * 256);
@@ -699,6 +713,7 @@ std::vector<int32_t> widenedWeights(Widened kind, int32_t src, int32_t act, int3
     }
     int32_t d = static_cast<int32_t>((16384 - sum) / taps);
     for (int j = 0; j < taps; ++j) table[static_cast<size_t>(taps) * f + j] += d;
+    if (exactSum) giveUnits(&table[static_cast<size_t>(taps) * f], taps, 16384 - sum - int64_t(d) * taps);
   }
   return table;
 }
@@ -723,7 +738,7 @@ void renderFrame(const FrameSettings& settings, const SourceView& source,
   plan.width = settings.activeWidth;
   plan.height = settings.activeHeight;
   const Filter filter = settings.filter;
-  if (filter == Filter::FixedCubic || filter == Filter::Cubic) plan.cubic = cubicWeights();
+  if (filter == Filter::FixedCubic || filter == Filter::Cubic) plan.cubic = cubicWeights(centred);
   if (filter == Filter::Linear || filter == Filter::Cubic) {
     const bool linear = filter == Filter::Linear;
     plan.hWidened = source.width > plan.width;
@@ -733,12 +748,12 @@ void renderFrame(const FrameSettings& settings, const SourceView& source,
       const Widened across = linear    ? Widened::Tent
                              : centred ? Widened::CubicVertical
                                        : Widened::CubicHorizontal;
-      plan.hWeights = widenedWeights(across, source.width, plan.width, plan.hTaps);
+      plan.hWeights = widenedWeights(across, source.width, plan.width, plan.hTaps, centred);
     }
     if (plan.vWidened) {
       plan.vTaps = widenedTapCount(filter, source.height, plan.height);
       plan.vWeights = widenedWeights(linear ? Widened::Tent : Widened::CubicVertical, source.height,
-                                     plan.height, plan.vTaps);
+                                     plan.height, plan.vTaps, centred);
     }
   }
 

@@ -122,13 +122,20 @@ CentredAxis centredAxis16(int32_t src, int32_t dst);
 CentredAxis centredAxis32(int32_t src, int32_t dst);
 
 // The fixed cubic weights, a = -0.75: phase f at [4f .. 4f + 3].
-std::vector<int32_t> cubicWeights();
+// With exactSum (the centred geometry) every phase sums to 16384: what the
+// even spread of the shortfall leaves goes one unit each to the largest
+// weights, the first of equal ones.
+std::vector<int32_t> cubicWeights(bool exactSum = false);
 
 enum class Widened { Tent, CubicHorizontal, CubicVertical };
 // Taps per phase of a shrink from src to act with the linear or the cubic filter.
 int32_t widenedTapCount(Filter filter, int32_t src, int32_t act);
 // The normalised weights of a widened kernel: phase f at [taps f .. taps f + taps - 1],
-// tap j weighting source sample n + 1 - taps/2 + j.
-std::vector<int32_t> widenedWeights(Widened kind, int32_t src, int32_t act, int32_t taps);
+// tap j weighting source sample n + 1 - taps/2 + j. The shortfall of each
+// phase's sum below 16384 is spread evenly over its taps; with exactSum (the
+// centred geometry) what that leaves over then goes one unit each to the
+// largest weights, the first of equal ones, so that every phase sums to 16384.
+std::vector<int32_t> widenedWeights(Widened kind, int32_t src, int32_t act, int32_t taps,
+                                    bool exactSum = false);
 
 }  // namespace reference
