@@ -241,12 +241,6 @@ void expectCode(int32_t dw, int32_t dh, int32_t sw, int32_t sh, const ZelmarOpti
   EXPECT_EQ(bytes == 0, code != ZELMAR_OK) << what;
 }
 
-ZelmarOptions optionsOf(Filter filter) {
-  return zelmar::test_support::optionsFor(
-      settingsOf(filter, 0, 0, reference::Geometry::Centred, ZELMAR_ARITHMETIC_PACKED),
-      ZELMAR_ARITHMETIC_PACKED);
-}
-
 // The picture is 1 to 32767 pixels in each direction in the centred
 // geometry and 16 to 32767 in the engine's, in every filter, whether the
 // destination or the picture options make it so.

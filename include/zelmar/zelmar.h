@@ -335,6 +335,29 @@ ZELMAR_API void ZELMAR_CALL zelmarDestroy(ZelmarScaler *scaler);
  */
 ZELMAR_API const char *ZELMAR_CALL zelmarDescribeError(ZelmarError code);
 
+/*
+ * zelmarScaleOnce - scale one picture without keeping a scaler: for a
+ * picture tool that scales each size once, what zelmarCreate, zelmarScale
+ * and zelmarDestroy do together.
+ *
+ *   source, srcWidth, srcHeight, sourceStride
+ *       the source's row 0, size in pixels and stride in bytes (as for
+ *       zelmarScale)
+ *   destination, dstWidth, dstHeight, destinationStride
+ *       the same for the destination
+ *   options  as for zelmarCreate; null for the defaults
+ *
+ * Allocates what the scaler needs for the call and frees it before
+ * returning. Returns ZELMAR_OK when the picture was written, or the code
+ * that zelmarCreate or zelmarScale gives for what was refused; nothing is
+ * written then.
+ */
+ZELMAR_API ZelmarError ZELMAR_CALL zelmarScaleOnce(const void *source, int32_t srcWidth,
+                                                   int32_t srcHeight, ptrdiff_t sourceStride,
+                                                   void *destination, int32_t dstWidth,
+                                                   int32_t dstHeight, ptrdiff_t destinationStride,
+                                                   const ZelmarOptions *options);
+
 /* ------------------------------------------------------------------------
  * The options: the values of the option fields, the structure, and the
  * layouts of earlier releases.

@@ -117,6 +117,17 @@ inline Placement placePicture(Size destination, Size source, const Options& opti
   return p;
 }
 
+// One picture scaled without keeping a scaler (zelmarScaleOnce); throws
+// zelmar::Error when it is refused.
+inline void scaleOnce(const void* source, Size sourceSize, std::ptrdiff_t sourceStride,
+                      void* destination, Size destinationSize, std::ptrdiff_t destinationStride,
+                      const Options& options = Options()) {
+  const ZelmarError e = zelmarScaleOnce(source, sourceSize.width, sourceSize.height, sourceStride,
+                                        destination, destinationSize.width,
+                                        destinationSize.height, destinationStride, &options.c());
+  if (e != ZELMAR_OK) throw Error(e);
+}
+
 class Scaler {
  public:
   Scaler(Size destination, Size source, const Options& options = Options()) {

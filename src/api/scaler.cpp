@@ -246,6 +246,21 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarPushRows(ZelmarScaler* scaler, const vo
   return ZELMAR_OK;
 }
 
+ZELMAR_API ZelmarError ZELMAR_CALL zelmarScaleOnce(const void* source, int32_t srcWidth,
+                                                   int32_t srcHeight, ptrdiff_t sourceStride,
+                                                   void* destination, int32_t dstWidth,
+                                                   int32_t dstHeight, ptrdiff_t destinationStride,
+                                                   const ZelmarOptions* options) {
+  ZelmarScaler* scaler = nullptr;
+  const ZelmarError created = zelmarCreate(dstWidth, dstHeight, srcWidth, srcHeight, options,
+                                           &scaler);
+  if (created != ZELMAR_OK) return created;
+  const ZelmarError scaled =
+      zelmarScale(scaler, source, sourceStride, destination, destinationStride);
+  zelmarDestroy(scaler);
+  return scaled;
+}
+
 ZELMAR_API void ZELMAR_CALL zelmarDestroy(ZelmarScaler* scaler) {
   // The workers are idle between frames; deleting the scaler joins them.
   delete scaler;
