@@ -63,8 +63,12 @@ animated.webp|webp-animated 6000 6000 3|0|6000x6000|0||
 lossy.webp|flat webp-lossy 6000 6000|0|6000x6000|0||
 one-strip.tif|flat tiff-strip 6000 6000|0|6000x6000|0||
 flat.png|flat png 6000 6000|0|6000x6000|0||
+flat.jpg|flat jpeg 6000 6000|0|6000x6000|0||
+flat.gif|flat gif 6000 6000|0|6000x6000|0||
+flat.bmp|flat bmp 6000 6000|0|6000x6000|0||
 strips.tif|flat tiff-strips 6000 6000|0|6000x6000|0||
 tiles.tif|flat tiff-tiles 6000 6000|0|6000x6000|0||
 lossless.webp|flat webp-lossless 6000 6000|0|6000x6000|0||
+progressive.jpg|flat jpeg-progressive 6000 6000|0|6000x6000|103||
 CASES
 finish
