@@ -7,11 +7,11 @@
 # resident memory (the child's ru_maxrss) and time, all printed.
 #
 # The memory of each run must stay within its picture, the output and
-# 64 MiB, plus what the file itself takes in memory (the readers hold the
-# whole file while they decode) and, where a decoder needs it, its own copy
-# of the picture's data, named in the table. Under the sanitizers (whose
-# allocator keeps freed memory for a while, $5 "sanitize") the figures are
-# printed only.
+# 64 MiB, plus, where a decoder needs it, its own copy of the picture's data,
+# named in the table (the files, which the readers other than BMP's hold
+# while they decode, are all far smaller than 64 MiB but the BMP). Under the
+# sanitizers (whose allocator keeps freed memory for a while, $5 "sanitize")
+# the figures are printed only.
 #
 # Time is asserted only where the work must stop within milliseconds, a
 # refusal or a picture of 100x100: such a run takes about 10 ms, where
@@ -35,11 +35,10 @@ while IFS='|' read -r name make status picture decoder fast message; do
   # shellcheck disable=SC2046 # three numbers: status, MiB, milliseconds
   set -- $("$HEAVY" measure "$ZELMAR" resize "$W/$name" "$W/out.png" --size "$OUTPUT" 2>"$W/stderr")
   run_status=$1 mib=$2 ms=$3
-  file_mib=$(($(wc -c <"$W/$name") >> 20))
   pw=${picture%x*} ph=${picture#*x}
   picture_mib=$(((pw * ph * 4) >> 20))
   if [ "$run_status" -ne 0 ]; then picture_mib=0; fi
-  bound=$((picture_mib + 4 + 64 + file_mib + decoder))
+  bound=$((picture_mib + 4 + 64 + decoder))
   echo "$name ($(wc -c <"$W/$name") bytes, $picture): exit status $run_status," \
     "peak $mib MiB (bound $bound), $ms ms"
   [ "$run_status" -eq "$status" ] ||
