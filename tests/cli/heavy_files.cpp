@@ -19,6 +19,8 @@
 //   tiff-shared FILE strips|tiles W H
 //                                  a grey deflated TIFF whose strips (or
 //                                  tiles, 256x256) all point at one blob
+//   tiff-overlong FILE W H MIB     a black grey W x H TIFF in one strip
+//                                  whose compressed data inflates to MIB MiB
 //   measure COMMAND...             runs COMMAND; prints its exit status, its
 //                                  peak resident memory in MiB and the time
 //                                  it took in milliseconds
@@ -343,23 +345,14 @@ int webpAnimated(char** argv) {
   return 0;
 }
 
-// A little-endian TIFF written field by field: a grey 8-bit picture whose
-// strips (or tiles) all have the same offset and byte count, those of one
-// deflated strip (or tile) of zeros.
-int tiffShared(char** argv) {
-  const bool tiles = std::strcmp(argv[1], "tiles") == 0;
-  const uint32_t w = uint32_t(std::atol(argv[2])), h = uint32_t(std::atol(argv[3]));
-  constexpr uint32_t kTile = 256, kRowsPerStrip = 128;
-  const uint32_t pieceBytes = tiles ? kTile * kTile : w * kRowsPerStrip;
+// A little-endian TIFF written field by field: a deflated grey 8-bit
+// picture whose strips of rowsPerStrip rows (or, with rowsPerStrip 0, tiles
+// of 256x256) all have the same offset and byte count, those of blob.
+Bytes greyTiff(uint32_t w, uint32_t h, uint32_t rowsPerStrip, const Bytes& blob) {
+  constexpr uint32_t kTile = 256;
+  const bool tiles = rowsPerStrip == 0;
   const uint32_t pieces = tiles ? ((w + kTile - 1) / kTile) * ((h + kTile - 1) / kTile)
-                                : (h + kRowsPerStrip - 1) / kRowsPerStrip;
-  const Bytes zeros(pieceBytes, 0);
-  Bytes blob(compressBound(uLong(zeros.size())));
-  uLongf blobSize = uLongf(blob.size());
-  if (compress2(blob.data(), &blobSize, zeros.data(), uLong(zeros.size()), 9) != Z_OK)
-    fail("compress2 failed");
-  blob.resize(blobSize);
-
+                                : (h + rowsPerStrip - 1) / rowsPerStrip;
   struct Entry {
     uint16_t tag, type;
     uint32_t count, value;
@@ -376,7 +369,7 @@ int tiffShared(char** argv) {
       {259, kShort, 1, COMPRESSION_ADOBE_DEFLATE},
       {262, kShort, 1, PHOTOMETRIC_MINISBLACK},
       {277, kShort, 1, 1},
-      tiles ? Entry{322, kLong, 1, kTile} : Entry{278, kLong, 1, kRowsPerStrip},
+      tiles ? Entry{322, kLong, 1, kTile} : Entry{278, kLong, 1, rowsPerStrip},
       tiles ? Entry{323, kLong, 1, kTile} : Entry{284, kShort, 1, PLANARCONFIG_CONTIG},
       {uint16_t(tiles ? 324 : 273), kLong, pieces, offsetsAt},
       {uint16_t(tiles ? 325 : 279), kLong, pieces, countsAt},
@@ -398,7 +391,26 @@ int tiffShared(char** argv) {
     putLe(file, countsAt + i * 4, uint32_t(blob.size()), 4);
   }
   file.insert(file.end(), blob.begin(), blob.end());
-  writeFile(argv[0], file);
+  return file;
+}
+
+int tiffShared(char** argv) {
+  const bool tiles = std::strcmp(argv[1], "tiles") == 0;
+  const uint32_t w = uint32_t(std::atol(argv[2])), h = uint32_t(std::atol(argv[3]));
+  constexpr uint32_t kRowsPerStrip = 128;
+  const Bytes zeros(tiles ? 256 * 256 : w * kRowsPerStrip, 0);
+  Bytes blob(compressBound(uLong(zeros.size())));
+  uLongf blobSize = uLongf(blob.size());
+  if (compress2(blob.data(), &blobSize, zeros.data(), uLong(zeros.size()), 9) != Z_OK)
+    fail("compress2 failed");
+  blob.resize(blobSize);
+  writeFile(argv[0], greyTiff(w, h, tiles ? 0 : kRowsPerStrip, blob));
+  return 0;
+}
+
+int tiffOverlong(char** argv) {
+  const uint32_t w = uint32_t(std::atol(argv[1])), h = uint32_t(std::atol(argv[2]));
+  writeFile(argv[0], greyTiff(w, h, h, zerosDeflated(uint64_t(std::atoll(argv[3])))));
   return 0;
 }
 
@@ -432,7 +444,8 @@ int main(int argc, char** argv) {
   const Subcommand subcommands[] = {
       {"png-overlong", 4, pngOverlong}, {"png-text", 3, pngText},
       {"flat", 4, flat},                {"webp-animated", 4, webpAnimated},
-      {"tiff-shared", 4, tiffShared},   {"measure", 1, measure},
+      {"tiff-shared", 4, tiffShared},   {"tiff-overlong", 4, tiffOverlong},
+      {"measure", 1, measure},
   };
   if (argc >= 2)
     for (const Subcommand& s : subcommands)

@@ -56,6 +56,7 @@ done <<CASES
 idat-1gib.png|png-overlong 100 100 1024|0|100x100|0|fast|
 idat-4gib.png|png-overlong 100 100 4096|0|100x100|0|fast|
 text-700mib.png|png-text 100 7|0|16x16|0|fast|
+deflate-1gib.tif|tiff-overlong 100 100 1024|0|100x100|0|fast|
 shared-strips.tif|tiff-shared strips 16384 10880|1|16384x10880|0|fast|strips that share their data
 shared-tiles.tif|tiff-shared tiles 16384 10880|1|16384x10880|0|fast|tiles that share their data
 animated.webp|webp-animated 6000 6000 3|0|6000x6000|0||
