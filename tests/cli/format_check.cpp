@@ -528,13 +528,15 @@ Rgba makeAnimatedWebp(const std::string& path) {
 // ---- TIFF ----
 
 // 8-bit RGB in strips of 7 rows (and stored turned, "rgb-orientation-6"),
-// 8-bit RGB with unassociated alpha in 16x16 tiles, 16-bit grey, or a 4-bit
-// palette.
+// 8-bit RGB with unassociated alpha in 16x16 tiles, 8-bit RGB in
+// uncompressed 16x16 tiles (as tiffcp -t -w 16 -l 16 writes them), 16-bit
+// grey, or a 4-bit palette.
 Rgba makeTiff(const std::string& path, const std::string& variant) {
   const int32_t w = 35, h = 23;
   const int orientation = variant == "rgb-orientation-6" ? 6 : 1;
+  const bool rawTiles = variant == "rgb-tiled-uncompressed";
   const bool alpha = variant == "rgba-tiled", grey = variant == "grey16",
-             palette = variant == "palette4";
+             palette = variant == "palette4", tiled = alpha || rawTiles;
   Rgba expected = pattern(w, h, alpha);
   TIFF* tiff = TIFFOpen(path.c_str(), "w");
   if (!tiff) fail("cannot write " + path);
@@ -547,11 +549,13 @@ Rgba makeTiff(const std::string& path, const std::string& variant) {
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
                grey ? PHOTOMETRIC_MINISBLACK : palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
-  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, rawTiles ? COMPRESSION_NONE : COMPRESSION_LZW);
   if (orientation != 1) TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
   if (alpha) {
     const uint16_t unassociated = EXTRASAMPLE_UNASSALPHA;
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &unassociated);
+  }
+  if (tiled) {
     TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16u);
     TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16u);
   } else {
@@ -589,14 +593,15 @@ Rgba makeTiff(const std::string& path, const std::string& variant) {
       }
     }
   }
-  if (alpha) {
-    Bytes tile(16 * 16 * 4);
+  if (tiled) {
+    Bytes tile(16 * 16 * samples);
     for (uint32_t ty = 0; ty < uint32_t(h); ty += 16)
       for (uint32_t tx = 0; tx < uint32_t(w); tx += 16) {
         std::fill(tile.begin(), tile.end(), 0);
         for (uint32_t y = ty; y < std::min<uint32_t>(ty + 16, h); ++y)
           for (uint32_t x = tx; x < std::min<uint32_t>(tx + 16, w); ++x)
-            std::memcpy(&tile[((y - ty) * 16 + (x - tx)) * 4], &image[rowBytes * y + x * 4], 4);
+            std::memcpy(&tile[((y - ty) * 16 + (x - tx)) * samples],
+                        &image[rowBytes * y + x * samples], samples);
         TIFFWriteTile(tiff, tile.data(), tx, ty, 0, 0);
       }
   } else {

@@ -51,6 +51,7 @@ webp-animated colour
 tiff-rgb colour
 tiff-rgb-orientation-6 colour
 tiff-rgba-tiled colour+alpha
+tiff-rgb-tiled-uncompressed colour
 tiff-grey16 grey
 tiff-palette4 colour
 gif-plain colour

@@ -4,6 +4,7 @@
 // fields and pixels are taken from the bytes with the little-endian readers
 // below, never by laying a struct or a uint32_t over the file, so the result
 // does not depend on the host.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,6 +18,9 @@ namespace {
 constexpr size_t kFileHeaderBytes = 14;
 constexpr size_t kCoreHeaderBytes = 12;
 constexpr size_t kInfoHeaderBytes = 40;
+constexpr size_t kLargestInfoHeaderBytes = 4096;
+static_assert(kBmpHeadBytes >= kFileHeaderBytes + kLargestInfoHeaderBytes + 16 + 256 * 4,
+              "a BMP's head holds its headers, masks and palette");
 constexpr size_t kPixelOffsetAt = 10;
 constexpr size_t kInfoSizeAt = kFileHeaderBytes;
 
@@ -69,7 +73,7 @@ BmpHeaders readHeaders(const FileBytes& bytes, const std::string& name) {
     headers.width = readLe16(info + 4);
     headers.height = readLe16(info + 6);
     headers.bitCount = readLe16(info + 10);
-  } else if (headers.infoSize >= kInfoHeaderBytes && headers.infoSize <= 4096) {
+  } else if (headers.infoSize >= kInfoHeaderBytes && headers.infoSize <= kLargestInfoHeaderBytes) {
     if (bytes.size() < kFileHeaderBytes + kInfoHeaderBytes)
       throw Failure(name + ": truncated or corrupt BMP (headers incomplete)");
     headers.width = readLeInt32(info + 4);
@@ -168,12 +172,27 @@ std::vector<uint32_t> readPalette(const FileBytes& bytes, BmpHeaders& headers,
   return palette;
 }
 
-}  // namespace
+// What the headers say of the pixels: where the rows are and how a stored
+// row becomes the picture's.
+struct BmpPixels {
+  uint16_t depth = 0;
+  Masks masks;
+  std::vector<uint32_t> palette;
+  bool alpha = false;
+  bool topDown = false;
+  int64_t width = 0, height = 0;
+  size_t stride = 0;  // of a stored row
+  size_t pixelOffset = 0;
+};
 
-DecodedPicture decodeBmp(const FileBytes& bytes, const std::string& name,
-                         const ReadOptions& options) {
-  BmpHeaders headers = readHeaders(bytes, name);
-  const uint16_t depth = headers.bitCount;
+// The headers, masks and palette, from head (the file's first bytes: all of
+// them, or at least kBmpHeadBytes), and the check that a file of fileSize
+// bytes holds every row, before any pixel memory is taken.
+BmpPixels readLayout(const FileBytes& head, uint64_t fileSize, const std::string& name,
+                     const ReadOptions& options, DecodedPicture& decoded) {
+  BmpHeaders headers = readHeaders(head, name);
+  BmpPixels pixels;
+  const uint16_t depth = pixels.depth = headers.bitCount;
   if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
     throw Failure(name + ": a " + std::to_string(depth) + "-bit BMP; BMP files of 1, 4, 8, 16, " +
                   "24 or 32 bits are read");
@@ -182,53 +201,95 @@ DecodedPicture decodeBmp(const FileBytes& bytes, const std::string& name,
   if ((compression != kRgb && !masked) || (masked && depth != 16 && depth != 32))
     throw Failure(name + ": compressed BMP (method " + std::to_string(compression) +
                   ") is not read");
-  DecodedPicture decoded;
   decoded.format = "BMP";
-  Masks masks;
-  std::vector<uint32_t> palette;
   if (depth <= 8)
-    palette = readPalette(bytes, headers, name, decoded.grey);
+    pixels.palette = readPalette(head, headers, name, decoded.grey);
   else if (depth != 24)
-    masks = readMasks(bytes, headers, name);
-  decoded.alpha = masks.alpha.mask != 0;
+    pixels.masks = readMasks(head, headers, name);
+  pixels.alpha = decoded.alpha = pixels.masks.alpha.mask != 0;
 
   // Negated in 64 bits: the most negative height has no 32-bit opposite.
-  const bool topDown = headers.height < 0;
-  const int64_t width = headers.width;
-  const int64_t height = topDown ? -headers.height : headers.height;
-  checkHeaderSize(width, height, name, options.maxPixels);
+  pixels.topDown = headers.height < 0;
+  pixels.width = headers.width;
+  pixels.height = pixels.topDown ? -headers.height : headers.height;
+  checkHeaderSize(pixels.width, pixels.height, name, options.maxPixels);
   // The pixels follow the headers, masks and palette; an offset into them
   // would read the headers as pixels.
-  const size_t pixelOffset = headers.pixelOffset;
-  if (pixelOffset < headers.tablesEnd)
-    throw Failure(name + ": corrupt BMP (pixel offset " + std::to_string(pixelOffset) +
+  pixels.pixelOffset = headers.pixelOffset;
+  if (pixels.pixelOffset < headers.tablesEnd)
+    throw Failure(name + ": corrupt BMP (pixel offset " + std::to_string(pixels.pixelOffset) +
                   " points inside the headers)");
   // The size check above keeps the stride small and above zero.
-  const size_t stride = rowStride(width, depth);
-  if (pixelOffset > bytes.size() || (bytes.size() - pixelOffset) / stride < size_t(height))
+  pixels.stride = rowStride(pixels.width, depth);
+  if (pixels.pixelOffset > fileSize ||
+      (fileSize - pixels.pixelOffset) / pixels.stride < uint64_t(pixels.height))
     throw Failure(name + ": truncated BMP (pixel data ends early)");
+  return pixels;
+}
 
-  Picture& picture = decoded.picture;
-  allocatePicture(picture, int32_t(width), int32_t(height));
-  for (int32_t y = 0; y < picture.height; ++y) {
-    const int64_t fileRow = topDown ? y : height - 1 - y;
-    const uint8_t* stored = &bytes[pixelOffset + size_t(fileRow) * stride];
-    uint32_t* row = picture.pixels.data() + size_t(y) * picture.width;
-    for (int32_t x = 0; x < picture.width; ++x) {
-      if (depth <= 8) {
-        const size_t bit = size_t(x) * depth;
-        const uint32_t index = stored[bit / 8] >> (8 - depth - bit % 8) & ((1u << depth) - 1);
-        row[x] = palette[index];
-      } else if (depth == 24) {
-        const uint8_t* p = stored + size_t(x) * 3;
-        row[x] = packPixel(p[2], p[1], p[0]);
-      } else {
-        const uint32_t p = depth == 16 ? readLe16(stored + size_t(x) * 2)
-                                       : readLe32(stored + size_t(x) * 4);
-        row[x] = packPixel(masks.red.of(p), masks.green.of(p), masks.blue.of(p),
-                           decoded.alpha ? masks.alpha.of(p) : 0);
-      }
+// The picture's row of the n-th stored row: bottom-up files store the last
+// row first.
+int32_t pictureRow(const BmpPixels& pixels, int64_t n) {
+  return int32_t(pixels.topDown ? n : pixels.height - 1 - n);
+}
+
+void storeRow(const BmpPixels& pixels, const uint8_t* stored, uint32_t* row) {
+  const uint16_t depth = pixels.depth;
+  const Masks& masks = pixels.masks;
+  for (int64_t x = 0; x < pixels.width; ++x) {
+    if (depth <= 8) {
+      const size_t bit = size_t(x) * depth;
+      const uint32_t index = stored[bit / 8] >> (8 - depth - bit % 8) & ((1u << depth) - 1);
+      row[x] = pixels.palette[index];
+    } else if (depth == 24) {
+      const uint8_t* p = stored + size_t(x) * 3;
+      row[x] = packPixel(p[2], p[1], p[0]);
+    } else {
+      const uint32_t p = depth == 16 ? readLe16(stored + size_t(x) * 2)
+                                     : readLe32(stored + size_t(x) * 4);
+      row[x] = packPixel(masks.red.of(p), masks.green.of(p), masks.blue.of(p),
+                         pixels.alpha ? masks.alpha.of(p) : 0);
     }
+  }
+}
+
+}  // namespace
+
+DecodedPicture decodeBmp(const FileBytes& bytes, const std::string& name,
+                         const ReadOptions& options) {
+  DecodedPicture decoded;
+  const BmpPixels pixels = readLayout(bytes, bytes.size(), name, options, decoded);
+  Picture& picture = decoded.picture;
+  allocatePicture(picture, int32_t(pixels.width), int32_t(pixels.height));
+  for (int64_t n = 0; n < pixels.height; ++n)
+    storeRow(pixels, &bytes[pixels.pixelOffset + size_t(n) * pixels.stride],
+             picture.pixels.data() + size_t(pictureRow(pixels, n)) * picture.width);
+  return decoded;
+}
+
+DecodedPicture decodeBmp(std::FILE* in, const FileBytes& head, uint64_t fileSize,
+                         const std::string& name, const ReadOptions& options) {
+  DecodedPicture decoded;
+  const BmpPixels pixels = readLayout(head, fileSize, name, options, decoded);
+  Picture& picture = decoded.picture;
+  allocatePicture(picture, int32_t(pixels.width), int32_t(pixels.height));
+  // The rows in the file's order, the first ones perhaps among the bytes
+  // already read.
+  std::vector<uint8_t> stored(pixels.stride);
+  uint64_t at = pixels.pixelOffset;
+  if (at > head.size() && fseeko(in, off_t(at - head.size()), SEEK_CUR) != 0)
+    throw Failure(name + ": " + std::strerror(errno));
+  for (int64_t n = 0; n < pixels.height; ++n, at += pixels.stride) {
+    const size_t fromHead =
+        at < head.size() ? std::min<size_t>(pixels.stride, head.size() - at) : 0;
+    if (fromHead) std::memcpy(stored.data(), &head[at], fromHead);
+    const size_t rest = pixels.stride - fromHead;
+    if (rest && std::fread(stored.data() + fromHead, 1, rest, in) != rest) {
+      if (std::ferror(in)) throw Failure(name + ": " + std::strerror(errno));
+      throw Failure(name + ": truncated BMP (pixel data ends early)");
+    }
+    storeRow(pixels, stored.data(),
+             picture.pixels.data() + size_t(pictureRow(pixels, n)) * picture.width);
   }
   return decoded;
 }

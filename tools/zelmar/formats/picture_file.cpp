@@ -85,6 +85,18 @@ std::string lowerExtension(const std::string& path) {
   return ext;
 }
 
+// The bytes of the regular file in is, from where it was when the reading
+// began (start bytes before where it is now); false for a pipe or a device.
+bool regularFileSize(std::FILE* in, size_t start, uint64_t& size) {
+  struct stat info;
+  const off_t at = ftello(in);
+  if (fstat(fileno(in), &info) != 0 || !S_ISREG(info.st_mode) || at < off_t(start)) return false;
+  const uint64_t from = uint64_t(at) - start;
+  if (uint64_t(info.st_size) < from) return false;
+  size = uint64_t(info.st_size) - from;
+  return true;
+}
+
 }  // namespace
 
 DecodedPicture readPicture(std::FILE* in, const std::string& name, const ReadOptions& options) {
@@ -94,6 +106,17 @@ DecodedPicture readPicture(std::FILE* in, const std::string& name, const ReadOpt
   FileFormat format;
   if (!formatOfSignature(bytes, format))
     throw Failure(name + ": not a PNG, JPEG, BMP, WebP, TIFF or GIF file");
+  // A BMP's rows are as large as its picture: from a file they are read as
+  // they are converted, not all held beside the picture.
+  uint64_t fileSize = 0;
+  if (format == FileFormat::Bmp && regularFileSize(in, bytes.size(), fileSize)) {
+    readMore(in, bytes, kBmpHeadBytes, name);
+    try {
+      return decodeBmp(in, bytes, fileSize, name, options);
+    } catch (const std::bad_alloc&) {
+      throw Failure(name + ": out of memory for its picture");
+    }
+  }
   try {
     readMore(in, bytes, kMaxFileBytes + 1, name);
   } catch (const std::bad_alloc&) {

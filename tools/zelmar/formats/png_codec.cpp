@@ -7,11 +7,15 @@
 // libpng's own longjmp. The libpng state lives in a PngReader or PngWriter
 // that the caller owns, whose destructor releases it whether the work ends
 // in success, a jump or a C++ exception (a failed allocation). The
-// functions that call setjmp hold only trivially destructible locals.
+// functions that call setjmp hold only trivially destructible locals, and
+// no exception crosses libpng: the reader's row callback turns a failed
+// allocation into a libpng error and the caller turns it back.
 #include <png.h>
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <optional>
 
 #include "errors.h"
 #include "formats/codecs.h"
@@ -22,6 +26,7 @@ namespace {
 
 struct PngMessages {
   char text[256] = "";
+  bool damagedAfterRows = false;
 };
 
 [[noreturn]] void jumpOnError(png_structp png, png_const_charp message) {
@@ -34,13 +39,31 @@ struct PngMessages {
 // checksum in an optional chunk); the picture itself is sound.
 void ignoreWarning(png_structp, png_const_charp) {}
 
+// The progressive reader only warns where its compressed data breaks after
+// the last row (a wrong checksum, a damaged end): that file is refused, as
+// when the data breaks before. Compressed data that goes on past the last
+// row draws another warning and is ignored.
+void noteDamage(png_structp png, png_const_charp message) {
+  if (std::strstr(message, "Truncated compressed data"))
+    static_cast<PngMessages*>(png_get_error_ptr(png))->damagedAfterRows = true;
+}
+
+// The picture's rows arrive through libpng's progressive reader, which stops
+// inflating once the last row is complete: compressed data that goes on far
+// past the picture is skipped at the speed of its checksums, not inflated.
 struct PngReader {
   PngMessages messages;
   png_structp png = nullptr;
   png_infop info = nullptr;
-  const FileBytes* bytes = nullptr;
-  size_t position = 0;
-  std::vector<uint8_t> firstRow;  // an interlaced file's first row, before the picture exists
+  DecodedPicture* decoded = nullptr;
+  int64_t maxPixels = 0;
+  png_uint_32 width = 0, height = 0;
+  std::optional<GrowingPicture> rows;
+  bool interlaced = false;
+  png_uint_32 rowsArrived = 0;  // of a picture that is not interlaced
+  bool tooLarge = false;
+  bool outOfMemory = false;
+  bool ended = false;  // IEND arrived
   PngReader() = default;
   PngReader(const PngReader&) = delete;
   PngReader& operator=(const PngReader&) = delete;
@@ -49,33 +72,19 @@ struct PngReader {
   }
 };
 
-void readFromMemory(png_structp png, png_bytep data, size_t length) {
-  auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
-  const FileBytes& bytes = *reader->bytes;
-  if (bytes.size() - reader->position < length) png_error(png, "file ends early");
-  std::memcpy(data, bytes.data() + reader->position, length);
-  reader->position += length;
+PngReader& readerOf(png_structp png) {
+  return *static_cast<PngReader*>(png_get_progressive_ptr(png));
 }
 
-enum class DecodeResult { Decoded, Failed, TooLarge };
-
-DecodeResult decodeInto(const FileBytes& bytes, PngReader& reader, DecodedPicture& decoded,
-                        const ReadOptions& options, png_uint_32& width, png_uint_32& height) {
-  reader.bytes = &bytes;
-  reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader.messages, jumpOnError,
-                                      ignoreWarning);
-  if (!reader.png) throw std::bad_alloc();
-  png_structp png = reader.png;
-  reader.info = png_create_info_struct(png);
-  if (!reader.info) throw std::bad_alloc();
-  png_infop info = reader.info;
-  if (setjmp(png_jmpbuf(png))) return DecodeResult::Failed;
-  png_set_read_fn(png, &reader, readFromMemory);
-  png_read_info(png, info);
-  width = png_get_image_width(png, info);
-  height = png_get_image_height(png, info);
-  if (!headerSizeFits(width, height, options.maxPixels)) return DecodeResult::TooLarge;
-
+void headerArrived(png_structp png, png_infop info) {
+  PngReader& reader = readerOf(png);
+  reader.width = png_get_image_width(png, info);
+  reader.height = png_get_image_height(png, info);
+  if (!headerSizeFits(reader.width, reader.height, reader.maxPixels)) {
+    reader.tooLarge = true;
+    png_error(png, "too large");
+  }
+  DecodedPicture& decoded = *reader.decoded;
   const int colourType = png_get_color_type(png, info);
   decoded.grey = !(colourType & PNG_COLOR_MASK_COLOR);
   decoded.alpha = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
@@ -85,29 +94,76 @@ DecodeResult decodeInto(const FileBytes& bytes, PngReader& reader, DecodedPictur
   png_set_gray_to_rgb(png);
   png_set_bgr(png);
   if (!decoded.alpha) png_set_filler(png, 0, PNG_FILLER_AFTER);
-  const int passes = png_set_interlace_handling(png);
+  reader.interlaced = png_set_interlace_handling(png) > 1;
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != size_t(width) * 4) png_error(png, "unexpected row layout");
+  if (png_get_rowbytes(png, info) != size_t(reader.width) * 4)
+    png_error(png, "unexpected row layout");
+  // No picture memory yet: a header that claims a large picture takes none
+  // before its data.
+  reader.rows.emplace(decoded.picture, int32_t(reader.width), int32_t(reader.height));
+}
 
-  // Rows are taken as they are decoded, so that a header claiming a large
-  // picture takes no picture memory before its data. An interlaced file's
-  // passes fill rows all over the picture: there the whole picture is
-  // allocated once its first row has arrived.
-  GrowingPicture rows(decoded.picture, int32_t(width), int32_t(height));
-  if (passes == 1) {
-    for (png_uint_32 y = 0; y < height; ++y)
-      png_read_row(png, reinterpret_cast<png_bytep>(rows.row(int32_t(y))), nullptr);
-  } else {
-    reader.firstRow.assign(size_t(width) * 4, 0);
-    png_read_row(png, reader.firstRow.data(), nullptr);
-    rows.allocateAll();
-    std::memcpy(rows.row(0), reader.firstRow.data(), reader.firstRow.size());
-    for (int pass = 0; pass < passes; ++pass)
-      for (png_uint_32 y = pass == 0 ? 1 : 0; y < height; ++y)
-        png_read_row(png, reinterpret_cast<png_bytep>(rows.row(int32_t(y))), nullptr);
+// Rows are taken as they are decoded. An interlaced file's passes fill rows
+// all over the picture: there the whole picture is allocated once its first
+// row has arrived. A row without news in this pass comes as null.
+void rowArrived(png_structp png, png_bytep newRow, png_uint_32 y, int) {
+  PngReader& reader = readerOf(png);
+  if (!newRow) return;
+  uint32_t* row = nullptr;
+  try {
+    if (reader.interlaced) reader.rows->allocateAll();
+    row = reader.rows->row(int32_t(y));
+  } catch (const std::bad_alloc&) {
+    reader.outOfMemory = true;
   }
-  // The chunks after the pixels may hold the EXIF block.
-  png_read_end(png, info);
+  // libpng jumps out of here; nothing to unwind.
+  if (!row) png_error(png, "out of memory");
+  if (reader.interlaced) {
+    png_progressive_combine_row(png, reinterpret_cast<png_bytep>(row), newRow);
+  } else {
+    std::memcpy(row, newRow, size_t(reader.width) * 4);
+    ++reader.rowsArrived;
+  }
+}
+
+void imageEnded(png_structp png, png_infop) { readerOf(png).ended = true; }
+
+enum class DecodeResult { Decoded, Failed, TooLarge };
+
+DecodeResult decodeInto(const FileBytes& bytes, PngReader& reader, DecodedPicture& decoded,
+                        const ReadOptions& options) {
+  reader.decoded = &decoded;
+  reader.maxPixels = options.maxPixels;
+  reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader.messages, jumpOnError,
+                                      noteDamage);
+  if (!reader.png) throw std::bad_alloc();
+  png_structp png = reader.png;
+  reader.info = png_create_info_struct(png);
+  if (!reader.info) throw std::bad_alloc();
+  png_infop info = reader.info;
+  if (setjmp(png_jmpbuf(png)))
+    return reader.tooLarge ? DecodeResult::TooLarge : DecodeResult::Failed;
+  // Of the chunks beside the pixels only the profile and the EXIF block are
+  // kept; text and the rest are skipped unread, so that compressed text
+  // costs no inflating. libpng's progressive reader does not know eXIf:
+  // it is kept as an unknown chunk, as it is stored.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  static const png_byte kProfile[] = {'i', 'C', 'C', 'P', 0};
+  static const png_byte kExif[] = {'e', 'X', 'I', 'f', 0};
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kProfile, 1);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kExif, 1);
+  png_set_progressive_read_fn(png, &reader, headerArrived, rowArrived, imageEnded);
+  // libpng takes the data as non-const but only reads it.
+  png_process_data(png, info, const_cast<png_bytep>(bytes.data()), bytes.size());
+  if (!reader.ended) png_error(png, "file ends early");
+  // libpng only warns where the compressed data breaks before the last row,
+  // and goes on to the end of the file: the rows must all be there. Those
+  // of an interlaced file are, when its last pass is over.
+  const bool allRows = reader.rows && (reader.interlaced ? png_get_current_pass_number(png) > 6
+                                                         : reader.rowsArrived == reader.height);
+  if (!allRows) png_error(png, "picture data damaged or cut short");
+  if (reader.messages.damagedAfterRows)
+    png_error(png, "compressed data damaged after the last row");
 
   png_charp profileName = nullptr;
   int compression = 0;
@@ -115,10 +171,13 @@ DecodeResult decodeInto(const FileBytes& bytes, PngReader& reader, DecodedPictur
   png_uint_32 profileLength = 0;
   if (png_get_iCCP(png, info, &profileName, &compression, &profile, &profileLength) && profile)
     decoded.metadata.icc.assign(profile, profile + profileLength);
-  png_bytep exif = nullptr;
-  png_uint_32 exifLength = 0;
-  if (png_get_eXIf_1(png, info, &exifLength, &exif) && exif)
-    decoded.metadata.exif.assign(exif, exif + exifLength);
+  png_unknown_chunkp chunks = nullptr;
+  const int chunkCount = png_get_unknown_chunks(png, info, &chunks);
+  for (int i = 0; i < chunkCount; ++i)
+    if (std::memcmp(chunks[i].name, kExif, 4) == 0 && chunks[i].data) {
+      decoded.metadata.exif.assign(chunks[i].data, chunks[i].data + chunks[i].size);
+      break;
+    }
   return DecodeResult::Decoded;
 }
 
@@ -194,15 +253,15 @@ DecodedPicture decodePng(const FileBytes& bytes, const std::string& name,
   DecodedPicture decoded;
   decoded.format = "PNG";
   PngReader reader;
-  png_uint_32 width = 0, height = 0;
-  switch (decodeInto(bytes, reader, decoded, options, width, height)) {
+  switch (decodeInto(bytes, reader, decoded, options)) {
     case DecodeResult::Decoded:
       break;
     case DecodeResult::TooLarge:
-      checkHeaderSize(width, height, name, options.maxPixels);
+      checkHeaderSize(reader.width, reader.height, name, options.maxPixels);
       break;
     case DecodeResult::Failed:
-      if (decoded.picture.pixels.empty() && width == 0)
+      if (reader.outOfMemory) throw std::bad_alloc();
+      if (decoded.picture.pixels.empty() && reader.width == 0)
         throw Failure(name + ": corrupt PNG (" + reader.messages.text + ")");
       throw Failure(name + ": truncated or corrupt PNG (" + reader.messages.text + ")");
   }

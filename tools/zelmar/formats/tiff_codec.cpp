@@ -10,6 +10,8 @@
 #include <cstdarg>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "errors.h"
 #include "formats/codecs.h"
@@ -63,8 +65,21 @@ toff_t seekMemory(thandle_t handle, toff_t offset, int whence) {
 
 int closeMemory(thandle_t) { return 0; }
 toff_t sizeOfMemory(thandle_t handle) { return fileOf(handle).size(); }
-int noMapping(thandle_t, void**, toff_t*) { return 0; }
-void noUnmapping(thandle_t, void*, toff_t) {}
+
+// A file read is offered to libtiff as mapped, as a file on disk is: libtiff
+// then decodes strips and tiles where they lie, without copying them, and
+// takes an uncompressed tile's byte count as it is (for a file it reads
+// instead, libtiff 4.5 compares the count with its buffer, rounded up to
+// 1 KiB, and refuses any tile that is not a multiple of that).
+int mapMemory(thandle_t handle, void** base, toff_t* size) {
+  MemoryFile& file = fileOf(handle);
+  if (!file.input) return 0;
+  // libtiff only reads through the mapping of a file opened for reading.
+  *base = const_cast<uint8_t*>(file.input->data());
+  *size = file.input->size();
+  return 1;
+}
+void unmapMemory(thandle_t, void*, toff_t) {}
 
 // The first error is kept: it names the cause; later ones follow from it.
 int keepError(TIFF*, void* user, const char* module, const char* format, va_list args) {
@@ -92,7 +107,7 @@ struct TiffHandle {
     TIFFOpenOptionsSetErrorHandlerExtR(options, keepError, &file);
     TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, &file);
     tiff = TIFFClientOpenExt("tiff", mode, &file, readMemory, writeMemory, seekMemory,
-                             closeMemory, sizeOfMemory, noMapping, noUnmapping, options);
+                             closeMemory, sizeOfMemory, mapMemory, unmapMemory, options);
   }
   TiffHandle(const TiffHandle&) = delete;
   TiffHandle& operator=(const TiffHandle&) = delete;
@@ -131,6 +146,57 @@ uint32_t fromLibtiff(uint32_t p, bool alpha) {
   return packPixel(straight(r), straight(g), straight(b), a);
 }
 
+// Every strip or tile must lie within the file before any pixel memory is
+// taken: a header that claims a large picture needs its data there too. And
+// each has bytes of its own: strips that all point at one blob would make a
+// few kilobytes decode to any picture the header claims. Strips usually come
+// in the file's order, which one pass checks; others are sorted first.
+void checkStriles(TIFF* tiff, uint64_t fileSize, const std::string& name) {
+  const uint32_t count = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+  const auto shared = [&] {
+    return Failure(name + ": corrupt TIFF (" + (TIFFIsTiled(tiff) ? "tiles" : "strips") +
+                   " that share their data)");
+  };
+  bool inOrder = true;
+  uint64_t previousEnd = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t at = TIFFGetStrileOffset(tiff, i), length = TIFFGetStrileByteCount(tiff, i);
+    if (length == 0 || at > fileSize || length > fileSize - at)
+      throw Failure(name + ": truncated or corrupt TIFF (pixel data missing or past the end)");
+    if (i > 0 && at < TIFFGetStrileOffset(tiff, i - 1)) inOrder = false;
+    if (inOrder && at < previousEnd) throw shared();
+    previousEnd = at + length;
+  }
+  if (inOrder) return;
+  std::vector<std::pair<uint64_t, uint64_t>> spans;  // offset, byte count
+  spans.reserve(count);
+  for (uint32_t i = 0; i < count; ++i)
+    spans.emplace_back(TIFFGetStrileOffset(tiff, i), TIFFGetStrileByteCount(tiff, i));
+  std::sort(spans.begin(), spans.end());
+  for (size_t i = 1; i < spans.size(); ++i)
+    if (spans[i].first < spans[i - 1].first + spans[i - 1].second) throw shared();
+}
+
+// libtiff decodes a whole strip into a buffer of its own: a strip of many
+// rows (a picture in one strip, as some writers make them) would take that
+// much memory besides the picture. Such strips are read a row at a time
+// where libtiff decodes rows one after the other (contiguous samples, no
+// subsampled colour, a compression of rows) and its conversion of a row
+// stands alone.
+constexpr uint64_t kLargestStripBytes = uint64_t(16) << 20;
+
+bool readsByRow(TIFF* tiff, const TIFFRGBAImage& image) {
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  const bool rowCodec = compression == COMPRESSION_NONE || compression == COMPRESSION_LZW ||
+                        compression == COMPRESSION_ADOBE_DEFLATE ||
+                        compression == COMPRESSION_DEFLATE || compression == COMPRESSION_PACKBITS ||
+                        compression == COMPRESSION_LZMA || compression == COMPRESSION_ZSTD;
+  return !TIFFIsTiled(tiff) && image.isContig && image.put.contig && rowCodec &&
+         image.photometric != PHOTOMETRIC_YCBCR && TIFFScanlineSize64(tiff) > 0 &&
+         TIFFStripSize64(tiff) > kLargestStripBytes;
+}
+
 }  // namespace
 
 DecodedPicture decodeTiff(const FileBytes& bytes, const std::string& name,
@@ -139,7 +205,7 @@ DecodedPicture decodeTiff(const FileBytes& bytes, const std::string& name,
   decoded.format = "TIFF";
   MemoryFile file;
   file.input = &bytes;
-  TiffHandle handle(file, "rm", maxAllocation(options.maxPixels));
+  TiffHandle handle(file, "r", maxAllocation(options.maxPixels));
   TIFF* tiff = handle.tiff;
   if (!tiff) throw Failure(name + ": corrupt TIFF (" + causeOf(file, "cannot open") + ")");
   char refusal[1024] = "";
@@ -172,15 +238,26 @@ DecodedPicture decodeTiff(const FileBytes& bytes, const std::string& name,
   if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc && iccLength)
     decoded.metadata.icc.assign(static_cast<uint8_t*>(icc), static_cast<uint8_t*>(icc) + iccLength);
 
-  // Every strip or tile must lie within the file before any pixel memory is
-  // taken: a header that claims a large picture needs its data there too.
-  const uint32_t striles = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
-  for (uint32_t i = 0; i < striles; ++i) {
-    const uint64_t at = TIFFGetStrileOffset(tiff, i), length = TIFFGetStrileByteCount(tiff, i);
-    if (length == 0 || at > bytes.size() || length > bytes.size() - at)
-      throw Failure(name + ": truncated or corrupt TIFF (pixel data missing or past the end)");
-  }
+  checkStriles(tiff, bytes.size(), name);
 
+  GrowingPicture rows(decoded.picture, width, height);
+  auto convert = [&](uint32_t* raster, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i) raster[i] = fromLibtiff(raster[i], decoded.alpha);
+  };
+  if (readsByRow(tiff, image)) {
+    // A row at a time through libtiff's own conversion of the picture's
+    // layout: libtiff keeps the strip's decoder between rows.
+    std::vector<uint8_t> line(size_t(TIFFScanlineSize64(tiff)));
+    for (int32_t y = 0; y < height; ++y) {
+      if (TIFFReadScanline(tiff, line.data(), uint32_t(y), 0) < 0)
+        throw Failure(name + ": truncated or corrupt TIFF (" + causeOf(file, "cannot decode") +
+                      ")");
+      uint32_t* raster = rows.row(y);
+      image.put.contig(&image, raster, 0, uint32_t(y), uint32_t(width), 1, 0, 0, line.data());
+      convert(raster, size_t(width));
+    }
+    return decoded;
+  }
   // A strip or a row of tiles at a time, each added as it is decoded.
   uint32_t chunk = 0;
   if (TIFFIsTiled(tiff))
@@ -188,7 +265,6 @@ DecodedPicture decodeTiff(const FileBytes& bytes, const std::string& name,
   else
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &chunk);
   chunk = std::clamp<uint32_t>(chunk, 1, uint32_t(height));
-  GrowingPicture rows(decoded.picture, width, height);
   for (int32_t y = 0; y < height; y += int32_t(chunk)) {
     const int32_t count = std::min<int32_t>(int32_t(chunk), height - y);
     rows.row(y + count - 1);
@@ -197,8 +273,7 @@ DecodedPicture decodeTiff(const FileBytes& bytes, const std::string& name,
     image.col_offset = 0;
     if (!TIFFRGBAImageGet(&image, raster, uint32_t(width), uint32_t(count)))
       throw Failure(name + ": truncated or corrupt TIFF (" + causeOf(file, "cannot decode") + ")");
-    for (size_t i = 0, n = size_t(count) * size_t(width); i < n; ++i)
-      raster[i] = fromLibtiff(raster[i], decoded.alpha);
+    convert(raster, size_t(count) * size_t(width));
   }
   return decoded;
 }

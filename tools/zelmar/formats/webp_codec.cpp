@@ -1,12 +1,15 @@
 // WebP through libwebp: lossy and lossless pictures with or without alpha
-// (the first frame of an animation, through libwebpdemux), their ICC profile
-// and EXIF block (through libwebpmux); written lossy at the quality asked
-// for.
+// (the first frame of an animation, found by libwebpdemux), their ICC
+// profile and EXIF block (through libwebpmux); written lossy at the quality
+// asked for.
+#include <sys/mman.h>
+#include <unistd.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -54,36 +57,105 @@ void takeChunk(WebPMux* mux, const char* fourcc, std::vector<uint8_t>& into) {
     into.assign(chunk.bytes, chunk.bytes + chunk.size);
 }
 
-struct AnimationDecoder {
-  WebPAnimDecoder* decoder = nullptr;
-  AnimationDecoder() = default;
-  AnimationDecoder(const AnimationDecoder&) = delete;
-  AnimationDecoder& operator=(const AnimationDecoder&) = delete;
-  ~AnimationDecoder() { WebPAnimDecoderDelete(decoder); }
+// The pixels libwebp decodes, in an anonymous mapping of their own: its
+// pages are taken only as rows are decoded, so a header that claims a large
+// picture costs nothing before its data, and they are given back as the
+// rows move into the picture, so that the two together take the picture's
+// memory once, not twice.
+class DecodedRows {
+ public:
+  DecodedRows(int32_t width, int32_t height)
+      : width_(width), height_(height), page_(size_t(sysconf(_SC_PAGESIZE))) {
+    bytes_ = (stride() * size_t(height) + page_ - 1) / page_ * page_;
+    void* base = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) throw std::bad_alloc();
+    base_ = static_cast<uint8_t*>(base);
+  }
+  DecodedRows(const DecodedRows&) = delete;
+  DecodedRows& operator=(const DecodedRows&) = delete;
+  ~DecodedRows() { release(bytes_); }
+
+  size_t stride() const { return size_t(width_) * 4; }
+  // Where libwebp writes a frame of width x height at (x, y), as BGRA.
+  void describe(WebPDecBuffer& output, int x, int y, int width, int height) {
+    output.colorspace = MODE_BGRA;
+    output.is_external_memory = 1;
+    output.u.RGBA.rgba = base_ + size_t(y) * stride() + size_t(x) * 4;
+    output.u.RGBA.stride = int(stride());
+    output.u.RGBA.size = stride() * size_t(height - 1) + size_t(width) * 4;
+  }
+
+  // The rows into picture in the engine's layout, the fourth byte kept as
+  // alpha or cleared.
+  void moveInto(Picture& picture, bool alpha) {
+    const uint32_t keep = alpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    GrowingPicture rows(picture, width_, height_);
+    for (int32_t y = 0; y < height_; ++y) {
+      const uint8_t* from = base_ + size_t(y) * stride();
+      uint32_t* row = rows.row(y);
+      for (int32_t x = 0; x < width_; ++x, from += 4)
+        row[x] = packPixel(from[2], from[1], from[0], from[3]) & keep;
+      if (y % 64 == 63) release(size_t(y + 1) * stride() / page_ * page_);
+    }
+  }
+
+ private:
+  // Gives back the pages before end that are still held.
+  void release(size_t end) {
+    if (end > released_) munmap(base_ + released_, end - released_);
+    released_ = std::max(released_, end);
+  }
+
+  int32_t width_, height_;
+  size_t page_;
+  size_t bytes_ = 0;
+  uint8_t* base_ = nullptr;
+  size_t released_ = 0;  // the pages before it are given back
 };
 
-// The first frame of an animation as shown on its canvas.
-void decodeFirstFrame(const FileBytes& bytes, const std::string& name, DecodedPicture& decoded) {
-  WebPAnimDecoderOptions options;
-  if (!WebPAnimDecoderOptionsInit(&options)) throw Failure(name + ": animated WebP not readable");
-  options.color_mode = MODE_BGRA;
-  options.use_threads = 0;
-  const WebPData data{bytes.data(), bytes.size()};
-  AnimationDecoder animation;
-  animation.decoder = WebPAnimDecoderNew(&data, &options);
-  WebPAnimInfo info;
-  uint8_t* canvas = nullptr;
-  int timestamp = 0;
-  if (!animation.decoder || !WebPAnimDecoderGetInfo(animation.decoder, &info) ||
-      !WebPAnimDecoderGetNext(animation.decoder, &canvas, &timestamp))
-    throw Failure(name + ": truncated or corrupt animated WebP");
-  Picture& picture = decoded.picture;
-  allocatePicture(picture, int32_t(info.canvas_width), int32_t(info.canvas_height));
-  const uint32_t keep = decoded.alpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
-  for (size_t i = 0; i < picture.pixels.size(); ++i) {
-    const uint8_t* from = canvas + i * 4;
-    picture.pixels[i] = packPixel(from[2], from[1], from[0], from[3]) & keep;
+struct Demuxer {
+  WebPDemuxer* demux = nullptr;
+  WebPIterator frame{};
+  bool haveFrame = false;
+  Demuxer() = default;
+  Demuxer(const Demuxer&) = delete;
+  Demuxer& operator=(const Demuxer&) = delete;
+  ~Demuxer() {
+    if (haveFrame) WebPDemuxReleaseIterator(&frame);
+    WebPDemuxDelete(demux);
   }
+};
+
+// The first frame of an animation as shown on its canvas of width x height
+// (the size the file's header gave): the frame's own bitstream decoded into
+// its place on a transparent black canvas, the rest of the animation left
+// unread.
+void decodeFirstFrame(const FileBytes& bytes, const std::string& name, int width, int height,
+                      DecodedPicture& decoded) {
+  const WebPData data{bytes.data(), bytes.size()};
+  Demuxer demuxer;
+  demuxer.demux = WebPDemux(&data);
+  if (!demuxer.demux) throw Failure(name + ": truncated or corrupt animated WebP");
+  demuxer.haveFrame = WebPDemuxGetFrame(demuxer.demux, 1, &demuxer.frame) != 0;
+  const WebPIterator& frame = demuxer.frame;
+  const int64_t canvasWidth = WebPDemuxGetI(demuxer.demux, WEBP_FF_CANVAS_WIDTH);
+  const int64_t canvasHeight = WebPDemuxGetI(demuxer.demux, WEBP_FF_CANVAS_HEIGHT);
+  if (!demuxer.haveFrame || canvasWidth != width || canvasHeight != height || frame.width < 1 ||
+      frame.height < 1 || frame.x_offset < 0 || frame.y_offset < 0 ||
+      frame.x_offset + int64_t(frame.width) > canvasWidth ||
+      frame.y_offset + int64_t(frame.height) > canvasHeight)
+    throw Failure(name + ": truncated or corrupt animated WebP");
+  DecodedRows canvas{int32_t(canvasWidth), int32_t(canvasHeight)};
+  WebpOutput output;
+  WebPDecoderConfig& config = output.config;
+  canvas.describe(config.output, frame.x_offset, frame.y_offset, frame.width, frame.height);
+  const VP8StatusCode status = WebPDecode(frame.fragment.bytes, frame.fragment.size, &config);
+  if (status == VP8_STATUS_OUT_OF_MEMORY)
+    throw Failure(outOfMemoryWhileReading(name, canvasWidth, canvasHeight));
+  if (status != VP8_STATUS_OK || config.output.width != frame.width ||
+      config.output.height != frame.height)
+    throw Failure(name + ": truncated or corrupt animated WebP (" + statusText(status) + ")");
+  canvas.moveInto(decoded.picture, decoded.alpha);
 }
 
 void takeMetadata(const FileBytes& bytes, DecodedPicture& decoded) {
@@ -134,29 +206,19 @@ DecodedPicture decodeWebp(const FileBytes& bytes, const std::string& name,
   checkHeaderSize(config.input.width, config.input.height, name, options.maxPixels);
   decoded.alpha = config.input.has_alpha != 0;
   if (config.input.has_animation) {
-    decodeFirstFrame(bytes, name, decoded);
+    decodeFirstFrame(bytes, name, config.input.width, config.input.height, decoded);
     takeMetadata(bytes, decoded);
     return decoded;
   }
 
-  // libwebp decodes into a buffer of its own, so the picture is allocated
-  // only once the pixels have arrived.
-  config.output.colorspace = MODE_BGRA;
+  DecodedRows rows(config.input.width, config.input.height);
+  rows.describe(config.output, 0, 0, config.input.width, config.input.height);
   status = WebPDecode(bytes.data(), bytes.size(), &config);
   if (status == VP8_STATUS_OUT_OF_MEMORY)
     throw Failure(outOfMemoryWhileReading(name, config.input.width, config.input.height));
   if (status != VP8_STATUS_OK)
     throw Failure(name + ": truncated or corrupt WebP (" + statusText(status) + ")");
-  const WebPRGBABuffer& rgba = config.output.u.RGBA;
-  Picture& picture = decoded.picture;
-  allocatePicture(picture, config.output.width, config.output.height);
-  const uint32_t keep = decoded.alpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
-  for (int32_t y = 0; y < picture.height; ++y) {
-    const uint8_t* from = rgba.rgba + size_t(y) * size_t(rgba.stride);
-    uint32_t* row = picture.pixels.data() + size_t(y) * picture.width;
-    for (int32_t x = 0; x < picture.width; ++x, from += 4)
-      row[x] = packPixel(from[2], from[1], from[0], from[3]) & keep;
-  }
+  rows.moveInto(decoded.picture, decoded.alpha);
 
   takeMetadata(bytes, decoded);
   return decoded;
