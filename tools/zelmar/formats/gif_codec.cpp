@@ -8,6 +8,7 @@
 
 #include "errors.h"
 #include "formats/codecs.h"
+#include "picture/picture_rows.h"
 
 namespace zelmar::cli {
 
@@ -111,7 +112,7 @@ DecodedPicture decodeGif(const FileBytes& bytes, const std::string& name,
     for (int32_t y = 0; y < frame.Height; ++y) order.push_back(y);
   }
   std::vector<GifPixelType> line(size_t(frame.Width));
-  GrowingPicture rows(decoded.picture, int32_t(width), int32_t(height));
+  PictureRows rows(decoded, int32_t(width), int32_t(height), options.rows, !frame.Interlace);
   for (size_t i = 0; i < order.size(); ++i) {
     if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) throw damaged();
     // Rows in order are taken as they arrive; interlaced ones need the

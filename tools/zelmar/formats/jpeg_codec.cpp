@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 // jpeglib.h uses size_t and FILE without including their headers.
 #include <jpeglib.h>
@@ -24,6 +25,7 @@
 
 #include "errors.h"
 #include "formats/codecs.h"
+#include "picture/picture_rows.h"
 
 #ifndef JCS_EXTENSIONS
 #error "the zelmar command needs libjpeg-turbo (JCS_EXT_BGRX)"
@@ -90,6 +92,7 @@ struct JpegReader {
   jpeg_progress_mgr progress{};
   bool created = false;
   std::vector<uint8_t> cmykRow;  // one row of CMYK samples before conversion
+  std::optional<PictureRows> rows;
   JpegReader() = default;
   JpegReader(const JpegReader&) = delete;
   JpegReader& operator=(const JpegReader&) = delete;
@@ -169,15 +172,21 @@ DecodeResult decodeInto(const FileBytes& bytes, JpegReader& reader, DecodedPictu
   if (cmyk) reader.cmykRow.resize(size_t(width) * 4);
   // Rows are taken as they are decoded: a header that claims a large
   // picture takes no picture memory before its data.
-  GrowingPicture rows(decoded.picture, width, int32_t(codec.output_height));
+  PictureRows& rows =
+      reader.rows.emplace(decoded, width, int32_t(codec.output_height), options.rows, true);
   while (codec.output_scanline < codec.output_height) {
     const int32_t y = int32_t(codec.output_scanline);
     uint32_t* row = rows.row(y);
     JSAMPROW target = cmyk ? reader.cmykRow.data() : reinterpret_cast<JSAMPROW>(row);
     jpeg_read_scanlines(&codec, &target, 1);
-    if (cmyk) cmykToBgrx(reader.cmykRow.data(), row, width, codec.saw_Adobe_marker);
+    if (cmyk)
+      cmykToBgrx(reader.cmykRow.data(), row, width, codec.saw_Adobe_marker);
+    else
+      for (int32_t x = 0; x < width; ++x) row[x] &= 0x00FFFFFFu;  // the filler byte is 0xFF
   }
   jpeg_finish_decompress(&codec);
+  // The last row goes to a receiver once the file has proved whole.
+  rows.finish();
   return DecodeResult::Decoded;
 }
 
@@ -281,7 +290,6 @@ DecodedPicture decodeJpeg(const FileBytes& bytes, const std::string& name,
     case DecodeResult::Failed:
       throw Failure(failureMessage(reader.trap, name, options));
   }
-  for (uint32_t& p : decoded.picture.pixels) p &= 0x00FFFFFFu;  // the filler byte is 0xFF
   return decoded;
 }
 

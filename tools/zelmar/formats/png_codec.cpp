@@ -8,17 +8,20 @@
 // that the caller owns, whose destructor releases it whether the work ends
 // in success, a jump or a C++ exception (a failed allocation). The
 // functions that call setjmp hold only trivially destructible locals, and
-// no exception crosses libpng: the reader's row callback turns a failed
-// allocation into a libpng error and the caller turns it back.
+// no exception crosses libpng: the reader's callbacks turn a failed
+// allocation, or any exception of the rows' receiver, into a libpng error
+// and the caller turns it back.
 #include <png.h>
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <optional>
 
 #include "errors.h"
 #include "formats/codecs.h"
+#include "picture/picture_rows.h"
 
 namespace zelmar::cli {
 
@@ -57,12 +60,15 @@ struct PngReader {
   png_infop info = nullptr;
   DecodedPicture* decoded = nullptr;
   int64_t maxPixels = 0;
+  RowReceiver* receiver = nullptr;
+  bool exifAfterPixels = false;
   png_uint_32 width = 0, height = 0;
-  std::optional<GrowingPicture> rows;
+  std::optional<PictureRows> rows;
   bool interlaced = false;
   png_uint_32 rowsArrived = 0;  // of a picture that is not interlaced
   bool tooLarge = false;
   bool outOfMemory = false;
+  std::exception_ptr failure;  // thrown by the rows' receiver
   bool ended = false;  // IEND arrived
   PngReader() = default;
   PngReader(const PngReader&) = delete;
@@ -74,6 +80,64 @@ struct PngReader {
 
 PngReader& readerOf(png_structp png) {
   return *static_cast<PngReader*>(png_get_progressive_ptr(png));
+}
+
+// An eXIf chunk may follow the pixel data, where its orientation is only
+// known once the rows are all decoded. A file whose chunks cannot be walked
+// counts as having one: its rows are not handed on before the reader has
+// judged it.
+bool hasExifAfterPixels(const FileBytes& bytes) {
+  size_t at = 8;
+  bool pixelsSeen = false;
+  while (at + 8 <= bytes.size()) {
+    const uint64_t length = uint64_t(bytes[at]) << 24 | uint64_t(bytes[at + 1]) << 16 |
+                            uint64_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    const uint8_t* type = bytes.data() + at + 4;
+    if (std::memcmp(type, "IDAT", 4) == 0) pixelsSeen = true;
+    if (pixelsSeen && std::memcmp(type, "eXIf", 4) == 0) return true;
+    if (std::memcmp(type, "IEND", 4) == 0) return false;
+    if (length > bytes.size() - at - 8) return true;
+    at += 12 + size_t(length);
+  }
+  return true;
+}
+
+// The first EXIF block of the chunks read so far.
+void takeExif(png_structp png, png_infop info, PictureMetadata& metadata) {
+  static const png_byte kExif[] = {'e', 'X', 'I', 'f', 0};
+  png_unknown_chunkp chunks = nullptr;
+  const int chunkCount = png_get_unknown_chunks(png, info, &chunks);
+  for (int i = 0; i < chunkCount; ++i)
+    if (std::memcmp(chunks[i].name, kExif, 4) == 0 && chunks[i].data) {
+      metadata.exif.assign(chunks[i].data, chunks[i].data + chunks[i].size);
+      return;
+    }
+}
+
+void takeIcc(png_structp png, png_infop info, PictureMetadata& metadata) {
+  png_charp profileName = nullptr;
+  int compression = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 profileLength = 0;
+  if (png_get_iCCP(png, info, &profileName, &compression, &profile, &profileLength) && profile)
+    metadata.icc.assign(profile, profile + profileLength);
+}
+
+// Runs work, which may call the rows' receiver, inside a libpng callback:
+// whatever it throws is kept for the caller and becomes a libpng error.
+template <typename Work>
+void keepingFailures(png_structp png, PngReader& reader, Work work) {
+  bool failed = true;
+  try {
+    work();
+    failed = false;
+  } catch (const std::bad_alloc&) {
+    reader.outOfMemory = true;
+  } catch (...) {
+    reader.failure = std::current_exception();
+  }
+  // libpng jumps out of here; nothing to unwind.
+  if (failed) png_error(png, "stopped");
 }
 
 void headerArrived(png_structp png, png_infop info) {
@@ -98,9 +162,17 @@ void headerArrived(png_structp png, png_infop info) {
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != size_t(reader.width) * 4)
     png_error(png, "unexpected row layout");
+  // The metadata so far, for a receiver of the rows; all of it is taken
+  // again at the end.
+  takeExif(png, info, decoded.metadata);
+  takeIcc(png, info, decoded.metadata);
   // No picture memory yet: a header that claims a large picture takes none
   // before its data.
-  reader.rows.emplace(decoded.picture, int32_t(reader.width), int32_t(reader.height));
+  const bool inOrder = !reader.interlaced && !reader.exifAfterPixels;
+  keepingFailures(png, reader, [&] {
+    reader.rows.emplace(decoded, int32_t(reader.width), int32_t(reader.height), reader.receiver,
+                        inOrder);
+  });
 }
 
 // Rows are taken as they are decoded. An interlaced file's passes fill rows
@@ -110,18 +182,16 @@ void rowArrived(png_structp png, png_bytep newRow, png_uint_32 y, int) {
   PngReader& reader = readerOf(png);
   if (!newRow) return;
   uint32_t* row = nullptr;
-  try {
+  keepingFailures(png, reader, [&] {
     if (reader.interlaced) reader.rows->allocateAll();
     row = reader.rows->row(int32_t(y));
-  } catch (const std::bad_alloc&) {
-    reader.outOfMemory = true;
-  }
-  // libpng jumps out of here; nothing to unwind.
-  if (!row) png_error(png, "out of memory");
+  });
   if (reader.interlaced) {
     png_progressive_combine_row(png, reinterpret_cast<png_bytep>(row), newRow);
   } else {
     std::memcpy(row, newRow, size_t(reader.width) * 4);
+    if (!reader.decoded->alpha)
+      for (png_uint_32 x = 0; x < reader.width; ++x) row[x] &= 0x00FFFFFFu;
     ++reader.rowsArrived;
   }
 }
@@ -134,6 +204,8 @@ DecodeResult decodeInto(const FileBytes& bytes, PngReader& reader, DecodedPictur
                         const ReadOptions& options) {
   reader.decoded = &decoded;
   reader.maxPixels = options.maxPixels;
+  reader.receiver = options.rows;
+  reader.exifAfterPixels = options.rows && hasExifAfterPixels(bytes);
   reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader.messages, jumpOnError,
                                       noteDamage);
   if (!reader.png) throw std::bad_alloc();
@@ -164,20 +236,10 @@ DecodeResult decodeInto(const FileBytes& bytes, PngReader& reader, DecodedPictur
   if (!allRows) png_error(png, "picture data damaged or cut short");
   if (reader.messages.damagedAfterRows)
     png_error(png, "compressed data damaged after the last row");
-
-  png_charp profileName = nullptr;
-  int compression = 0;
-  png_bytep profile = nullptr;
-  png_uint_32 profileLength = 0;
-  if (png_get_iCCP(png, info, &profileName, &compression, &profile, &profileLength) && profile)
-    decoded.metadata.icc.assign(profile, profile + profileLength);
-  png_unknown_chunkp chunks = nullptr;
-  const int chunkCount = png_get_unknown_chunks(png, info, &chunks);
-  for (int i = 0; i < chunkCount; ++i)
-    if (std::memcmp(chunks[i].name, kExif, 4) == 0 && chunks[i].data) {
-      decoded.metadata.exif.assign(chunks[i].data, chunks[i].data + chunks[i].size);
-      break;
-    }
+  // The last row goes to a receiver here, outside libpng.
+  reader.rows->finish();
+  takeIcc(png, info, decoded.metadata);
+  takeExif(png, info, decoded.metadata);
   return DecodeResult::Decoded;
 }
 
@@ -260,12 +322,13 @@ DecodedPicture decodePng(const FileBytes& bytes, const std::string& name,
       checkHeaderSize(reader.width, reader.height, name, options.maxPixels);
       break;
     case DecodeResult::Failed:
+      if (reader.failure) std::rethrow_exception(reader.failure);
       if (reader.outOfMemory) throw std::bad_alloc();
       if (decoded.picture.pixels.empty() && reader.width == 0)
         throw Failure(name + ": corrupt PNG (" + reader.messages.text + ")");
       throw Failure(name + ": truncated or corrupt PNG (" + reader.messages.text + ")");
   }
-  if (!decoded.alpha)
+  if (!decoded.alpha && reader.interlaced)
     for (uint32_t& p : decoded.picture.pixels) p &= 0x00FFFFFFu;
   return decoded;
 }

@@ -15,6 +15,7 @@
 
 #include "errors.h"
 #include "formats/codecs.h"
+#include "picture/picture_rows.h"
 
 namespace zelmar::cli {
 
@@ -197,6 +198,10 @@ bool readsByRow(TIFF* tiff, const TIFFRGBAImage& image) {
          TIFFStripSize64(tiff) > kLargestStripBytes;
 }
 
+// The rows of a strip, or of a row of tiles, converted at once: handed on
+// to a receiver only where they take a bounded buffer.
+constexpr uint64_t kLargestHandedOnBytes = uint64_t(16) << 20;
+
 }  // namespace
 
 DecodedPicture decodeTiff(const FileBytes& bytes, const std::string& name,
@@ -240,11 +245,19 @@ DecodedPicture decodeTiff(const FileBytes& bytes, const std::string& name,
 
   checkStriles(tiff, bytes.size(), name);
 
-  GrowingPicture rows(decoded.picture, width, height);
+  uint32_t chunk = 0;
+  if (TIFFIsTiled(tiff))
+    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &chunk);
+  else
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &chunk);
+  chunk = std::clamp<uint32_t>(chunk, 1, uint32_t(height));
+  const bool byRow = readsByRow(tiff, image);
+  const bool bounded = byRow || uint64_t(chunk) * uint64_t(width) * 4 <= kLargestHandedOnBytes;
+  PictureRows rows(decoded, width, height, options.rows, bounded);
   auto convert = [&](uint32_t* raster, size_t pixels) {
     for (size_t i = 0; i < pixels; ++i) raster[i] = fromLibtiff(raster[i], decoded.alpha);
   };
-  if (readsByRow(tiff, image)) {
+  if (byRow) {
     // A row at a time through libtiff's own conversion of the picture's
     // layout: libtiff keeps the strip's decoder between rows.
     std::vector<uint8_t> line(size_t(TIFFScanlineSize64(tiff)));
@@ -256,25 +269,20 @@ DecodedPicture decodeTiff(const FileBytes& bytes, const std::string& name,
       image.put.contig(&image, raster, 0, uint32_t(y), uint32_t(width), 1, 0, 0, line.data());
       convert(raster, size_t(width));
     }
+    rows.finish();
     return decoded;
   }
   // A strip or a row of tiles at a time, each added as it is decoded.
-  uint32_t chunk = 0;
-  if (TIFFIsTiled(tiff))
-    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &chunk);
-  else
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &chunk);
-  chunk = std::clamp<uint32_t>(chunk, 1, uint32_t(height));
   for (int32_t y = 0; y < height; y += int32_t(chunk)) {
     const int32_t count = std::min<int32_t>(int32_t(chunk), height - y);
-    rows.row(y + count - 1);
-    uint32_t* raster = rows.row(y);
+    uint32_t* raster = rows.rows(y, count);
     image.row_offset = y;
     image.col_offset = 0;
     if (!TIFFRGBAImageGet(&image, raster, uint32_t(width), uint32_t(count)))
       throw Failure(name + ": truncated or corrupt TIFF (" + causeOf(file, "cannot decode") + ")");
     convert(raster, size_t(count) * size_t(width));
   }
+  rows.finish();
   return decoded;
 }
 

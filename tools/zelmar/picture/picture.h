@@ -53,9 +53,14 @@ struct EncodeSettings {
   PictureMetadata metadata;
 };
 
-// Limits of the readers.
+class RowReceiver;  // picture/picture_rows.h
+
+// Limits of the readers, and where their rows go.
 struct ReadOptions {
   int64_t maxPixels = kDefaultMaxPixels;
+  // Offered the rows as they are decoded, by the PNG, JPEG, TIFF and GIF
+  // readers when they make them in order; null to have the whole picture.
+  RowReceiver* rows = nullptr;
 };
 
 // Empty when width x height is a size the tool handles, else the reason.
