@@ -90,14 +90,16 @@ expect_status "over the default limit" 1
 expect_one_line_naming "over the default limit" "more than the limit of 178956970 pixels (raise it with --max-pixels)"
 
 # Out of memory, with the address space limited (not under the sanitizers,
-# whose shadow memory needs more): an 8000x8000 picture does not fit in
-# 200 MiB, nor the coefficients of a progressive 6000x6000 one. Each is
-# reported as memory, naming the file.
+# whose shadow memory needs more): an 8000x8000 picture read whole does not
+# fit in 200 MiB, nor the coefficients of a progressive 6000x6000 one. Each
+# is reported as memory, naming the file. (Scaled as its rows are decoded,
+# the 8000x8000 picture fits: checked below.)
 if [ "$BUILD_KIND" != sanitize ]; then
   "$FCHECK" flat-jpeg "$W/large.jpg" 8000 8000 baseline || fail "make large JPEG"
   "$FCHECK" flat-jpeg "$W/large-progressive.jpg" 6000 6000 progressive || fail "make large JPEG"
   while read -r name text; do
-    "$FCHECK" limited 200 "$ZELMAR" resize "$W/$name" "$W/o.png" --size 64x64 2>"$W/stderr"
+    ZELMAR_TEST_WHOLE_PICTURES=1 \
+      "$FCHECK" limited 200 "$ZELMAR" resize "$W/$name" "$W/o.png" --size 64x64 2>"$W/stderr"
     STATUS=$?
     ERR=$(cat "$W/stderr")
     expect_status "$name in 200 MiB" 1
@@ -106,6 +108,10 @@ if [ "$BUILD_KIND" != sanitize ]; then
 large.jpg out of memory
 large-progressive.jpg out of memory decoding the JPEG (libjpeg: Insufficient memory
 CASES
+  "$FCHECK" limited 200 "$ZELMAR" resize "$W/large.jpg" "$W/o.png" --size 64x64 2>"$W/stderr"
+  STATUS=$?
+  ERR=$(cat "$W/stderr")
+  expect_status "large.jpg in 200 MiB, scaled as it is decoded" 0
 fi
 
 # A JPEG cut short and closed with an end marker: refused at every cut

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <new>
 #include <optional>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "options/picture_options.h"
 #include "options/scale_settings.h"
 #include "options/size_request.h"
+#include "picture/picture_rows.h"
 
 namespace zelmar::cli {
 
@@ -200,6 +203,52 @@ struct Stage {
   std::string text = "reading it";
 };
 
+// Scales a picture while its reader decodes it, where nothing between the
+// reading and the scaling needs the whole picture: no turn upright, only
+// what is done pixel by pixel. The scaler then holds a few of its rows, not
+// the picture.
+class ScaleWhileReading final : public RowReceiver {
+ public:
+  // start makes the scaler for a source of the size given, with the
+  // fourth-byte rule given, and begins its frame.
+  using Start = std::function<zelmar::Scaler&(Size, zelmar::FourthByte)>;
+  ScaleWhileReading(const PictureOptions& options, Start start)
+      : options_(options), start_(std::move(start)) {}
+
+  bool takesRows(const DecodedPicture& decoded) override {
+    if (orientationToApply(decoded, options_) != 1) return false;
+    preparation_ = pixelPreparationFor(decoded, options_);
+    width_ = decoded.picture.width;
+    scaler_ = &start_({decoded.picture.width, decoded.picture.height}, preparation_.fourthByte);
+    return true;
+  }
+
+  void takeRows(uint32_t* rows, int32_t count) override {
+    preparePixels(preparation_, rows, size_t(count) * size_t(width_));
+    scaler_->pushRows(rows, ptrdiff_t(width_) * 4, count);
+  }
+
+  // The picture was scaled as it was read.
+  bool scaled() const { return scaler_ != nullptr; }
+  // What the preparation made of the picture's alpha.
+  bool alphaAfter() const { return preparation_.alphaAfter; }
+
+ private:
+  const PictureOptions& options_;
+  Start start_;
+  PixelPreparation preparation_;
+  int32_t width_ = 0;
+  zelmar::Scaler* scaler_ = nullptr;
+};
+
+// The tests compare both ways of scaling: set, this makes the command read
+// every picture whole before scaling it, as it does where rows cannot be
+// scaled as they are read.
+bool readsWholePictures() {
+  const char* value = std::getenv("ZELMAR_TEST_WHOLE_PICTURES");
+  return value && *value;
+}
+
 void resizeOne(const Job& job, const Plan& plan, int32_t threads, Stage& stage) {
   if (!job.problem.empty()) throw Failure(job.problem);
   if (OutputFile::refusesExisting() && job.output != "-") {
@@ -208,32 +257,58 @@ void resizeOne(const Job& job, const Plan& plan, int32_t threads, Stage& stage) 
       throw Failure(job.output + ": exists; not overwritten (--no-clobber)");
   }
   const std::string inputName = standardName(job.input);
-  DecodedPicture input = readPictureFile(job.input, plan.pictureOptions.read);
   ScaleSettings settings = plan.settings;
-  settings.fourthByte = prepareForScaling(input, plan.pictureOptions);
-  const Picture& source = input.picture;
-
-  const Size sourceSize{source.width, source.height};
-  const Size size = plan.size.resolve(sourceSize);
-  const std::string sourceName = inputName + " (" + sizeText(sourceSize) + ")";
-  const std::string sizeName =
-      plan.size.exact() ? plan.size.argument
-                        : plan.size.argument + " gives " + sizeText(size) + " for " + sourceName;
-  const std::string problem = sizeProblem(size.width, size.height);
-  if (!problem.empty()) throw Refusal(sizeName + ": " + problem);
-  stage.text = "preparing the scaler to " + sizeText(size);
-  zelmar::Scaler scaler = makeScaler(size, sourceSize, settings, {sizeName, sourceName},
-                                     threadsFor(size, sourceSize, settings, threads));
-  stage.text = "for the " + sizeText(size) + " output (" +
-               std::to_string(uint64_t(size.width) * uint64_t(size.height) * 4) + " bytes)";
+  std::optional<zelmar::Scaler> scaler;
   Picture output;
-  allocatePicture(output, size.width, size.height);
+  // The scaler and the output for a source of sourceSize.
+  auto prepareScaler = [&](Size sourceSize, int32_t scalerThreads) {
+    const Size size = plan.size.resolve(sourceSize);
+    const std::string sourceName = inputName + " (" + sizeText(sourceSize) + ")";
+    const std::string sizeName =
+        plan.size.exact() ? plan.size.argument
+                          : plan.size.argument + " gives " + sizeText(size) + " for " + sourceName;
+    const std::string problem = sizeProblem(size.width, size.height);
+    if (!problem.empty()) throw Refusal(sizeName + ": " + problem);
+    stage.text = "preparing the scaler to " + sizeText(size);
+    scaler = makeScaler(size, sourceSize, settings, {sizeName, sourceName},
+                        threadsFor(size, sourceSize, settings, scalerThreads));
+    stage.text = "for the " + sizeText(size) + " output (" +
+                 std::to_string(uint64_t(size.width) * uint64_t(size.height) * 4) + " bytes)";
+    allocatePicture(output, size.width, size.height);
+  };
+
+  // Rows pushed into the scaler are scaled on this thread: its workers
+  // would only take memory.
+  ScaleWhileReading whileReading(
+      plan.pictureOptions, [&](Size sourceSize, zelmar::FourthByte fourthByte) -> zelmar::Scaler& {
+        settings.fourthByte = fourthByte;
+        try {
+          prepareScaler(sourceSize, 1);
+        } catch (const std::bad_alloc&) {
+          // The reader would take it for its own.
+          throw Failure(inputName + ": out of memory " + stage.text);
+        }
+        scaler->beginRows(output.pixels.data(), ptrdiff_t(output.width) * 4);
+        stage.text = "reading it";
+        return *scaler;
+      });
+  ReadOptions read = plan.pictureOptions.read;
+  if (!readsWholePictures()) read.rows = &whileReading;
+  DecodedPicture input = readPictureFile(job.input, read);
+  if (whileReading.scaled()) {
+    input.alpha = whileReading.alphaAfter();
+  } else {
+    settings.fourthByte = prepareForScaling(input, plan.pictureOptions);
+    const Picture& source = input.picture;
+    prepareScaler({source.width, source.height}, threads);
+    scaler->scale(source.pixels.data(), ptrdiff_t(source.width) * 4, output.pixels.data(),
+                  ptrdiff_t(output.width) * 4);
+  }
   stage.text = "writing " + (job.output == "-" ? std::string("standard output") : job.output);
-  scaler.scale(source.pixels.data(), ptrdiff_t(source.width) * 4, output.pixels.data(),
-               ptrdiff_t(size.width) * 4);
   const FileFormat format = plan.format ? *plan.format : outputFormatOf(job.output);
   const EncodeSettings encoding =
       finishAfterScaling(output, input, plan.pictureOptions, format, inputName);
+  scaler.reset();
   OutputFile file(job.destination);
   writePicture(file.stream(), output, format, encoding, job.output);
   file.commit();

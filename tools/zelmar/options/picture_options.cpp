@@ -64,24 +64,46 @@ PictureOptions pictureOptionsFrom(const ParsedArgs& args) {
   return options;
 }
 
+int orientationToApply(const DecodedPicture& source, const PictureOptions& options) {
+  if (!options.rotate) return 1;
+  return source.orientation != 1 ? source.orientation : exifOrientation(source.metadata.exif);
+}
+
+PixelPreparation pixelPreparationFor(const DecodedPicture& source, const PictureOptions& options) {
+  PixelPreparation preparation;
+  if (!source.alpha) return preparation;
+  if (options.flatten) {
+    preparation.step = PixelPreparation::Step::Flatten;
+    preparation.colour = options.flattenColour;
+    return preparation;
+  }
+  // Premultiplied, a transparent pixel adds nothing to its neighbours, so
+  // edges against transparency keep their colour instead of darkening.
+  preparation.step = PixelPreparation::Step::Premultiply;
+  preparation.fourthByte = zelmar::FourthByte::Channel;
+  preparation.alphaAfter = true;
+  return preparation;
+}
+
+void preparePixels(const PixelPreparation& preparation, uint32_t* pixels, size_t count) {
+  switch (preparation.step) {
+    case PixelPreparation::Step::None: break;
+    case PixelPreparation::Step::Flatten: flattenAlpha(pixels, count, preparation.colour); break;
+    case PixelPreparation::Step::Premultiply: premultiplyAlpha(pixels, count); break;
+  }
+}
+
 zelmar::FourthByte prepareForScaling(DecodedPicture& source, const PictureOptions& options) {
-  const int orientation =
-      source.orientation != 1 ? source.orientation : exifOrientation(source.metadata.exif);
-  if (options.rotate && orientation != 1) {
+  const int orientation = orientationToApply(source, options);
+  if (orientation != 1) {
     source.picture = orientPicture(source.picture, orientation);
     resetExifOrientation(source.metadata.exif);
     source.orientation = 1;
   }
-  if (!source.alpha) return zelmar::FourthByte::Engine;
-  if (options.flatten) {
-    flattenAlpha(source.picture, options.flattenColour);
-    source.alpha = false;
-    return zelmar::FourthByte::Engine;
-  }
-  // Premultiplied, a transparent pixel adds nothing to its neighbours, so
-  // edges against transparency keep their colour instead of darkening.
-  premultiplyAlpha(source.picture);
-  return zelmar::FourthByte::Channel;
+  const PixelPreparation preparation = pixelPreparationFor(source, options);
+  preparePixels(preparation, source.picture.pixels.data(), source.picture.pixels.size());
+  source.alpha = preparation.alphaAfter;
+  return preparation.fourthByte;
 }
 
 EncodeSettings finishAfterScaling(Picture& output, const DecodedPicture& source,

@@ -33,6 +33,20 @@ PictureOptions pictureOptionsFrom(const ParsedArgs& args);  // throws UsageError
 // the colours, else the one the command has always used.
 zelmar::FourthByte prepareForScaling(DecodedPicture& source, const PictureOptions& options);
 
+// The parts of prepareForScaling. The turn upright is the only one that
+// moves pixels; the rest is done pixel by pixel, so a picture that needs no
+// turn can be prepared a row at a time as it is decoded.
+// The orientation to apply (1 to 8), 1 for none.
+int orientationToApply(const DecodedPicture& source, const PictureOptions& options);
+struct PixelPreparation {
+  enum class Step { None, Flatten, Premultiply } step = Step::None;
+  uint32_t colour = 0;  // of Flatten
+  zelmar::FourthByte fourthByte = zelmar::FourthByte::Engine;
+  bool alphaAfter = false;  // what source.alpha becomes
+};
+PixelPreparation pixelPreparationFor(const DecodedPicture& source, const PictureOptions& options);
+void preparePixels(const PixelPreparation& preparation, uint32_t* pixels, size_t count);
+
 // Turns a scaled picture back into what is written in format and says how:
 // alpha made straight again where the format keeps it, else composited over
 // black (noted on standard error, naming inputName, when some pixel was

@@ -1,6 +1,7 @@
 #include "picture/picture_transforms.h"
 
 #include <algorithm>
+#include <span>
 
 namespace zelmar::cli {
 
@@ -31,7 +32,11 @@ Picture orientPicture(const Picture& stored, int orientation) {
 }
 
 void premultiplyAlpha(Picture& picture) {
-  for (uint32_t& p : picture.pixels) {
+  premultiplyAlpha(picture.pixels.data(), picture.pixels.size());
+}
+
+void premultiplyAlpha(uint32_t* pixels, size_t count) {
+  for (uint32_t& p : std::span(pixels, count)) {
     const uint32_t a = p >> 24;
     p = packPixel(overBlack(p >> 16 & 0xFF, a), overBlack(p >> 8 & 0xFF, a),
                   overBlack(p & 0xFF, a), a);
@@ -51,8 +56,12 @@ void unpremultiplyAlpha(Picture& picture) {
 }
 
 void flattenAlpha(Picture& picture, uint32_t colour) {
+  flattenAlpha(picture.pixels.data(), picture.pixels.size(), colour);
+}
+
+void flattenAlpha(uint32_t* pixels, size_t count, uint32_t colour) {
   const uint32_t backR = colour >> 16 & 0xFF, backG = colour >> 8 & 0xFF, backB = colour & 0xFF;
-  for (uint32_t& p : picture.pixels) {
+  for (uint32_t& p : std::span(pixels, count)) {
     const uint32_t a = p >> 24, b = 255 - a;
     auto over = [a, b](uint32_t c, uint32_t back) { return (c * a + back * b + 127) / 255; };
     p = packPixel(over(p >> 16 & 0xFF, backR), over(p >> 8 & 0xFF, backG), over(p & 0xFF, backB));

@@ -2,6 +2,7 @@
 // upright, and keeping or compositing its alpha.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "picture/picture.h"
@@ -14,10 +15,12 @@ Picture orientPicture(const Picture& stored, int orientation);
 // Colours multiplied by the fourth byte (alpha), rounded; and back, where
 // colours above the alpha (a filter's overshoot) are clamped to 255.
 void premultiplyAlpha(Picture& picture);
+void premultiplyAlpha(uint32_t* pixels, size_t count);
 void unpremultiplyAlpha(Picture& picture);
 
 // Straight alpha composited over colour (0xRRGGBB); the fourth byte becomes 0.
 void flattenAlpha(Picture& picture, uint32_t colour);
+void flattenAlpha(uint32_t* pixels, size_t count, uint32_t colour);
 
 // Some pixel's fourth byte is not 255.
 bool hasTransparency(const Picture& picture);
