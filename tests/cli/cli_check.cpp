@@ -26,6 +26,10 @@
 //   make-png-header PATH W H        a PNG whose header claims W x H pixels
 //   make-bmp-header PATH W H        a BMP whose header claims W x H pixels
 //   patch-jpeg-size IN OUT W H      a copy of a JPEG whose frame header claims W x H
+//   read-rows FILE                  FILE read with a receiver of its rows gives
+//                                   the whole picture's bytes, flags and
+//                                   metadata; prints "rows" when the reader
+//                                   handed its rows on, "whole" when not
 #include <png.h>
 #include <zlib.h>
 
@@ -39,6 +43,7 @@
 #include <vector>
 
 #include "formats/picture_file.h"
+#include "picture/picture_rows.h"
 #include "zelmar/zelmar.h"
 #include "file_bytes.h"
 
@@ -144,6 +149,64 @@ uint32_t le32(const Bytes& b, size_t at) {
 
 void put32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+// Keeps the rows handed on, and what the reader said before the first.
+struct RowCollector final : zelmar::cli::RowReceiver {
+  zelmar::cli::DecodedPicture header;
+  bool offered = false;
+  std::vector<uint32_t> pixels;
+  bool takesRows(const zelmar::cli::DecodedPicture& decoded) override {
+    offered = true;
+    header = decoded;
+    return true;
+  }
+  void takeRows(uint32_t* rows, int32_t count) override {
+    pixels.insert(pixels.end(), rows, rows + size_t(count) * size_t(header.picture.width));
+  }
+};
+
+int readRows(char** argv) {
+  using zelmar::cli::DecodedPicture;
+  DecodedPicture whole, handedOn;
+  RowCollector collector;
+  try {
+    whole = zelmar::cli::readPictureFile(argv[0]);
+    zelmar::cli::ReadOptions options;
+    options.rows = &collector;
+    handedOn = zelmar::cli::readPictureFile(argv[0], options);
+  } catch (const std::exception& e) {
+    fail(std::string("cannot decode: ") + e.what());
+  }
+  auto sameFacts = [&](const DecodedPicture& d, const std::string& what) {
+    if (d.alpha != whole.alpha || d.grey != whole.grey || d.orientation != whole.orientation ||
+        d.metadata.icc != whole.metadata.icc || d.metadata.exif != whole.metadata.exif ||
+        std::string(d.format) != whole.format || d.picture.width != whole.picture.width ||
+        d.picture.height != whole.picture.height)
+      fail(std::string(argv[0]) + ": " + what + " differs from the whole picture's");
+  };
+  sameFacts(handedOn, "what the reader returned with a receiver");
+  if (!collector.offered) {
+    if (handedOn.picture.pixels != whole.picture.pixels)
+      fail(std::string(argv[0]) + ": the picture read with a receiver differs");
+    std::puts("whole");
+    return 0;
+  }
+  sameFacts(collector.header, "what the reader said before the rows");
+  if (!handedOn.picture.pixels.empty())
+    fail(std::string(argv[0]) + ": rows handed on and kept as well");
+  if (collector.pixels.size() != whole.picture.pixels.size())
+    fail(std::string(argv[0]) + ": " + std::to_string(collector.pixels.size()) +
+         " pixels handed on, the picture has " + std::to_string(whole.picture.pixels.size()));
+  for (size_t i = 0; i < collector.pixels.size(); ++i)
+    if (collector.pixels[i] != whole.picture.pixels[i]) {
+      char text[160];
+      std::snprintf(text, sizeof text, "%s: pixel %zu of the rows is %08x, the picture's %08x",
+                    argv[0], i, collector.pixels[i], whole.picture.pixels[i]);
+      fail(text);
+    }
+  std::puts("rows");
+  return 0;
 }
 
 int samePixels(char** argv) {
@@ -490,6 +553,7 @@ int main(int argc, char** argv) {
       {"make-png-header", 3, [](int, char** a) { return makePngHeader(a); }},
       {"make-bmp-header", 3, [](int, char** a) { return makeBmpHeader(a); }},
       {"patch-jpeg-size", 4, [](int, char** a) { return patchJpegSize(a); }},
+      {"read-rows", 1, [](int, char** a) { return readRows(a); }},
   };
   if (argc >= 2)
     for (const Subcommand& s : subcommands)

@@ -71,4 +71,26 @@ tiles.tif|flat tiff-tiles 6000 6000|0|6000x6000|0||
 lossless.webp|flat webp-lossless 6000 6000|0|6000x6000|0||
 progressive.jpg|flat jpeg-progressive 6000 6000|0|6000x6000|103||
 CASES
+
+# Pictures whose rows are scaled as they are decoded: a run holds the
+# output (4 MiB, and the PNG writer's few rows) and the scaler's rows, not
+# the picture, so its peak stays under the output + 32 MiB whatever the
+# picture's size. Each is a 13000x13000 picture (645 MiB in memory) in a
+# file of a few MiB at most.
+streamed_bound=$((4 + 32))
+for kind in png jpeg tiff-strips gif; do
+  name=big-$kind
+  "$HEAVY" flat "$W/$name" "$kind" 13000 13000 || { fail "make $name"; continue; }
+  # shellcheck disable=SC2046 # three numbers: status, MiB, milliseconds
+  set -- $("$HEAVY" measure "$ZELMAR" resize "$W/$name" "$W/out.png" --size "$OUTPUT" \
+    2>"$W/stderr")
+  run_status=$1 mib=$2 ms=$3
+  echo "$name ($(wc -c <"$W/$name") bytes, 13000x13000), scaled as it is decoded:" \
+    "exit status $run_status, peak $mib MiB (bound $streamed_bound), $ms ms"
+  [ "$run_status" -eq 0 ] || fail "$name: exit status $run_status: $(cat "$W/stderr")"
+  if [ "$BUILD_KIND" != sanitize ]; then
+    [ "$mib" -le "$streamed_bound" ] || fail "$name: peak $mib MiB, more than $streamed_bound MiB"
+  fi
+  rm -f "$W/$name"
+done
 finish
