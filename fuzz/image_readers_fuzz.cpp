@@ -1,6 +1,7 @@
 // Fuzz target for the zelmar command's picture readers. The first byte picks
 // the reader (so each one sees every kind of input, not only files with its
-// own signature); the rest is the file. A reader either refuses the file with
+// own signature) and whether the rows are taken as they are decoded, as
+// resize takes them; the rest is the file. A reader either refuses the file with
 // a Failure or returns a picture that keeps its promises, which is then
 // scaled once as the command would scale it.
 //
@@ -12,10 +13,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "errors.h"
 #include "formats/codecs.h"
 #include "picture/picture.h"
+#include "picture/picture_rows.h"
 #include "zelmar/zelmar.h"
 
 namespace {
@@ -38,6 +41,28 @@ void scaleOnce(const zelmar::cli::Picture& picture, bool alpha) {
   zelmarDestroy(scaler);
 }
 
+// Takes the rows a reader hands on, keeping them as the whole picture
+// would hold them, and checks that they come as promised.
+struct RowCollector final : zelmar::cli::RowReceiver {
+  zelmar::cli::Picture picture;
+  bool taken = false;
+  bool takesRows(const zelmar::cli::DecodedPicture& decoded) override {
+    check(!taken && decoded.picture.pixels.empty());
+    check(zelmar::cli::sizeProblem(decoded.picture.width, decoded.picture.height).empty());
+    taken = true;
+    picture.width = decoded.picture.width;
+    picture.height = decoded.picture.height;
+    return true;
+  }
+  void takeRows(uint32_t* rows, int32_t count) override {
+    check(count >= 1);
+    check(picture.pixels.size() / std::size_t(picture.width) + std::size_t(count) <=
+          std::size_t(picture.height));
+    picture.pixels.insert(picture.pixels.end(), rows,
+                          rows + std::size_t(count) * std::size_t(picture.width));
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -47,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string name = "input";
   ReadOptions options;
   options.maxPixels = kFuzzMaxPixels;
+  RowCollector collector;
+  if (data[0] / 6 % 2) options.rows = &collector;
   try {
     DecodedPicture decoded;
     switch (data[0] % 6) {
@@ -56,6 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 3: decoded = decodeWebp(file, name, options); break;
       case 4: decoded = decodeTiff(file, name, options); break;
       default: decoded = decodeGif(file, name, options); break;
+    }
+    if (collector.taken) {
+      check(decoded.picture.pixels.empty());
+      decoded.picture = std::move(collector.picture);
     }
     const Picture& p = decoded.picture;
     check(sizeProblem(p.width, p.height).empty() && int64_t(p.width) * p.height <= kFuzzMaxPixels);
