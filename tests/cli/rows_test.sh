@@ -12,7 +12,8 @@ W=$WORK
 
 # KIND HOW-IT-IS-READ
 while read -r kind how; do
-  "$FCHECK" make "$kind" "$W/$kind" "$W/expected-$kind.png" >/dev/null || { fail "make $kind"; continue; }
+  "$FCHECK" make "$kind" "$W/$kind" "$W/expected-$kind.png" >/dev/null ||
+    { fail "make $kind"; continue; }
   got=$("$CHECK" read-rows "$W/$kind") || { fail "$kind: $got"; continue; }
   [ "$got" = "$how" ] || fail "$kind read as $got, expected $how"
 done <<CASES
