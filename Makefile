@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Quick start: `make demo` runs the command-line tool on the bundled sample,
 # `make test` builds and runs every test. Both work from a fresh clone.
 BUILD ?= build

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # make bench-cli: the zelmar command against bare pipes and vipsthumbnail.
 #   1. zelmar stream through pipes (cat | zelmar stream | cat) for three size
 #      pairs, with 1 thread and every core, beside bare pipes carrying the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The size pairs of zelmar_bench through other scalers of 32-bit frames, in
 // one process on the same buffers, one thread each: OpenCV's cv::resize
 // (cubic, area and linear), libswscale's bicubic and libyuv's ARGBScale

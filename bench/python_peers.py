@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """ms per frame of the Python module beside cv2.resize and PIL.Image.resize.
 
 Run by `make bench-python` (PYTHONPATH at the build's python folder). Every

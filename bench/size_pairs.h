@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The size pairs both benchmark programs time, so that their figures can be
 // set side by side.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frame timings of the public API for the size pairs hosts use most, each
 // beside a memory floor (the source read once and the destination written
 // once) so that every figure can be read as a multiple of what the memory

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Scale a few 640x360 frames to 1280x720 with the reentrant C API. */
 #include <stdio.h>
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scale a bottom-up 1920x1080 frame into a letterboxed 640x480 one.
 #include <cstdio>
 #include <vector>

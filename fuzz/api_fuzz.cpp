@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Coverage-guided fuzz target over the public API: the reentrant functions
 // (zelmarCreate, zelmarScale, zelmarBeginRows, zelmarPushRows, zelmarDestroy)
 // and, for one input in eight,

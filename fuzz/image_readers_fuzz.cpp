@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the zelmar command's picture readers. The first byte picks
 // the reader (so each one sees every kind of input, not only files with its
 // own signature) and whether the rows are taken as they are decoded, as

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang and libFuzzer, then for each target
 # replays its committed corpus (fuzz/corpus/<name>) and fuzzes it for a
 # bounded time. Any crash, leak, sanitizer report or failed check fails the

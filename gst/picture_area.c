@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 #include "picture_area.h"
 
 /* The display aspect ratio of a frame as a reduced fraction; FALSE when it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Where the picture goes in an output frame when add-borders keeps the
  * input's display aspect ratio. */
 #ifndef GST_ZELMAR_PICTURE_AREA_H

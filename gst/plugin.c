@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The zelmar plugin: one element, zelmarscale. */
 #include <gst/gst.h>
 
@@ -11,4 +12,4 @@ plugin_init (GstPlugin * plugin)
 
 GST_PLUGIN_DEFINE (GST_VERSION_MAJOR, GST_VERSION_MINOR, zelmar,
     "Exact video scaling with the Zelmar library", plugin_init,
-    ZELMAR_VERSION, GST_LICENSE_UNKNOWN, "zelmar", "Zelmar")
+    ZELMAR_VERSION, "MIT/X11", "zelmar", "Zelmar")

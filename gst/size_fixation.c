@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 #include "size_fixation.h"
 
 static void

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Output size fixation that keeps the display aspect ratio, for an element
  * whose output size is free. */
 #ifndef GST_ZELMAR_SIZE_FIXATION_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* zelmarscale: a GstVideoFilter that scales 32-bit RGB video with the
  * library's reentrant API. */
 #ifndef GST_ZELMAR_SCALE_H

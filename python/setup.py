@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Builds the zelmar package for pip from this repository.
 
 The extension and the shared library it is built against come from the
@@ -56,6 +57,8 @@ setup(
     name="zelmar",
     version=project_version(),
     description="Exact fixed-size frame scaling for numpy arrays, PIL images and Dask",
+    license="MIT",
+    classifiers=["License :: OSI Approved :: MIT License"],
     packages=["zelmar"],
     package_data={"zelmar": ["_zelmar.pyi", "py.typed"]},
     ext_modules=[Extension("zelmar._zelmar", sources=[])],

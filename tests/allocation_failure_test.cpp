@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every allocation the library makes goes through the non-throwing forms of
 // operator new; this test program replaces them so that one chosen
 // allocation fails, and checks that creation and the exports' start then

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A plain C99 host of the public header: the exported functions (start, a
  * few frames, stop, restart) and the reentrant API with the options of this
  * release, set up through the zelmarInitOptions macro, and the first

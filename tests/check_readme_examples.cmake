@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless README contains each example file verbatim, so the examples
 # shown are the ones that are built and run.
 file(READ ${README} readme)

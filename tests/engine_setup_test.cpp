@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What making a scaler chooses for each filter and ratio, seen from outside:
 // the frames of the ratios that change the kernels, tables and row buffers
 // a scaler holds (on one thread and in bands with buffers of their own),

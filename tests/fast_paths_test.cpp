@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kernels' shortcuts for exact ratios give the bytes of the general
 // forms they stand in for.
 #include <gtest/gtest.h>

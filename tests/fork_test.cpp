@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A child of fork() inherits a scaler made with worker threads, but not the
 // threads: there the scaler makes its frames on the calling thread, with the
 // same bytes, and zelmarDestroy does not wait for workers that do not exist.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three original functions, through the exports alone: zelmarStart,
 // zelmarResize and zelmarStop drive one process-wide scaler with the cubic
 // filter in the packed form, rows exactly 4 x width bytes apart and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole frames through the reentrant API, compared pixel for pixel, canary
 // border and row padding included, with the independent per-pixel model in
 // tests/model, in both geometries, with every choice of fourth byte and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inputs the API fuzz target (fuzz/api_fuzz.cpp) turned up, kept as plain
 // tests so that the ordinary and the sanitizer test runs repeat them.
 #include <gtest/gtest.h>

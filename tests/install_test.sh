@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the built library into a scratch prefix, then builds and runs the
 # C client against it twice: through pkg-config and through find_package.
 set -eu

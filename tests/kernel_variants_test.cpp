@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every packed kernel set against the portable set, byte for byte: counts 1
 // to 300, every phase, realistic and adversarial weights, random pixels. All
 // rows end exactly at a page boundary followed by an inaccessible page, so a

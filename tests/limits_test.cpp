@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The largest frames the engine accepts, run for real, and the sizes one
 // beyond them refused. Positions are 16.16 in 32 bits and byte offsets can
 // pass 2^32, so these are where an overflow would show.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linear interpolation rows: the worked values, the ring driver's ranges, a
 // per-pixel model over many row layouts in every blend form, and every
 // packed set against the portable one with rows ending at an inaccessible

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One scaler over thousands of frames whose buffers move between calls: the
 // output stays that of a fresh scaler, and the heap does not grow.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory a scaler costs, known before it exists: zelmarMemoryNeeded and
 // the memoryLimit option. Refusals under the limit make no scaler; threads
 // whose rows would pass it are cut down to the bands that fit, with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options of the reentrant API: the layouts zelmarInitOptions and
 // zelmarCreate agree on (the first release's 40 bytes keep their meaning and
 // are never read past), the refusals and their order, the picture in plain

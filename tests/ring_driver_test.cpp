@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which source rows and pixels a frame's rows combine, through the
 // reentrant API in the engine geometry: every picture row of the linear and
 // cubic filters from the source rows around its vertical position, from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The row filters and vertical combiners against a plainly written
 // per-pixel model of their three ranges and two filter forms, plus the
 // hand-worked cases where one number says the most.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The nearest filter and the bilinear stretch through the reentrant API:
 // whole frames against plain per-pixel models of their own (for the
 // floating-point form, the x87 itself where there is one) in both

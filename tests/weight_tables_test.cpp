@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed cubic table and the widened TapTables: worked phases, their
 // sums and symmetry, the normalisation in both filter forms' layouts, and
 // weights that pin how the polynomials are evaluated.

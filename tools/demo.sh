@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # make demo: scales the bundled 640x480 test card up and down with the
 # default filter and geometry (cubic, centred) into demo-output/, then
 # enlarges it once more in the engine geometry and puts the same corner of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The frames both sides of the Windows check run: the Linux generator writes
  * one line per frame with the checksum of the destination it got, and the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * Writes the reference lines for the Windows host: every frame of
  * frame_cases.h made by the Linux shared library, one checksum per frame.

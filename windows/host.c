@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * A Windows host of zelmar.dll, as a real one would use it: load the DLL by
  * path, look the three functions up by their undecorated names, run frames.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the Windows build and its Wine test need, only
 # when something is missing, so a machine that has them pays nothing.
 #   install-deps.sh build   the MinGW-w64 cross compilers for both targets

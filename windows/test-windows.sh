@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Checks zelmar.dll for 32- and 64-bit Windows: the export and import tables
 # of both DLLs, then a host program that loads the DLL and compares every
 # frame with checksums the Linux library writes now, run under Wine.

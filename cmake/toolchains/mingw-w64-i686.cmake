@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 32-bit Windows with Debian's MinGW-w64 (g++-mingw-w64-i686).
 # The posix thread model is used so that the C++ thread library is complete;
 # its runtime is linked statically, see the WIN32 block of CMakeLists.txt.

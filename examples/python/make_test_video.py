@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Write a short test video (moving colour bars) for scale_video.py.
 
     make_test_video.py OUTPUT [--size WxH] [--frames N]

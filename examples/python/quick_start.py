@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Scale numpy frames and a PIL image with zelmar.
 import numpy as np
 from PIL import Image

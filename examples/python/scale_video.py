@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Scale every frame of a video with zelmar and write it back.
 
     scale_video.py INPUT OUTPUT --size WxH [--filter NAME] [--threads N]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelmarscale against GStreamer's videoscale (method catrom, and its
 // default) on the same pre-made BGRx buffers, one thread and eight, with a
 // bare zelmarScale of the same frames beside them for the element's own

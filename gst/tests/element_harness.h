@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the zelmarscale harness tests share: GStreamer set up with the built
 // plugin only, frames as tight byte arrays, buffers with padded rows and a
 // video meta, a downstream that offers padded output buffers, and the

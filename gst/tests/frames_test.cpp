@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frames of zelmarscale against zelmarScale on the same bytes: every filter
 // in both geometries, each format, enlarging and shrinking, with padded
 // rows and offsets from video metas on both sides; add-borders bands.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the pipeline tests with the plugin folder as $1 and a folder of
 # the build as $2: GStreamer finds the built plugin beside the system ones,
 # with a registry of the tests' own, and a scratch folder is made.

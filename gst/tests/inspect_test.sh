@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # gst-inspect-1.0 on the built plugin: no warnings, and every property of
 # the element documented with its range or values.
 # Arguments: plugin folder, build folder.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installing puts the plugin under the prefix's lib/gstreamer-1.0, where
 # GStreamer loads it (through GST_PLUGIN_PATH for a prefix of one's own)
 # with the installed library found beside it, no loader path needed.

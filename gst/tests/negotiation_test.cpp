@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Caps negotiation of zelmarscale: fixed and partly given output sizes,
 // passthrough, refusals with a not-negotiated flow, caps changes mid-stream.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # zelmarscale in real pipelines: the test source to a window-sized
 # fake sink, frames written through filesink equal to zelmar stream on the
 # same input frames, and a file decoded, scaled and encoded again.

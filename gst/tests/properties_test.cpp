@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelmarscale's properties: changes while playing take effect at the next
 // buffer; every thread count gives the same bytes; the fourth byte of each
 // format.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The README's GStreamer pipelines, run as they stand: every gst-launch-1.0
 # command of the section's shell blocks, in a folder that holds the
 # input.mkv the second one reads; each must exit 0 and write its output.

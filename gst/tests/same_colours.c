@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* same_colours EXPECTED ACTUAL WIDTH HEIGHT: two files of raw 4-byte-pixel
  * frames have the same size and the same three colour bytes in every
  * pixel, and every fourth byte of ACTUAL is 0xFF (videotestsrc's padding,

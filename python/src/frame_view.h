@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frames a zelmar.Scaler reads and writes: numpy arrays checked against
 // the scaler's size and reduced to an address and strides.
 #pragma once

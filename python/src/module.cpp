@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The zelmar._zelmar extension: zelmar.Scaler over the library's public C API.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>

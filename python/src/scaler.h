@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelmar.Scaler: one C scaler for one source size, destination size and set
 // of options, called on numpy frames.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scaler_options.h"
 
 #include <cmath>

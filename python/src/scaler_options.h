@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Python keyword options of zelmar.Scaler turned into ZelmarOptions.
 #pragma once
 

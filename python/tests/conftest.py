@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The C API reached directly with ctypes, for comparing the module with it,
 and random frames."""
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # pip install ./python as the README gives it, into a scratch venv that sees
 # Debian's packages, from a copy of the sources the build needs (so that
 # pip's build folders stay out of the source tree); then the installed

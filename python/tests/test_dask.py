@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """zelmar.dask over a folder of generated pictures gives the files of a plain
 serial loop, on the local scheduler, a LocalCluster and a cluster reached by
 its address."""

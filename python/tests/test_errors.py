@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Every refused argument and frame: the exception type, the message (the
 library's own where the library refuses), and nothing written."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """examples/python/scale_video.py scales a video made with cv2.VideoWriter."""
 
 import os

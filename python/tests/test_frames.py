@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Frames from zelmar.Scaler are byte for byte those of the C API, for every
 filter and geometry and every way of passing a frame."""
 

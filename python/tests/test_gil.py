@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The GIL is released while a frame is scaled: two Python threads, each with
 its own scaler, scale at the same time."""
 

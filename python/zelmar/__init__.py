@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Exact fixed-size frame scaling for numpy arrays and PIL images.
 
     import zelmar

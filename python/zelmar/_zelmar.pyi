@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Types of the compiled part of zelmar (python/src/module.cpp).
 from typing import Literal, Optional, Tuple, Union
 

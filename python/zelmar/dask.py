@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Scale many pictures with Dask: its local scheduler, a LocalCluster, or a cluster.
 
     import zelmar.dask

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three original functions: one process-wide scaler with tight rows, the
 // cubic filter and the engine geometry, made by zelmarStart and destroyed by
 // zelmarStop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "api/options.h"
 
 #include <cstring>

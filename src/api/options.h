@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options of the reentrant API: their defaults for each layout a release
 // has used, and a caller's options read, checked and put in the engine's
 // terms.

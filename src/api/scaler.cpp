@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reentrant API: each scaler owns an engine; nothing is shared between
 // scalers but read-only tables of code.
 #include <algorithm>

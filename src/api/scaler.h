@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scaler object behind the reentrant API's opaque handle.
 #pragma once
 

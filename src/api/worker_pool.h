@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fixed set of worker threads, started when a scaler is made and kept for
 // its life, so that a frame split into bands starts no thread and allocates
 // nothing.

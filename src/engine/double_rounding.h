@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes every floating-point operation round to double precision while an
 // object of this class lives. The weight tables must be the values that
 // plain double arithmetic gives; the x87 unit of a 32-bit x86 build without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture rows a driver makes from one window of filtered rows: every
 // row whose vertical position stays within the window's source row shares
 // its four cubic rows, so one cubicColumnRows call makes them all and reads

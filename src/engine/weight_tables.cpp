@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Weight tables. Every kernel is evaluated in double precision exactly as
 // its polynomial is written, left to right with powers as repeated products:
 // the tables are part of the output, and another order of evaluation moves

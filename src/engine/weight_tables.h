@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Weight tables: the fixed cubic table and the widened TapTables.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frame buffers as the engine sees them: plain views, passed by value, of
 // 32-bit pixels that belong to the caller. A source view is only read, a
 // destination view is written. Row r begins stride bytes after row r - 1;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 16-level bilinear copy: each picture row straight from two source rows,
 // with 4-bit weights, in its three forms: packed (the middle range through
 // the PackedKernels set's bilinearRow, whose portable form is here),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed 4-tap cubic down columns: its portable packed kernels and its
 // passes (packed, scalar, and from wide rows).
 #include <cstring>

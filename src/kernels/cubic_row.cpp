@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixed 4-tap cubic along a row: its passes (packed, scalar and wide) over
 // the edge ranges (the truncating scalar combination, run through the
 // packed kernels in the packed form), the scalar middle range and the

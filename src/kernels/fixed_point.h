@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed-point conventions every kernel family shares: 14-bit weights,
 // 16.16 positions whose bits 8..15 pick one of 256 phases, 32.32 positions
 // of the stretch copies, and the channel masks of the two-channels-per-word

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exact 2:1 kernels, along a row and across rows, all four bytes filtered
 // alike: the 1,2,1 tent and the -1,5,8,5,-1 cubic, centred on source pixel
 // 2i; and the 1,3,3,1 tent and the -9,-27,67,225,225,67,-27,-9 cubic,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PackedKernels sets and the choice of one for the running CPU.
 #include "kernels/kernel_sets.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The members of every PackedKernels set, declared by name: the portable
 // set's in the kernel family files beside the entry points, the SSE2 and
 // AVX2 twins in x86/. Each has the signature of its PackedKernels member.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the row and column filters share: the fixed cubic's table, the
 // arithmetic forms a scaler computes in, the ranges of a row and the plan of
 // a packed row filter. The filters themselves run as passes (passes.h) made

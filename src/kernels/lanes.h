@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Portable model of the packed 16-bit lane arithmetic. The portable packed
 // kernels are written with these steps so that they read like their SIMD
 // twins and give the same bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two-point linear interpolation: along a row (left copies, blended middle,
 // right copies) and between two rows, in the scalar form, the portable packed
 // form and its passes.

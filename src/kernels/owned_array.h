@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Heap arrays owned by the object that holds them. Every buffer and table of
 // a scaler is allocated at setup through allocateArray; a failure is an
 // ordinary null result, never an exception.

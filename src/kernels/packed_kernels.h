@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packed arithmetic of every kernel (16-bit lanes, signed 16x16 pairwise
 // multiply-add into 32-bit sums, arithmetic shifts, saturating packs), as a
 // set of functions per instruction set. Every set gives identical bytes; a

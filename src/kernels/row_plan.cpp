@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kernels/row_plan.h"
 
 #include <cstdint>

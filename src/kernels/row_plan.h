@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plan of a packed row filter, made at setup and owned by the engine:
 // where every destination pixel of a row reads and the weights laid out for
 // the kernel set, so that a frame only runs kernels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The widened N-tap kernel down columns: its portable packed kernel and its
 // passes (packed, scalar, and the exact 2:1 kernels of the half sizes).
 #include "kernels/fixed_point.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // N-tap widened kernel along a row: its passes (packed and scalar) over the
 // edge ranges, the middle range (the exact 2:1 kernel of a half size where
 // setup gave one) and the portable packed kernel.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # zelmar resize with bad input: each case exits non-zero with one line that
 # names the file or argument, and leaves no output file (nor a temporary
 # one) behind; an earlier output file stays as it was.

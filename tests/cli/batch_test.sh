@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # zelmar resize over many inputs into --output-dir: each good input written
 # and checked against zelmarScale, each bad one reported on its own line
 # without stopping the others, and the exit status set; --format naming;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helper of the zelmar command's end-to-end tests: makes input files and
 // checks output files against the library's own output or a plain model.
 // Each subcommand exits 0 when the check passes and 1 with a message when

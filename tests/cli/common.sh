@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the zelmar command's test scripts: sourced with the zelmar
 # binary, the cli_check helper and the source tree as $1, $2, $3.
 set -u

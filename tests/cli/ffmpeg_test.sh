@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # ffmpeg | zelmar stream | ffmpeg: frame count and size come through, and
 # the frames, stored losslessly by ffmpeg, are the library's own.
 # Skipped (status 77) where ffmpeg is not installed.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The pictures the project shows: the README's figure of the geometries is
 # what its generator draws, and make demo writes every file it lists, each
 # of its size. $4, $5, $6: zelmar_testcard, zelmar_geometry_figure,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole files as bytes, for the command tests' helper programs. Each program
 // reports a failure its own way, through the fail it passes (which does not
 // return).

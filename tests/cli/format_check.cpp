@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helper of the zelmar command's format tests: makes files of every kind the
 // readers take, each with the pixels it must decode to, and checks output
 // files by decoding them straight through libpng, libjpeg, libwebp and

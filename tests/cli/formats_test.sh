@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # zelmar resize across the picture formats: every kind of input file decodes
 # to the pixels its maker put in it (checked by libpng, not the command's
 # readers); the outputs of every format hold what was scaled, keep alpha,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # zelmar resize with hostile and damaged files: headers that claim huge
 # pictures take no picture memory before their data fails (peak resident
 # memory measured), a JPEG of too many progressive scans is stopped, a

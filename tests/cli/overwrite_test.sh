@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # zelmar resize over existing files: symbolic links followed, permission
 # bits kept, hard links written in place, failures leaving every old file
 # as it was; output names up to the longest the folder takes; an ignored

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture readers of compressed formats (whose files are smaller than
 // their pictures) when the picture's memory cannot be had: each one
 // refuses with a message that names the file and says it is memory, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays the picture readers' fuzz corpus (fuzz/corpus/image_readers)
 // through the fuzz target's own entry point, in the ordinary and the
 // sanitizer builds, and prints the slowest inputs. Each input has the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The README's examples of the zelmar command run as written: each ```sh
 # block of its "The zelmar command" section, from a copy of the top of the
 # source tree (the bundled test card) with the built command on the PATH,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # zelmar resize end to end: exact round trips through every format, the
 # library's own output for every filter, the letterbox layout, alpha input,
 # and the committed test card against a fresh drawing. $4 is zelmar_testcard.

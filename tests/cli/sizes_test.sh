@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # zelmar resize and stream sizes as users write them: every form against
 # sizes worked out by hand (aspect kept, rounded to nearest, halves up), the
 # output checked against zelmarScale to that size; the same forms for

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # zelmar stream end to end: frames byte-exact against zelmarScale (all four
 # bytes), frame counts, the end of input inside a frame, progress output.
 . "$(dirname "$0")/common.sh"

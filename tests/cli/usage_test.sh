@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Help, version and the exit statuses of command-line mistakes.
 . "$(dirname "$0")/common.sh"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelmarMemoryNeeded against what zelmarCreate really allocates. The library
 // allocates through operator new only; this program replaces every form of
 // it, counts the bytes asked for while a creation runs, and compares them

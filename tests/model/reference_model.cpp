@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-pixel frame reference; see reference_model.h.
 //
 // Written for clarity, not speed: each destination pixel is computed from its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A per-pixel reference of one whole resized frame, for the tests.
 //
 // It shares no code with the library: every destination pixel is computed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/arithmetic_sweep.h"
 
 #include "zelmar/zelmar.h"

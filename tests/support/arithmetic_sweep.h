@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The arithmetic forms a test sweeps: every combination the engine can be
 // set up with, and the public option values with the forms each selects.
 #pragma once

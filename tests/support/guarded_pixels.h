@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test buffers that end exactly at a page boundary followed by an
 // inaccessible page, so that a kernel reading or writing one pixel past what
 // it was given faults at once, sanitizer or not.

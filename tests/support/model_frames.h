@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole frames for the tests that compare the library with the reference
 // model (tests/model): buffers of any row layout sized to their last byte,
 // sources of chosen content, the model's frame for a buffer, and a

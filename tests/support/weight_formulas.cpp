@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/weight_formulas.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Weight tables built by the tests themselves from the kernels' formulas,
 // and the packed layout written out by hand, so that a kernel test does not
 // take its weights from the code it checks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two ways a command can fail, and the exit status each one gives.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelmar: the command-line front of the library. Dispatches to a command
 // and turns its exceptions into one-line messages and exit statuses.
 #include <csignal>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pixel pairs into 16-bit lanes, shared by the AVX2 blend kernels. Internal
 // linkage on purpose: each instruction-set file keeps its own copy, compiled
 // with its own flags.

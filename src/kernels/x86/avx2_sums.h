@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Steps shared by the AVX2 multiply-add kernels: the lanes and sums of eight
 // pixels held as pairs (k, k + 4) and their packs. Internal linkage on
 // purpose: each instruction-set file keeps its own copy, compiled with its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AVX2 middle range of the 16-level bilinear stretch: eight pixels per step,
 // the remainder through the SSE2 form. Every intermediate value is at most
 // 65280, so 16-bit multiplies and adds are exact as unsigned values and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SSE2 middle range of the 16-level bilinear stretch: four pixels per step,
 // one at a time for the tail. Every intermediate value is at most 65280, so
 // 16-bit multiplies and adds are exact and the logical shift by 8 drops the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AVX2 twins of the packed fixed 4-tap cubic across rows: eight pixels per
 // step, the remainder through the SSE2 forms.
 //

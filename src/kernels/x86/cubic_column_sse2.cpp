@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SSE2 twins of the packed fixed 4-tap cubic across rows: one destination
 // row, a group of rows from the same four source rows, and a group from four
 // wide rows.

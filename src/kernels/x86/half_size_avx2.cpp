@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AVX2 twins of the exact 2:1 kernels: eight outputs per step, the
 // remainder through the SSE2 forms.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SSE2 twins of the exact 2:1 kernels. The intermediate values of the
 // tents and the 5-tap cubic fit in a signed 16-bit lane (the 5-tap sum stays
 // within -506 .. 4594), so their weights are applied with 16-bit shifts and

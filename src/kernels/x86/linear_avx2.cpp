@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AVX2 linear interpolation: eight pixels per step, the remainder through
 // the SSE2 forms. As there, bytes widen to 16-bit lanes, first * (256 - F) +
 // second * F is at most 65280 and so exact in 16 bits as an unsigned value,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SSE2 linear interpolation: four pixels per step, one pixel at a time for
 // the tail. Bytes are widened to 16-bit lanes; first * (256 - F) + second * F
 // is at most 65280, so 16-bit multiplies and adds are exact, and the logical

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One- and two-pixel loads and stores shared by the x86 kernel files. The functions
 // have internal linkage on purpose: each instruction-set file must get its
 // own copy, compiled with its own flags, so that the linker can never pick an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AVX2 twin of the packed N-tap combination across rows: eight pixels per
 // step, in pairs (k, k + 4) whose packs come out in memory order.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SSE2 twin of the packed N-tap combination across rows.
 //
 // A packed TapTable phase holds, per tap pair m, the word (w(2m+1) << 16 |

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The subcommands. Each takes argv from its own name on, returns the exit
 // status and throws UsageError or Failure.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/frame_pipeline.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three stages of zelmar stream: a thread reading frames, the caller's
 // thread scaling them and a thread writing them, overlapping, with two
 // buffers between each pair of stages, allocated once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelmar resize: picture files to others of a new size, one input to one
 // output, or many inputs into a folder, spread across the cores.
 #include <sys/stat.h>

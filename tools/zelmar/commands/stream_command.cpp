@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelmar stream: raw frames from standard input, scaled, to standard output.
 #include <unistd.h>
 

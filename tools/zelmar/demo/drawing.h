@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Flat drawing on a Picture for the figures the demo and the README show:
 // rectangles, lines, discs and labels in a 5x7 pixel font. Integer
 // arithmetic only, so a figure comes out the same bytes on every machine and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the README's picture of the two geometries (docs/geometry.png): a
 // row of 4 source pixels between two rows of the 8 pixels a 4 -> 8
 // enlargement makes, each output pixel joined to the point of the source it

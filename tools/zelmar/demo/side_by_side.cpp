@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Puts the same corner of a picture and of its enlargements side by side,
 // each zoomed with whole pixels to the same scale, for the demo: a shift of
 // a fraction of a pixel between geometries shows against the source.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the sample test card the demo and the tests scale: colour bars,
 // colour and grey ramps, fine line patterns, a zone plate and a grey step
 // wedge, 640x480. Integer arithmetic only, so every machine draws the same

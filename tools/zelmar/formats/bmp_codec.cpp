@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows bitmaps at every depth in use: 1-, 4- and 8-bit palettes, 16 bits
 // (5-5-5, or any masks), 24 and 32 bits, bottom-up or top-down, with the
 // 12-byte core header or the 40-byte one and its later versions. Header

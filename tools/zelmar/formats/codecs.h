@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Readers and writers of the file formats. A reader takes the whole file in
 // memory (a BMP may also be read from a stream) and the name to use in
 // messages; a writer takes an open stream.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GIF through giflib: the first frame, placed on the file's canvas, with its
 // transparent colour. The later frames of an animation are not read.
 #include <gif_lib.h>

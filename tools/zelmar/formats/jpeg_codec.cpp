@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JPEG through libjpeg-turbo: grey, YCbCr, RGB, CMYK and YCCK files (Adobe's
 // inverted CMYK included), their EXIF block and ICC profile.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file written so that its path only ever holds a complete file, and so
 // that what the user set up around an existing one is kept.
 #pragma once

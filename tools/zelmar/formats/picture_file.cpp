@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/picture_file.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a picture file of any supported format, and writing one so that
 // the output path only ever holds a complete file.
 #pragma once

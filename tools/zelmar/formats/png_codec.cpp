@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG through libpng: every colour type and depth (1 to 16 bits, grey,
 // palette, alpha and tRNS transparency) read as 8-bit channels, with the ICC
 // profile and EXIF block; written as 8-bit grey or colour, with or without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TIFF through libtiff: any file its RGBA interface reads (grey, palette,
 // RGB, CMYK, YCbCr; 1 to 16 bits; strips or tiles; with or without alpha),
 // its first page, with the ICC profile; written as 8-bit grey or RGB, with

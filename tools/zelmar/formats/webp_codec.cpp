@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WebP through libwebp: lossy and lossless pictures with or without alpha
 // (the first frame of an animation, found by libwebpdemux), their ICC
 // profile and EXIF block (through libwebpmux); written lossy at the quality

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command-line parsing: options in GNU style (--name VALUE or --name=VALUE,
 // anywhere among the operands, "--" ends them) and the values they take.
 #pragma once

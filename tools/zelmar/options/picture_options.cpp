@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "options/picture_options.h"
 
 #include <algorithm>

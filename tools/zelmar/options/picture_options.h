@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture options of zelmar resize (--no-rotate, --flatten, --quality,
 // --max-pixels) and what they do to a picture before and after its scale:
 // turning it upright, premultiplying its alpha around the scale (or

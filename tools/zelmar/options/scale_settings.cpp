@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "options/scale_settings.h"
 
 #include <algorithm>

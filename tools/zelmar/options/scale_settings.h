@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scaling options both commands share (--filter, --geometry,
 // --letterbox, --fill, --threads) and the scaler made from them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "options/size_request.h"
 
 #include <algorithm>

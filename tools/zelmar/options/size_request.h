@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output sizes users write: WxH, Wx, xH, N% (--size, stream's --to) and
 // --fit WxH, turned into pixels once the source's size is known.
 #pragma once

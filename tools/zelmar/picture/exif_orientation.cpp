@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EXIF is a TIFF structure: a byte-order mark, the offset of the first
 // directory, and in it 12-byte entries of tag, type, count and value. The
 // orientation is a SHORT in the first directory, its value in the entry.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The orientation tag of an EXIF block: read to turn the picture upright,
 // and reset once it has been.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A decoded picture in the engine's pixel layout, what its file said about
 // it, and the limits every reader enforces before it allocates.
 #pragma once

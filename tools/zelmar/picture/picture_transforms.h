@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the command does to a picture's pixels around the scale: turning it
 // upright, and keeping or compositing its alpha.
 #pragma once
