@@ -855,7 +855,11 @@ void runOne(FuzzedDataProvider& in) {
   };
   // A scaler of these sizes with the options changed; the first layout's
   // stay in 40 bytes (what lies past them in `options` is never read).
-  auto createTwin = [&](const ZelmarOptions& twin) {
+  // A twin's memory is not the scaler's (an equal-size copy holds no rows,
+  // its twin of the engine's fourth byte does), so it gets the harness's
+  // own bound, as the forced kernel sets below do.
+  auto createTwin = [&](ZelmarOptions twin) {
+    twin.memoryLimit = kMaxScalerBytes;
     ZelmarScaler* other = nullptr;
     const ZelmarError got = zelmarCreate(dw, dh, sw, sh, &twin, &other);
     CHECK(got == ZELMAR_OK, got);
