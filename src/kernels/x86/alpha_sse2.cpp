@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+// SSE2 alpha rows: four pixels per step; the last one to three pixels go
+// through a four-pixel copy on the stack, so that nothing past count is
+// read or written.
+//
+// Premultiplying works in 16-bit lanes: c x a + 128 is at most 65153 and
+// t + (t >> 8) at most 65407, so the portable form's exact rounding holds
+// in unsigned 16-bit arithmetic.
+//
+// Dividing back uses single-precision floats, whose IEEE division and
+// products are the same on every x86 processor. With s = fl(255 / a), the
+// sum y = fl(fl(c x s) + 0.5 + 2^-10) is within 3 x 2^-16 of c x 255 / a +
+// 0.5 + 2^-10 wherever c x 255 / a < 256; the exact value's distance above
+// an integer, when it is not one, is at least 1 / 2a >= 1 / 510. So
+// floor(y), truncated, is round(c x 255 / a) with halves up, the portable
+// quotient; where that passes 255 the sum does too and the clamp to 255
+// gives the same byte. The exhaustive tests over every (c, a) check it.
+#include <emmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "kernels/kernel_sets.h"
+
+namespace zelmar {
+
+namespace {
+
+// Two pixels in 16-bit lanes (pixel 0 in lanes 0..3, pixel 1 in 4..7).
+inline __m128i premultiplyTwo(__m128i lanes) {
+  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xFF), 0xFF);
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(lanes, alpha), _mm_set1_epi16(128));
+  const __m128i q = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  return _mm_or_si128(_mm_andnot_si128(alphaLanes, q), _mm_and_si128(alphaLanes, lanes));
+}
+
+inline __m128i premultiplyFour(__m128i v) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_packus_epi16(premultiplyTwo(_mm_unpacklo_epi8(v, zero)),
+                          premultiplyTwo(_mm_unpackhi_epi8(v, zero)));
+}
+
+inline __m128i unpremultiplyFour(__m128i v) {
+  const __m128i byteMask = _mm_set1_epi32(0xFF);
+  const __m128i alpha = _mm_srli_epi32(v, 24);
+  const __m128 scale =
+      _mm_div_ps(_mm_set1_ps(255.0f), _mm_max_ps(_mm_cvtepi32_ps(alpha), _mm_set1_ps(1.0f)));
+  const __m128 half = _mm_set1_ps(0.5f + 1.0f / 1024);
+  const __m128 top = _mm_set1_ps(255.0f);
+  __m128i out = _mm_slli_epi32(alpha, 24);
+  for (int shift = 0; shift < 24; shift += 8) {
+    const __m128i c = _mm_and_si128(_mm_srli_epi32(v, shift), byteMask);
+    const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(c), scale), half);
+    out = _mm_or_si128(out, _mm_slli_epi32(_mm_cvttps_epi32(_mm_min_ps(y, top)), shift));
+  }
+  return _mm_andnot_si128(_mm_cmpeq_epi32(alpha, _mm_setzero_si128()), out);
+}
+
+inline __m128i clearTransparentFour(__m128i v) {
+  return _mm_andnot_si128(_mm_cmpeq_epi32(_mm_srli_epi32(v, 24), _mm_setzero_si128()), v);
+}
+
+inline __m128i clampToAlphaFour(__m128i v) {
+  const __m128i alpha = _mm_srli_epi32(v, 24);
+  const __m128i twice = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 8));
+  return _mm_min_epu8(v, _mm_or_si128(twice, _mm_slli_epi32(twice, 16)));
+}
+
+template <__m128i (*step)(__m128i)>
+void eachFour(uint32_t* dst, const uint32_t* src, int32_t count) {
+  int32_t x = 0;
+  for (; x + 4 <= count; x += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
+                     step(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x))));
+  if (x == count) return;
+  uint32_t last[4] = {};
+  const std::size_t bytes = std::size_t(count - x) * sizeof(uint32_t);
+  std::memcpy(last, src + x, bytes);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(last),
+                   step(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last))));
+  std::memcpy(dst + x, last, bytes);
+}
+
+}  // namespace
+
+void premultiplyRowSse2(uint32_t* dst, const uint32_t* src, int32_t count) {
+  eachFour<premultiplyFour>(dst, src, count);
+}
+
+void unpremultiplyRowSse2(uint32_t* row, int32_t count) {
+  eachFour<unpremultiplyFour>(row, row, count);
+}
+
+void clearTransparentRowSse2(uint32_t* row, int32_t count) {
+  eachFour<clearTransparentFour>(row, row, count);
+}
+
+void clampToAlphaRowSse2(uint32_t* row, int32_t count) {
+  eachFour<clampToAlphaFour>(row, row, count);
+}
+
+}  // namespace zelmar
