@@ -17,8 +17,9 @@ namespace {
 // above the top stands for row 0 and one below the bottom for the last row,
 // and a row the ring holds already is copied from its slot. False, with the
 // walk where it stopped, when a row is not among source's.
-bool takeRows(const ResizeEngine& engine, uint32_t* const* ring, RowWalk& walk,
+bool takeRows(const ResizeEngine& engine, const RowBuffers& buffers, RowWalk& walk,
               const SourceRows& source) {
+  uint32_t* const* ring = buffers.ring.get();
   const EnginePlan& plan = engine.plan;
   const int32_t n = plan.vertical.taps;
   const std::size_t rowBytes = plan.rows.rowLength * sizeof(uint32_t);
@@ -29,7 +30,12 @@ bool takeRows(const ResizeEngine& engine, uint32_t* const* ring, RowWalk& walk,
       std::memcpy(slot, ring[walk.newestSlot], rowBytes);
     } else {
       if (!source.has(r)) return false;
-      engine.rowPass.run(engine.rowPass, slot, source.row(r));
+      const uint32_t* row = source.row(r);
+      if (engine.prepareRow) {
+        engine.prepareRow(buffers.scratch.get(), row, plan.sourceWidth);
+        row = buffers.scratch.get();
+      }
+      engine.rowPass.run(engine.rowPass, slot, row);
     }
     walk.newest = r;
     walk.newestSlot = walk.head;
@@ -50,7 +56,7 @@ void separableRows(const ResizeEngine& engine, const RowBuffers& buffers, RowWal
   const int32_t n = plan.vertical.taps;
   const int32_t vStep = plan.vertical.step;
 
-  while (takeRows(engine, ring, walk, source) && walk.y < walk.endRow) {
+  while (takeRows(engine, buffers, walk, source) && walk.y < walk.endRow) {
     const RowBatch batch = batchRows(picture, walk.y, walk.endRow, walk.fraction, vStep);
     columnPass.run(columnPass, batch.rows, batch.phases, batch.count, ring + walk.head, width);
     if (engine.finishRow)
