@@ -210,7 +210,9 @@ void resizeOne(const Job& job, const Plan& plan, int32_t threads, Stage& stage) 
   const std::string inputName = standardName(job.input);
   DecodedPicture input = readPictureFile(job.input, plan.pictureOptions.read);
   ScaleSettings settings = plan.settings;
-  settings.fourthByte = prepareForScaling(input, plan.pictureOptions);
+  const FourthByteUse use = prepareForScaling(input, plan.pictureOptions);
+  settings.fourthByte = use.fourthByte;
+  settings.alpha = use.alpha;
   const Picture& source = input.picture;
 
   const Size sourceSize{source.width, source.height};

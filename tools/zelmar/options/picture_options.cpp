@@ -64,7 +64,7 @@ PictureOptions pictureOptionsFrom(const ParsedArgs& args) {
   return options;
 }
 
-zelmar::FourthByte prepareForScaling(DecodedPicture& source, const PictureOptions& options) {
+FourthByteUse prepareForScaling(DecodedPicture& source, const PictureOptions& options) {
   const int orientation =
       source.orientation != 1 ? source.orientation : exifOrientation(source.metadata.exif);
   if (options.rotate && orientation != 1) {
@@ -72,16 +72,16 @@ zelmar::FourthByte prepareForScaling(DecodedPicture& source, const PictureOption
     resetExifOrientation(source.metadata.exif);
     source.orientation = 1;
   }
-  if (!source.alpha) return zelmar::FourthByte::Engine;
+  if (!source.alpha) return {};
   if (options.flatten) {
     flattenAlpha(source.picture, options.flattenColour);
     source.alpha = false;
-    return zelmar::FourthByte::Engine;
+    return {};
   }
-  // Premultiplied, a transparent pixel adds nothing to its neighbours, so
-  // edges against transparency keep their colour instead of darkening.
-  premultiplyAlpha(source.picture);
-  return zelmar::FourthByte::Channel;
+  // Straight alpha is premultiplied around the scale, where a transparent
+  // pixel adds nothing to its neighbours, so edges against transparency
+  // keep their colour instead of darkening.
+  return {zelmar::FourthByte::Channel, zelmar::Alpha::Straight};
 }
 
 EncodeSettings finishAfterScaling(Picture& output, const DecodedPicture& source,
@@ -91,16 +91,14 @@ EncodeSettings finishAfterScaling(Picture& output, const DecodedPicture& source,
   settings.quality = options.quality;
   if (source.alpha) {
     if (formatKeepsAlpha(format)) {
-      unpremultiplyAlpha(output);
       settings.alpha = true;
     } else {
-      // Premultiplied colours are the picture composited over black.
       if (hasTransparency(output))
         std::fprintf(stderr,
                      "zelmar: note: %s has transparent pixels; composited over black (choose "
                      "another colour with --flatten RRGGBB)\n",
                      inputName.c_str());
-      for (uint32_t& p : output.pixels) p &= 0x00FFFFFFu;
+      flattenAlpha(output, 0x000000u);
     }
   }
   // The letterbox or flatten colour may have brought colour in.

@@ -30,26 +30,6 @@ Picture orientPicture(const Picture& stored, int orientation) {
   return shown;
 }
 
-void premultiplyAlpha(Picture& picture) {
-  for (uint32_t& p : picture.pixels) {
-    const uint32_t a = p >> 24;
-    p = packPixel(overBlack(p >> 16 & 0xFF, a), overBlack(p >> 8 & 0xFF, a),
-                  overBlack(p & 0xFF, a), a);
-  }
-}
-
-void unpremultiplyAlpha(Picture& picture) {
-  for (uint32_t& p : picture.pixels) {
-    const uint32_t a = p >> 24;
-    if (a == 0) {
-      p = 0;
-      continue;
-    }
-    auto straight = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
-    p = packPixel(straight(p >> 16 & 0xFF), straight(p >> 8 & 0xFF), straight(p & 0xFF), a);
-  }
-}
-
 void flattenAlpha(Picture& picture, uint32_t colour) {
   const uint32_t backR = colour >> 16 & 0xFF, backG = colour >> 8 & 0xFF, backB = colour & 0xFF;
   for (uint32_t& p : picture.pixels) {
