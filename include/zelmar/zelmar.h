@@ -395,8 +395,8 @@ ZELMAR_API const char *ZELMAR_CALL zelmarDescribeError(ZelmarError code);
  *                  written 0 in every byte. The nearest filter and equal
  *                  sizes in the centred geometry, whose pixels are copies of
  *                  source pixels, copy them whole, transparent ones as 0.
- *                  All of it exact integer arithmetic, the same bytes on
- *                  every processor and thread count.
+ *                  Each step gives its exact rounded quotient, the same
+ *                  bytes on every processor and thread count.
  *   PREMULTIPLIED  the colours are already premultiplied by alpha (frames of
  *                  compositors, Cairo's ARGB32, Pillow's "RGBa", Skia's and
  *                  Direct2D's premultiplied formats): the frame is scaled as
@@ -406,8 +406,9 @@ ZELMAR_API const char *ZELMAR_CALL zelmarDescribeError(ZelmarError code);
  *                  premultiplied too.
  * STRAIGHT and PREMULTIPLIED read the fourth byte as alpha, so they take
  * the fourthByte option ZELMAR_FOURTH_BYTE_CHANNEL only (the default);
- * zelmarCreate refuses them with another with ZELMAR_ERROR_ALPHA. The
- * letterbox bands are the fill colour, opaque, under every alpha value. */
+ * with any other fourthByte zelmarCreate refuses them with
+ * ZELMAR_ERROR_ALPHA. The letterbox bands are the fill colour, opaque,
+ * under every alpha value. */
 #define ZELMAR_ALPHA_CHANNEL 0       /* the fourth byte a channel like the others (default) */
 #define ZELMAR_ALPHA_STRAIGHT 1      /* straight alpha: premultiply, scale, divide back */
 #define ZELMAR_ALPHA_PREMULTIPLIED 2 /* premultiplied alpha: colours clamped to alpha */
