@@ -5,12 +5,13 @@
 // traffic alone costs. Every frame runs in both geometries: the engine
 // geometry with the engine's fourth byte under the names earlier builds
 // used ("scale/..."), and the centred geometry with the default fourth byte
-// ("scale-centred/..."). A few kernel timings per packed set follow, to
+// ("scale-centred/..."); a few pairs also with straight alpha
+// ("scale-straight/..."). A few kernel timings per packed set follow, to
 // show what each instruction set gains on its own.
 //
 // Run through `make bench`; a table of medians and ratios ends the output,
 // then the centred geometry's time over the engine geometry's per pair and
-// filter.
+// filter, and straight alpha's over the channel rule's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,12 +64,17 @@ std::string filterWord(int32_t filter) {
 
 // What a frame benchmark runs besides its pair and filter.
 struct Setting {
-  int32_t geometry, fourthByte;
+  int32_t geometry, fourthByte, alpha;
 };
 // The original engine's bytes: what the "scale/..." names have always timed.
-constexpr Setting kEngine = {ZELMAR_GEOMETRY_ENGINE, ZELMAR_FOURTH_BYTE_ENGINE};
+constexpr Setting kEngine = {ZELMAR_GEOMETRY_ENGINE, ZELMAR_FOURTH_BYTE_ENGINE,
+                             ZELMAR_ALPHA_CHANNEL};
 // The defaults of zelmarInitOptions.
-constexpr Setting kCentred = {ZELMAR_GEOMETRY_CENTRED, ZELMAR_FOURTH_BYTE_CHANNEL};
+constexpr Setting kCentred = {ZELMAR_GEOMETRY_CENTRED, ZELMAR_FOURTH_BYTE_CHANNEL,
+                              ZELMAR_ALPHA_CHANNEL};
+// The defaults with straight alpha, as PNG-style RGBA frames take them.
+constexpr Setting kStraight = {ZELMAR_GEOMETRY_CENTRED, ZELMAR_FOURTH_BYTE_CHANNEL,
+                               ZELMAR_ALPHA_STRAIGHT};
 
 std::vector<uint32_t> randomFrame(Size s, uint32_t seed) {
   std::vector<uint32_t> frame(size_t(s.w) * s.h);
@@ -96,6 +102,7 @@ ZelmarError createScaler(const Pair& p, int32_t filter, int32_t threads, Setting
   options.threads = threads;
   options.geometry = setting.geometry;
   options.fourthByte = setting.fourthByte;
+  options.alpha = setting.alpha;
   return zelmarCreate(p.dst.w, p.dst.h, p.src.w, p.src.h, &options, scaler);
 }
 
@@ -247,6 +254,7 @@ struct Entry {
   int32_t filter;  // a ZELMAR_FILTER_ value; -1 for the floor
   int32_t threads;
   int32_t geometry;  // a ZELMAR_GEOMETRY_ value
+  int32_t alpha = ZELMAR_ALPHA_CHANNEL;
 };
 std::map<std::string, Entry>& entries() {
   static std::map<std::string, Entry> e;
@@ -274,8 +282,8 @@ class TableReporter : public benchmark::ConsoleReporter {
       if (it->second.filter < 0)
         floors_[it->second.pair] = ms;
       else
-        scales_.push_back(
-            {it->second.pair, it->second.filter, it->second.threads, it->second.geometry, ms});
+        scales_.push_back({it->second.pair, it->second.filter, it->second.threads,
+                           it->second.geometry, it->second.alpha, ms});
     }
   }
 
@@ -296,10 +304,10 @@ class TableReporter : public benchmark::ConsoleReporter {
       // A threaded figure beside the single-threaded one of the same pair,
       // filter and geometry.
       if (s.threads > 1)
-        if (const Scale* one = find(s.pair, s.filter, 1, s.geometry))
+        if (const Scale* one = find(s.pair, s.filter, 1, s.geometry, s.alpha))
           std::snprintf(speedUp, sizeof speedUp, "%.2f", one->ms / s.ms);
       std::printf("%-24s %-11s %-8s %7d %10.3f %10.1f %10s %8s %9s\n", s.pair.c_str(),
-                  filterName(s.filter), geometryName(s.geometry), s.threads, s.ms,
+                  filterName(s.filter), geometryName(s.geometry, s.alpha), s.threads, s.ms,
                   dstMp / (s.ms * 1e-3), floorMs, overFloor, speedUp);
     }
   }
@@ -308,27 +316,40 @@ class TableReporter : public benchmark::ConsoleReporter {
   std::vector<Entry> bothGeometries() const {
     std::vector<Entry> both;
     for (const Scale& c : scales_)
-      if (c.geometry == ZELMAR_GEOMETRY_CENTRED &&
-          find(c.pair, c.filter, c.threads, ZELMAR_GEOMETRY_ENGINE))
+      if (c.geometry == ZELMAR_GEOMETRY_CENTRED && c.alpha == ZELMAR_ALPHA_CHANNEL &&
+          find(c.pair, c.filter, c.threads, ZELMAR_GEOMETRY_ENGINE, ZELMAR_ALPHA_CHANNEL))
         both.push_back({c.pair, c.filter, c.threads, c.geometry});
+    return both;
+  }
+
+  // The pairs, filters and thread counts that ran with straight alpha and
+  // with the channel rule.
+  std::vector<Entry> bothAlphas() const {
+    std::vector<Entry> both;
+    for (const Scale& c : scales_)
+      if (c.alpha == ZELMAR_ALPHA_STRAIGHT &&
+          find(c.pair, c.filter, c.threads, c.geometry, ZELMAR_ALPHA_CHANNEL))
+        both.push_back({c.pair, c.filter, c.threads, c.geometry, c.alpha});
     return both;
   }
 
  private:
   struct Scale {
     std::string pair;
-    int32_t filter, threads, geometry;
+    int32_t filter, threads, geometry, alpha;
     double ms;
   };
 
-  static const char* geometryName(int32_t geometry) {
+  static const char* geometryName(int32_t geometry, int32_t alpha) {
+    if (alpha == ZELMAR_ALPHA_STRAIGHT) return "straight";
     return geometry == ZELMAR_GEOMETRY_CENTRED ? "centred" : "engine";
   }
 
-  const Scale* find(const std::string& pair, int32_t filter, int32_t threads,
-                    int32_t geometry) const {
+  const Scale* find(const std::string& pair, int32_t filter, int32_t threads, int32_t geometry,
+                    int32_t alpha) const {
     for (const Scale& s : scales_)
-      if (s.pair == pair && s.filter == filter && s.threads == threads && s.geometry == geometry)
+      if (s.pair == pair && s.filter == filter && s.threads == threads &&
+          s.geometry == geometry && s.alpha == alpha)
         return &s;
     return nullptr;
   }
@@ -342,24 +363,26 @@ class TableReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> floors_;
 };
 
-// The two geometries' frames of one pair, filter and thread count, timed
-// in alternation on the same buffers: rounds of about 4 ms of frames of
-// each, the geometries taking turns to go first, for about half a second of
-// each. A burst of load on a shared machine then falls on both figures of a
-// round, and the median of the rounds' ratios is what it moves least.
+// The frames of two settings (the two geometries, or the two alpha rules)
+// of one pair, filter and thread count, timed in alternation on the same
+// buffers: rounds of about 4 ms of frames of each, the settings taking
+// turns to go first, for about half a second of each. A burst of load on a
+// shared machine then falls on both figures of a round, and the median of
+// the rounds' ratios is what it moves least.
 struct PairedTiming {
-  double centredMs = -1, engineMs = -1, ratio = -1;
+  double firstMs = -1, secondMs = -1, ratio = -1;  // ratio: first over second
   int32_t rounds = 0;
 };
 
-PairedTiming pairedTiming(const Pair& p, int32_t filter, int32_t threads) {
+PairedTiming pairedTiming(const Pair& p, int32_t filter, int32_t threads, Setting first,
+                          Setting second) {
   using Clock = std::chrono::steady_clock;
   PairedTiming timing;
   const std::vector<uint32_t> src = randomFrame(p.src, 1);
   std::vector<uint32_t> dst(size_t(p.dst.w) * p.dst.h);
-  ZelmarScaler* scalers[2] = {nullptr, nullptr};  // centred, engine
-  const bool made = createScaler(p, filter, threads, kCentred, &scalers[0]) == ZELMAR_OK &&
-                    createScaler(p, filter, threads, kEngine, &scalers[1]) == ZELMAR_OK;
+  ZelmarScaler* scalers[2] = {nullptr, nullptr};
+  const bool made = createScaler(p, filter, threads, first, &scalers[0]) == ZELMAR_OK &&
+                    createScaler(p, filter, threads, second, &scalers[1]) == ZELMAR_OK;
   // Seconds for n frames of one scaler; negative when a frame fails.
   const auto frames = [&](ZelmarScaler* scaler, int32_t n) {
     const auto t0 = Clock::now();
@@ -418,7 +441,7 @@ void printGeometryRatios(std::vector<Entry> both) {
     const auto p = std::find_if(std::begin(kPairs), std::end(kPairs),
                                 [&](const Pair& q) { return pairName(q) == e.pair; });
     if (p == std::end(kPairs)) continue;
-    const PairedTiming t = pairedTiming(*p, e.filter, e.threads);
+    const PairedTiming t = pairedTiming(*p, e.filter, e.threads, kCentred, kEngine);
     std::string what = e.pair + " " + filterName(e.filter);
     if (e.threads > 1) what += " threads " + std::to_string(e.threads);
     if (t.ratio < 0) {
@@ -429,7 +452,7 @@ void printGeometryRatios(std::vector<Entry> both) {
     }
     const bool over = t.ratio > kAllowed;
     std::printf("%-24s %-11s %7d %10.3f %10.3f %7d %8.3f%s\n", e.pair.c_str(),
-                filterName(e.filter), e.threads, t.centredMs, t.engineMs, t.rounds, t.ratio,
+                filterName(e.filter), e.threads, t.firstMs, t.secondMs, t.rounds, t.ratio,
                 over ? " *" : "");
     std::fflush(stdout);
     if (over) slower.push_back(what);
@@ -443,10 +466,51 @@ void printGeometryRatios(std::vector<Entry> both) {
   }
 }
 
+// Straight alpha's time over the channel rule's, both in the centred
+// geometry, for every pair and filter that ran with both: the cost of
+// premultiplying each source row a filter reads and dividing each picture
+// row back. Straight alpha is to cost at most 1.3 times the channel rule: a
+// ratio above that is marked and listed.
+void printAlphaRatios(const std::vector<Entry>& both) {
+  if (both.empty()) return;
+  constexpr double kAllowed = 1.3;
+  std::printf("\nstraight alpha over the channel rule (centred geometry), frames of the two in "
+              "alternation,\nmedians of the rounds; * above %.2f\n",
+              kAllowed);
+  std::printf("%-24s %-11s %7s %11s %10s %7s %8s\n", "pair", "filter", "threads", "straight ms",
+              "channel ms", "rounds", "ratio");
+  std::vector<std::string> slower;
+  for (const Entry& e : both) {
+    const auto p = std::find_if(std::begin(kPairs), std::end(kPairs),
+                                [&](const Pair& q) { return pairName(q) == e.pair; });
+    if (p == std::end(kPairs)) continue;
+    const PairedTiming t = pairedTiming(*p, e.filter, e.threads, kStraight, kCentred);
+    const std::string what = e.pair + " " + filterName(e.filter);
+    if (t.ratio < 0) {
+      std::printf("%-24s %-11s %7d %11s\n", e.pair.c_str(), filterName(e.filter), e.threads,
+                  "failed");
+      slower.push_back(what + " (failed)");
+      continue;
+    }
+    const bool over = t.ratio > kAllowed;
+    std::printf("%-24s %-11s %7d %11.3f %10.3f %7d %8.3f%s\n", e.pair.c_str(),
+                filterName(e.filter), e.threads, t.firstMs, t.secondMs, t.rounds, t.ratio,
+                over ? " *" : "");
+    std::fflush(stdout);
+    if (over) slower.push_back(what);
+  }
+  if (slower.empty()) {
+    std::printf("every straight-alpha figure within %.2f times the channel rule's\n", kAllowed);
+  } else {
+    std::printf("more than %.2f times the channel rule's time with straight alpha:\n", kAllowed);
+    for (const std::string& s : slower) std::printf("  %s\n", s.c_str());
+  }
+}
+
 // Registers one frame benchmark and what the closing tables need of it.
 void registerScale(const std::string& name, const Pair& p, int32_t filter, int32_t threads,
                    Setting setting) {
-  entries()[name] = {pairName(p), filter, threads, setting.geometry};
+  entries()[name] = {pairName(p), filter, threads, setting.geometry, setting.alpha};
   benchmark::RegisterBenchmark(name.c_str(), scaleFrames, p, filter, threads, setting)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
@@ -468,6 +532,11 @@ void registerAll() {
       if (filter != ZELMAR_FILTER_CUBIC && !runsEveryFilter(p)) continue;
       registerScale("scale/" + name + "/" + filterWord(filter), p, filter, 1, kEngine);
       registerScale("scale-centred/" + name + "/" + filterWord(filter), p, filter, 1, kCentred);
+      // Straight alpha on the pairs that run every filter: an enlargement,
+      // a general shrink and the exact 2:1 shrink.
+      if (runsEveryFilter(p))
+        registerScale("scale-straight/" + name + "/" + filterWord(filter), p, filter, 1,
+                      kStraight);
     }
     // Worker threads: the biggest enlargement and the exact 2:1 shrink with
     // T = the smaller of 8 and the machine's cores.
@@ -504,6 +573,7 @@ int main(int argc, char** argv) {
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printGeometryRatios(reporter.bothGeometries());
+  printAlphaRatios(reporter.bothAlphas());
   benchmark::Shutdown();
   return 0;
 }

@@ -26,6 +26,8 @@
 //     source stays opaque when the fourth byte is filtered (but where the
 //     cubic truncates its sums); the colour bytes do not depend on the
 //     fourth-byte choice;
+//   - with straight alpha every written pixel of alpha 0 is 0 in every
+//     byte, and with premultiplied alpha no colour passes its alpha;
 //   - the output does not depend on what the destination held before, nor
 //     on the packed kernel set (every available set, forced through
 //     createScaler, gives the bytes of the default one), nor on the number
@@ -294,6 +296,7 @@ enum OptionDefect {
   kPictureHeightTooHigh,
   kPictureAspectValue,
   kPictureAspectWithSize,
+  kAlphaValue,
   kOptionDefectCount
 };
 
@@ -301,7 +304,8 @@ enum OptionDefect {
 bool pastFirstLayout(int defect) {
   return defect == kGeometryValue || defect == kFourthByteValue ||
          defect == kPictureHeightNegative || defect == kPictureHeightTooHigh ||
-         defect == kPictureAspectValue || defect == kPictureAspectWithSize;
+         defect == kPictureAspectValue || defect == kPictureAspectWithSize ||
+         defect == kAlphaValue;
 }
 
 ptrdiff_t hugeStride(FuzzedDataProvider& in) {
@@ -412,6 +416,20 @@ ZELMAR_FUZZ_PLAIN bool sameColours(const std::vector<uint8_t>& a, const std::vec
   return true;
 }
 
+// Index of the first pixel of frame that breaks the alpha rule, or -1:
+// straight alpha writes transparent pixels as 0, premultiplied alpha keeps
+// every colour at or below its alpha.
+ZELMAR_FUZZ_PLAIN long firstAgainstAlpha(const std::vector<uint8_t>& frame, int32_t alpha) {
+  for (std::size_t i = 0; i + 3 < frame.size(); i += 4) {
+    const uint8_t a = frame[i + 3];
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (alpha == ZELMAR_ALPHA_STRAIGHT && a == 0 && frame[i + c] != 0) return long(i / 4);
+      if (alpha == ZELMAR_ALPHA_PREMULTIPLIED && frame[i + c] > a) return long(i / 4);
+    }
+  }
+  return -1;
+}
+
 ZELMAR_FUZZ_PLAIN void makeSourceOpaque(uint8_t* p, std::size_t n) {
   for (std::size_t i = 3; i < n; i += 4) p[i] = 0xFF;
 }
@@ -486,6 +504,9 @@ void runOne(FuzzedDataProvider& in) {
   options.geometry = in.ConsumeBool() ? ZELMAR_GEOMETRY_CENTRED : ZELMAR_GEOMETRY_ENGINE;
   options.fourthByte = in.ConsumeIntegralInRange<int32_t>(ZELMAR_FOURTH_BYTE_CHANNEL,
                                                           ZELMAR_FOURTH_BYTE_OPAQUE);
+  // Straight and premultiplied alpha read a fourth byte that is a channel.
+  const int32_t alphaPick = in.ConsumeIntegralInRange<int32_t>(0, 3);
+  if (options.fourthByte == ZELMAR_FOURTH_BYTE_CHANNEL && alphaPick < 3) options.alpha = alphaPick;
   if (in.ConsumeBool() && dh > 0) options.pictureHeight = in.ConsumeIntegralInRange<int32_t>(0, dh);
   options.pictureAspect = pickPictureAspect(in);
   if (options.pictureAspect != 0) options.pictureWidth = options.pictureHeight = 0;
@@ -576,6 +597,18 @@ void runOne(FuzzedDataProvider& in) {
         options.pictureHeight = dh > 0 ? in.ConsumeIntegralInRange<int32_t>(1, dh) : 1;
       expectedOptionCode = ZELMAR_ERROR_PICTURE_SIZE;
       break;
+    case kAlphaValue:
+      // A value of no rule, or an alpha rule with a fourth byte that is not
+      // a channel.
+      if (in.ConsumeBool()) {
+        options.alpha = in.PickValueInArray({-1, 3, 4, std::numeric_limits<int32_t>::min(),
+                                             std::numeric_limits<int32_t>::max()});
+      } else {
+        options.alpha = in.PickValueInArray({ZELMAR_ALPHA_STRAIGHT, ZELMAR_ALPHA_PREMULTIPLIED});
+        options.fourthByte = in.PickValueInArray({ZELMAR_FOURTH_BYTE_ENGINE, ZELMAR_FOURTH_BYTE_OPAQUE});
+      }
+      expectedOptionCode = ZELMAR_ERROR_ALPHA;
+      break;
     default:
       break;
   }
@@ -599,16 +632,17 @@ void runOne(FuzzedDataProvider& in) {
   // What the first layout leaves to that release's rules.
   const int32_t geometry = firstLayout ? ZELMAR_GEOMETRY_ENGINE : options.geometry;
   const int32_t fourthByte = firstLayout ? ZELMAR_FOURTH_BYTE_ENGINE : options.fourthByte;
+  const int32_t alpha = firstLayout ? ZELMAR_ALPHA_CHANNEL : options.alpha;
 
   if (std::getenv("ZELMAR_FUZZ_VERBOSE"))
     std::fprintf(stderr,
                  "create %dx%d <- %dx%d filter %d letterbox %d aspect %g fill %08x picture %dx%d "
-                 "ratio %g threads %d arithmetic %d geometry %d fourth byte %d structSize %u "
+                 "ratio %g threads %d arithmetic %d geometry %d fourth byte %d alpha %d structSize %u "
                  "first layout %d nullOptions %d optionDefect %d opaque source %d guard %s\n",
                  dw, dh, sw, sh, options.filter, options.letterbox, options.aspect,
                  options.fillColour, options.pictureWidth, options.pictureHeight,
                  options.pictureAspect, options.threads, options.arithmetic, options.geometry,
-                 options.fourthByte, options.structSize, firstLayout, passNullOptions,
+                 options.fourthByte, options.alpha, options.structSize, firstLayout, passNullOptions,
                  optionDefect, opaqueSource, guardBefore ? "before" : "after");
   // What the scaler will cost, known before it exists, with the code
   // zelmarCreate will return. Options of this layout then get a limit from
@@ -841,6 +875,8 @@ void runOne(FuzzedDataProvider& in) {
     const long bad = firstNotOpaque(reference);
     if (bad >= 0) fail("a written pixel is not opaque", bad % w.columns, bad / w.columns);
   }
+  if (const long bad = firstAgainstAlpha(reference, alpha); bad >= 0)
+    fail("a written pixel breaks the alpha rule", bad % w.columns, bad / w.columns);
 
   // Another frame of the same sizes on these buffers, the destination filled
   // afresh: the bytes it wrote.
@@ -854,14 +890,15 @@ void runOne(FuzzedDataProvider& in) {
     return frameOf(other, fillSeed) == reference;
   };
   // A scaler of these sizes with the options changed; the first layout's
-  // stay in 40 bytes (what lies past them in `options` is never read).
-  // A twin's memory is not the scaler's (an equal-size copy holds no rows,
-  // its twin of the engine's fourth byte does), so it gets the harness's
-  // own bound, as the forced kernel sets below do.
-  auto createTwin = [&](ZelmarOptions twin) {
-    twin.memoryLimit = kMaxScalerBytes;
+  // stay in 40 bytes (what lies past them in `options` is never read). A
+  // limit fitted to this scaler need not fit the twin (another fourth byte
+  // can leave the copy of equal sizes for a filter's row buffers), so the
+  // twin gets the harness's own bound, as the forced kernel sets do.
+  auto createTwin = [&](const ZelmarOptions& twin) {
+    ZelmarOptions bounded = twin;
+    bounded.memoryLimit = kMaxScalerBytes;
     ZelmarScaler* other = nullptr;
-    const ZelmarError got = zelmarCreate(dw, dh, sw, sh, &twin, &other);
+    const ZelmarError got = zelmarCreate(dw, dh, sw, sh, &bounded, &other);
     CHECK(got == ZELMAR_OK, got);
     return other;
   };
@@ -902,8 +939,9 @@ void runOne(FuzzedDataProvider& in) {
     if (!same) fail("arithmetic forms that must agree differ", options.arithmetic, form);
   }
 
-  // The fourth-byte choice changes no colour byte.
-  if (!firstLayout) {
+  // The fourth-byte choice changes no colour byte (of the channel rule: the
+  // other alpha rules take no other fourth byte).
+  if (!firstLayout && alpha == ZELMAR_ALPHA_CHANNEL) {
     for (const int32_t other : {ZELMAR_FOURTH_BYTE_CHANNEL, ZELMAR_FOURTH_BYTE_ENGINE,
                                 ZELMAR_FOURTH_BYTE_OPAQUE}) {
       if (other == fourthByte) continue;

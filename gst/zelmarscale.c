@@ -9,10 +9,17 @@
  * the bytes are those of zelmarScale on the same frame and options. At
  * equal sizes the element passes buffers through.
  *
- * BGRA and RGBA keep their alpha: it is filtered like the colours, edges
- * included, so opaque input stays opaque and letterbox bands are opaque.
- * The padding byte of BGRx and RGBx is filtered the same way: padding of
- * 0xFF stays 0xFF, and the bands get 0xFF.
+ * BGRA and RGBA keep their alpha, which GStreamer's formats hold straight:
+ * by default (alpha=straight) the colours are premultiplied around the
+ * scale, so that transparent pixels do not darken the edges of visible
+ * ones, and pixels that come out fully transparent are 0 in every byte.
+ * alpha=premultiplied is for streams whose colours are already
+ * premultiplied (clamped to alpha after the scale), alpha=channel filters
+ * alpha as a fourth colour. Alpha itself is filtered like the colours,
+ * edges included, so opaque input stays opaque; letterbox bands are opaque.
+ * The padding byte of BGRx and RGBx is filtered like the colours whatever
+ * the alpha property says: padding of 0xFF stays 0xFF, and the bands get
+ * 0xFF.
  *
  * Each buffer, input and output, must hold its frame: every row of every
  * plane, where the video meta puts it (padded or negative strides), inside
@@ -47,6 +54,7 @@ enum
   PROP_ADD_BORDERS,
   PROP_FILL_COLOUR,
   PROP_THREADS,
+  PROP_ALPHA,
 };
 
 #define DEFAULT_FILTER ZELMAR_FILTER_CUBIC
@@ -54,6 +62,7 @@ enum
 #define DEFAULT_ADD_BORDERS TRUE
 #define DEFAULT_FILL_COLOUR 0x000000u
 #define DEFAULT_THREADS 0u
+#define DEFAULT_ALPHA ZELMAR_ALPHA_STRAIGHT
 
 /* What the properties hold, as one value. */
 typedef struct
@@ -63,6 +72,7 @@ typedef struct
   gboolean add_borders;
   guint fill_colour;
   guint threads;
+  gint alpha;                   /* for BGRA and RGBA */
 } Settings;
 
 struct _GstZelmarScale
@@ -122,6 +132,25 @@ gst_zelmar_scale_geometry_get_type (void)
   return type;
 }
 
+GType
+gst_zelmar_scale_alpha_get_type (void)
+{
+  static GType type = 0;
+  static const GEnumValue values[] = {
+    {ZELMAR_ALPHA_STRAIGHT, "Straight alpha, as GStreamer's BGRA and RGBA "
+          "hold it: colours premultiplied around the scale", "straight"},
+    {ZELMAR_ALPHA_PREMULTIPLIED, "Colours already premultiplied by alpha: "
+          "clamped to it after the scale", "premultiplied"},
+    {ZELMAR_ALPHA_CHANNEL, "Alpha filtered as a fourth colour, the colours "
+          "without regard to it", "channel"},
+    {0, NULL, NULL},
+  };
+  if (g_once_init_enter (&type))
+    g_once_init_leave (&type, g_enum_register_static ("GstZelmarScaleAlpha",
+            values));
+  return type;
+}
+
 static const char *
 filter_nick (gint filter)
 {
@@ -137,6 +166,12 @@ worker_threads (guint requested)
   if (requested > 0)
     return (gint) requested;
   return MIN (g_get_num_processors (), GST_ZELMAR_SCALE_AUTO_THREADS_MAX);
+}
+
+static gboolean
+has_alpha (GstVideoFormat format)
+{
+  return format == GST_VIDEO_FORMAT_BGRA || format == GST_VIDEO_FORMAT_RGBA;
 }
 
 static gboolean
@@ -179,8 +214,11 @@ create_scaler (const Settings * s, const GstVideoInfo * in,
   options.filter = s->filter;
   options.geometry = s->geometry;
   /* Alpha and padding alike: the fourth byte filtered like the colours is
-   * the library's fastest form, and keeps 0xFF padding 0xFF. */
+   * the library's fastest form, and keeps 0xFF padding 0xFF. Only alpha
+   * has a meaning for the colours. */
   options.fourthByte = ZELMAR_FOURTH_BYTE_CHANNEL;
+  options.alpha = has_alpha (GST_VIDEO_INFO_FORMAT (in)) ? s->alpha :
+      ZELMAR_ALPHA_CHANNEL;
   options.threads = worker_threads (s->threads);
   gst_zelmar_picture_area (in, out, s->add_borders, &picture_w, &picture_h);
   if (picture_w != out_w || picture_h != out_h) {
@@ -429,6 +467,9 @@ gst_zelmar_scale_set_property (GObject * object, guint prop_id,
     case PROP_THREADS:
       s->threads = g_value_get_uint (value);
       break;
+    case PROP_ALPHA:
+      s->alpha = g_value_get_enum (value);
+      break;
     default:
       GST_OBJECT_UNLOCK (self);
       G_OBJECT_WARN_INVALID_PROPERTY_ID (object, prop_id, param);
@@ -464,6 +505,9 @@ gst_zelmar_scale_get_property (GObject * object, guint prop_id,
       break;
     case PROP_THREADS:
       g_value_set_uint (value, s->threads);
+      break;
+    case PROP_ALPHA:
+      g_value_set_enum (value, s->alpha);
       break;
     default:
       G_OBJECT_WARN_INVALID_PROPERTY_ID (object, prop_id, param);
@@ -516,12 +560,17 @@ gst_zelmar_scale_class_init (GstZelmarScaleClass * klass)
           "Threads that make each frame, in bands of rows (the bytes do not "
           "depend on it); 0: one per core, at most 8",
           0, ZELMAR_MAX_THREADS, DEFAULT_THREADS, PLAYING_PROPERTY));
+  g_object_class_install_property (object_class, PROP_ALPHA,
+      g_param_spec_enum ("alpha", "Alpha",
+          "What the alpha of BGRA and RGBA means to the colours (the padding "
+          "of BGRx and RGBx is filtered like them whatever this says)",
+          GST_TYPE_ZELMAR_SCALE_ALPHA, DEFAULT_ALPHA, PLAYING_PROPERTY));
 
   gst_element_class_set_static_metadata (element_class, "Zelmar video scaler",
       "Filter/Converter/Video/Scaler",
       "Resizes BGRx, BGRA, RGBx and RGBA video exactly with the Zelmar "
-      "library; alpha is filtered like the colours, so opaque input stays "
-      "opaque", "Zelmar developers");
+      "library; straight alpha is premultiplied around the scale, so edges "
+      "against transparency keep their colour", "Zelmar developers");
   gst_element_class_add_pad_template (element_class,
       gst_pad_template_new ("sink", GST_PAD_SINK, GST_PAD_ALWAYS,
           gst_caps_from_string (ZELMAR_SCALE_CAPS)));
@@ -541,6 +590,7 @@ gst_zelmar_scale_class_init (GstZelmarScaleClass * klass)
 
   gst_type_mark_as_plugin_api (GST_TYPE_ZELMAR_SCALE_FILTER, 0);
   gst_type_mark_as_plugin_api (GST_TYPE_ZELMAR_SCALE_GEOMETRY, 0);
+  gst_type_mark_as_plugin_api (GST_TYPE_ZELMAR_SCALE_ALPHA, 0);
   GST_DEBUG_CATEGORY_INIT (gst_zelmar_scale_debug, "zelmarscale", 0,
       "Zelmar video scaler");
 }
@@ -553,4 +603,5 @@ gst_zelmar_scale_init (GstZelmarScale * self)
   self->settings.add_borders = DEFAULT_ADD_BORDERS;
   self->settings.fill_colour = DEFAULT_FILL_COLOUR;
   self->settings.threads = DEFAULT_THREADS;
+  self->settings.alpha = DEFAULT_ALPHA;
 }

@@ -18,6 +18,8 @@ G_DECLARE_FINAL_TYPE (GstZelmarScale, gst_zelmar_scale, GST, ZELMAR_SCALE,
 GType gst_zelmar_scale_filter_get_type (void);
 #define GST_TYPE_ZELMAR_SCALE_GEOMETRY (gst_zelmar_scale_geometry_get_type ())
 GType gst_zelmar_scale_geometry_get_type (void);
+#define GST_TYPE_ZELMAR_SCALE_ALPHA (gst_zelmar_scale_alpha_get_type ())
+GType gst_zelmar_scale_alpha_get_type (void);
 
 /* The most worker threads that threads = 0 asks for. */
 #define GST_ZELMAR_SCALE_AUTO_THREADS_MAX 8

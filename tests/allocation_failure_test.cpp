@@ -59,13 +59,15 @@ int allocationsOfCreate(int32_t dw, int32_t dh, int32_t sw, int32_t sh, const Ze
 // Each case allocates its own mix: widened tables and row plans (shrinking
 // cubic and linear), the fixed cubic table and row block, none of the
 // packed row plans in the scalar forms, row buffers for further bands with
-// several threads, and the engine geometry's half-size kernels of an exact
-// 2:1 shrink, which the centred geometry does with widened tables.
+// several threads, the engine geometry's half-size kernels of an exact 2:1
+// shrink, which the centred geometry does with widened tables, and straight
+// alpha's rows.
 TEST(AllocationFailure, EveryFailingAllocationFailsCreationCleanly) {
   struct Case {
     const char* what;
     int32_t filter, arithmetic, threads, dw, dh, sw, sh;
     int32_t geometry = ZELMAR_GEOMETRY_CENTRED;
+    int32_t alpha = ZELMAR_ALPHA_CHANNEL;
   };
   const Case cases[] = {
       {"cubic shrinking", ZELMAR_FILTER_CUBIC, ZELMAR_ARITHMETIC_PACKED, 1, 64, 48, 200, 150},
@@ -86,6 +88,12 @@ TEST(AllocationFailure, EveryFailingAllocationFailsCreationCleanly) {
        96, ZELMAR_GEOMETRY_ENGINE},
       {"linear 2:1, engine geometry, 2 threads", ZELMAR_FILTER_LINEAR, ZELMAR_ARITHMETIC_PACKED, 2,
        64, 48, 128, 96, ZELMAR_GEOMETRY_ENGINE},
+      // Straight alpha's premultiplied rows, the bilinear copy's among them.
+      {"cubic shrinking, straight alpha, 2 threads", ZELMAR_FILTER_CUBIC,
+       ZELMAR_ARITHMETIC_PACKED, 2, 64, 48, 200, 150, ZELMAR_GEOMETRY_CENTRED,
+       ZELMAR_ALPHA_STRAIGHT},
+      {"bilinear, straight alpha, 2 threads", ZELMAR_FILTER_BILINEAR, ZELMAR_ARITHMETIC_PACKED, 2,
+       64, 48, 32, 24, ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_STRAIGHT},
   };
   for (const Case& c : cases) {
     ZelmarOptions o;
@@ -94,6 +102,7 @@ TEST(AllocationFailure, EveryFailingAllocationFailsCreationCleanly) {
     o.arithmetic = c.arithmetic;
     o.threads = c.threads;
     o.geometry = c.geometry;
+    o.alpha = c.alpha;
     const int total = allocationsOfCreate(c.dw, c.dh, c.sw, c.sh, &o);
     ASSERT_GE(total, 1);
     for (int failing = 0; failing < total; ++failing) {

@@ -153,6 +153,8 @@ TEST(Options, InitOptionsFillsTheCurrentLayoutWithTheDefaults) {
   EXPECT_EQ(o->fourthByte, ZELMAR_FOURTH_BYTE_CHANNEL);
   EXPECT_EQ(o->pictureHeight, 0);
   EXPECT_EQ(o->pictureAspect, 0.0);
+  EXPECT_EQ(o->memoryLimit, 0u);
+  EXPECT_EQ(o->alpha, ZELMAR_ALPHA_CHANNEL);
   // Read to its last byte and not beyond: the guard page would fault.
   ZelmarScaler* scaler = nullptr;
   EXPECT_EQ(zelmarCreate(64, 48, 32, 24, o, &scaler), ZELMAR_OK);
@@ -242,15 +244,43 @@ TEST(Options, SecondReleaseLayoutIsFilledAndReadWithinItsBytes) {
   EXPECT_GT(needed, 0u);
 }
 
+// A program built against the third release passes its 72 bytes, which
+// end before alpha: they are filled and read without a byte past them, and
+// alpha is the channel rule, so a straight-alpha frame's transparent colour
+// still bleeds as it did there.
+TEST(Options, ThirdReleaseLayoutIsFilledAndReadWithinItsBytes) {
+  constexpr std::size_t kThird = ZELMAR_OPTIONS_SIZE_0_3;
+  static_assert(offsetof(ZelmarOptions, alpha) == kThird, "alpha ends the layout");
+  GuardedBytes bytes(kThird);
+  zelmarInitOptionsOfSize(bytes.options(), kThird);
+  ZelmarOptions current = defaultOptions();
+  uint32_t structSize = 0;
+  std::memcpy(&structSize, bytes.data(), 4);
+  EXPECT_EQ(structSize, uint32_t(kThird));
+  EXPECT_EQ(std::memcmp(bytes.data() + 4, reinterpret_cast<const uint8_t*>(&current) + 4, kThird - 4), 0)
+      << "the defaults of the fields it has";
+
+  const Frame source = makeSource(90, 70, 90, Content::Noise, 53);
+  current.threads = 2;
+  current.memoryLimit = uint64_t(1) << 40;
+  std::memcpy(bytes.data() + 4, reinterpret_cast<const uint8_t*>(&current) + 4, kThird - 4);
+  const Frame third = frameOf(bytes.options(), 120, 50, source);
+  EXPECT_TRUE(sameFrame(third, frameOf(&current, 120, 50, source)));
+  current.alpha = ZELMAR_ALPHA_STRAIGHT;
+  EXPECT_FALSE(sameFrame(third, frameOf(&current, 120, 50, source)));
+}
+
 // A size no release used gets a structSize of 0 and nothing else; with no
 // room for structSize (below 4 bytes) nothing is written at all. zelmarCreate
 // then refuses, having read only structSize.
 TEST(Options, UnknownSizesGetOnlyAZeroStructSize) {
   const std::size_t current = sizeof(ZelmarOptions);
   const std::size_t second = ZELMAR_OPTIONS_SIZE_0_2;
-  const std::size_t sizes[] = {0,          2,          4,           8,           36,
-                               39,         41,         44,          48,          second - 8,
-                               second - 1, second + 1, current - 1, current + 1, current + 8};
+  const std::size_t third = ZELMAR_OPTIONS_SIZE_0_3;
+  const std::size_t sizes[] = {0,          2,          4,          8,           36,
+                               39,         41,         44,         48,          second - 8,
+                               second - 1, second + 1, third - 1,  third + 1,   third + 4,
+                               current - 1, current + 1, current + 8};
   for (const std::size_t size : sizes) {
     GuardedBytes bytes(size);
     zelmarInitOptionsOfSize(bytes.options(), size);
@@ -276,9 +306,11 @@ TEST(Options, UnknownSizesGetOnlyAZeroStructSize) {
 TEST(Options, StructSizesOfNoKnownLayoutAreRefused) {
   const uint32_t current = uint32_t(sizeof(ZelmarOptions));
   const uint32_t second = ZELMAR_OPTIONS_SIZE_0_2;
+  const uint32_t third = ZELMAR_OPTIONS_SIZE_0_3;
   const uint32_t sizes[] = {0,           1,           4,           36,          39,
-                            41,          44,          second - 8,  second + 4,  current - 4,
-                            current + 4, current + 8, 2 * current, 0x7FFFFFFFu, 0xFFFFFFFFu};
+                            41,          44,          second - 8,  second + 4,  third + 4,
+                            current - 4, current + 4, current + 8, 2 * current, 0x7FFFFFFFu,
+                            0xFFFFFFFFu};
   for (const uint32_t size : sizes) {
     GuardedBytes bytes(sizeof(ZelmarOptions));
     zelmarInitOptions(bytes.options());
@@ -356,6 +388,34 @@ TEST(Options, InvalidValuesAreRefusedWithTheirCodes) {
       {"fourthByte -1", [](ZelmarOptions& o) { o.fourthByte = -1; }, ZELMAR_ERROR_FOURTH_BYTE},
       {"fourthByte INT_MIN", [](ZelmarOptions& o) { o.fourthByte = kIntMin; },
        ZELMAR_ERROR_FOURTH_BYTE},
+      {"alpha 3", [](ZelmarOptions& o) { o.alpha = 3; }, ZELMAR_ERROR_ALPHA},
+      {"alpha -1", [](ZelmarOptions& o) { o.alpha = -1; }, ZELMAR_ERROR_ALPHA},
+      {"alpha INT_MAX", [](ZelmarOptions& o) { o.alpha = kIntMax; }, ZELMAR_ERROR_ALPHA},
+      // Straight and premultiplied alpha with a fourth byte that is not a channel.
+      {"straight alpha, engine fourth byte",
+       [](ZelmarOptions& o) {
+         o.alpha = ZELMAR_ALPHA_STRAIGHT;
+         o.fourthByte = ZELMAR_FOURTH_BYTE_ENGINE;
+       },
+       ZELMAR_ERROR_ALPHA},
+      {"straight alpha, opaque fourth byte",
+       [](ZelmarOptions& o) {
+         o.alpha = ZELMAR_ALPHA_STRAIGHT;
+         o.fourthByte = ZELMAR_FOURTH_BYTE_OPAQUE;
+       },
+       ZELMAR_ERROR_ALPHA},
+      {"premultiplied alpha, opaque fourth byte",
+       [](ZelmarOptions& o) {
+         o.alpha = ZELMAR_ALPHA_PREMULTIPLIED;
+         o.fourthByte = ZELMAR_FOURTH_BYTE_OPAQUE;
+       },
+       ZELMAR_ERROR_ALPHA},
+      {"premultiplied alpha, engine fourth byte",
+       [](ZelmarOptions& o) {
+         o.alpha = ZELMAR_ALPHA_PREMULTIPLIED;
+         o.fourthByte = ZELMAR_FOURTH_BYTE_ENGINE;
+       },
+       ZELMAR_ERROR_ALPHA},
       {"pictureWidth -1", [](ZelmarOptions& o) { o.pictureWidth = -1; }, ZELMAR_ERROR_PICTURE_SIZE},
       {"pictureWidth one past the destination", [](ZelmarOptions& o) { o.pictureWidth = dw + 1; },
        ZELMAR_ERROR_PICTURE_SIZE},
@@ -428,6 +488,19 @@ TEST(Options, InvalidValuesAreRefusedWithTheirCodes) {
        ZELMAR_OK},
       {"fourthByte opaque", [](ZelmarOptions& o) { o.fourthByte = ZELMAR_FOURTH_BYTE_OPAQUE; },
        ZELMAR_OK},
+      {"alpha straight", [](ZelmarOptions& o) { o.alpha = ZELMAR_ALPHA_STRAIGHT; }, ZELMAR_OK},
+      {"alpha premultiplied, engine geometry",
+       [](ZelmarOptions& o) {
+         o.alpha = ZELMAR_ALPHA_PREMULTIPLIED;
+         o.geometry = ZELMAR_GEOMETRY_ENGINE;
+       },
+       ZELMAR_OK},
+      {"alpha channel, engine fourth byte",
+       [](ZelmarOptions& o) {
+         o.alpha = ZELMAR_ALPHA_CHANNEL;
+         o.fourthByte = ZELMAR_FOURTH_BYTE_ENGINE;
+       },
+       ZELMAR_OK},
       {"pictureHeight 16", [](ZelmarOptions& o) { o.pictureHeight = 16; }, ZELMAR_OK},
       {"pictureHeight of the destination", [](ZelmarOptions& o) { o.pictureHeight = dh; },
        ZELMAR_OK},
@@ -454,6 +527,11 @@ TEST(Options, NewCodesHaveTheirOwnTexts) {
        [](zelmar::Options& o) { o.geometry(zelmar::Geometry(7)); }},
       {ZELMAR_ERROR_FOURTH_BYTE, "fourthByte",
        [](zelmar::Options& o) { o.fourthByte(zelmar::FourthByte(7)); }},
+      {ZELMAR_ERROR_ALPHA, "alpha", [](zelmar::Options& o) { o.alpha(zelmar::Alpha(7)); }},
+      {ZELMAR_ERROR_ALPHA, "fourthByte",
+       [](zelmar::Options& o) {
+         o.alpha(zelmar::Alpha::Straight).fourthByte(zelmar::FourthByte::Opaque);
+       }},
       {ZELMAR_ERROR_PICTURE_SIZE, "aspect", [](zelmar::Options& o) { o.pictureAspect(-2); }},
       {ZELMAR_ERROR_PICTURE_SIZE, "height", [](zelmar::Options& o) { o.pictureHeight(-2); }},
   };
@@ -666,7 +744,8 @@ bool sameOptions(const ZelmarOptions& a, const ZelmarOptions& b) {
          a.pictureWidth == b.pictureWidth && a.threads == b.threads &&
          a.arithmetic == b.arithmetic && a.geometry == b.geometry &&
          a.fourthByte == b.fourthByte && a.pictureHeight == b.pictureHeight &&
-         sameDouble(a.pictureAspect, b.pictureAspect) && a.memoryLimit == b.memoryLimit;
+         sameDouble(a.pictureAspect, b.pictureAspect) && a.memoryLimit == b.memoryLimit &&
+         a.alpha == b.alpha;
 }
 
 // Every setter reaches its field: the wrapper's options equal the C options
@@ -694,6 +773,10 @@ TEST(Options, CppWrapperSettersReachTheirFields) {
        [](ZelmarOptions& o) { o.fourthByte = ZELMAR_FOURTH_BYTE_ENGINE; }},
       {"fourth byte opaque", [] { return Options().fourthByte(zelmar::FourthByte::Opaque); },
        [](ZelmarOptions& o) { o.fourthByte = ZELMAR_FOURTH_BYTE_OPAQUE; }},
+      {"alpha straight", [] { return Options().alpha(zelmar::Alpha::Straight); },
+       [](ZelmarOptions& o) { o.alpha = ZELMAR_ALPHA_STRAIGHT; }},
+      {"alpha premultiplied", [] { return Options().alpha(zelmar::Alpha::Premultiplied); },
+       [](ZelmarOptions& o) { o.alpha = ZELMAR_ALPHA_PREMULTIPLIED; }},
       {"arithmetic", [] { return Options().arithmetic(zelmar::Arithmetic::Scalar); },
        [](ZelmarOptions& o) { o.arithmetic = ZELMAR_ARITHMETIC_SCALAR; }},
       {"arithmetic scalar integer",

@@ -111,7 +111,7 @@ TEST_P(Held, IsScaledAsAnyOther) {
   const Frame in = noiseFrame(GST_VIDEO_FORMAT_BGRx, kWidth, kHeight, 4);
   ASSERT_EQ(gst_harness_push(harness.h, bufferWithLayout(in, layout)), GST_FLOW_OK);
   EXPECT_EQ(harness.pull().bytes,
-            referenceScale(in, kOutWidth, kOutHeight, elementOptions()).bytes);
+            referenceScale(in, kOutWidth, kOutHeight, elementOptions(in.format)).bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(BufferBounds, Held, testing::ValuesIn(kHeld), caseName);

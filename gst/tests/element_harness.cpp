@@ -84,12 +84,14 @@ Frame referenceScale(const Frame& frame, int width, int height, const ZelmarOpti
   return out;
 }
 
-ZelmarOptions elementOptions(int filter, int geometry) {
+ZelmarOptions elementOptions(GstVideoFormat format, int filter, int geometry) {
   ZelmarOptions o;
   zelmarInitOptions(&o);
   o.filter = filter;
   o.geometry = geometry;
   o.fourthByte = ZELMAR_FOURTH_BYTE_CHANNEL;
+  const bool alpha = format == GST_VIDEO_FORMAT_BGRA || format == GST_VIDEO_FORMAT_RGBA;
+  o.alpha = alpha ? ZELMAR_ALPHA_STRAIGHT : ZELMAR_ALPHA_CHANNEL;
   return o;
 }
 

@@ -42,9 +42,10 @@ Frame readFrame(GstBuffer* buffer, GstCaps* caps, int* rowStride = nullptr);
 // zelmarScale of frame to width x height with options, on tight rows.
 Frame referenceScale(const Frame& frame, int width, int height, const ZelmarOptions& options);
 
-// The options the element should use: the fourth byte filtered like the
-// colours in every format.
-ZelmarOptions elementOptions(int filter = ZELMAR_FILTER_CUBIC,
+// The options the element should use for frames of format with its
+// default alpha: the fourth byte filtered like the colours in every format,
+// and straight alpha in BGRA and RGBA.
+ZelmarOptions elementOptions(GstVideoFormat format, int filter = ZELMAR_FILTER_CUBIC,
                              int geometry = ZELMAR_GEOMETRY_CENTRED);
 
 // A harness around a new zelmarscale with a bus for its messages.

@@ -48,7 +48,7 @@ TEST(Frames, EqualZelmarScaleForEveryFilterAndGeometryWithPaddedMetas) {
         gst_util_set_object_arg(G_OBJECT(harness.element()), "filter", filter.nick);
         gst_util_set_object_arg(G_OBJECT(harness.element()), "geometry", geometry.nick);
         g_object_set(harness.element(), "add-borders", FALSE, NULL);
-        const ZelmarOptions options = elementOptions(filter.filter, geometry.filter);
+        const ZelmarOptions options = elementOptions(c.format, filter.filter, geometry.filter);
         for (uint32_t seed = 0; seed < 2; ++seed) {
           const Frame in = noiseFrame(c.format, c.inW, c.inH, seed + 11 * filter.filter);
           ASSERT_EQ(harness.push(in, 12 + 4 * int(seed), 64), GST_FLOW_OK);
@@ -96,7 +96,7 @@ TEST(Frames, AddBordersKeepsTheDisplayAspectWithBandsOfTheFillColour) {
     ASSERT_EQ(harness.push(in), GST_FLOW_OK);
     const Frame out = harness.pull();
 
-    ZelmarOptions options = elementOptions();
+    ZelmarOptions options = elementOptions(c.format);
     options.letterbox = 1;
     options.pictureWidth = c.pictureW;
     options.pictureHeight = c.pictureH;

@@ -28,7 +28,10 @@ for expected in \
   "threads *: Threads that make each frame" \
   "Range: 0 - 64 Default: 0" \
   "changeable in NULL, READY, PAUSED or PLAYING state" \
-  "alpha is filtered like the colours" \
+  "alpha *: What the alpha of BGRA and RGBA means to the colours" \
+  "Enum \"GstZelmarScaleAlpha\" Default: 1, \"straight\"" \
+  "(2): premultiplied" \
+  "straight alpha is premultiplied around the scale" \
   "format: { (string)BGRx, (string)BGRA, (string)RGBx, (string)RGBA }"; do
   grep -q -e "$expected" "$WORK/element" || fail "gst-inspect-1.0 zelmarscale lacks: $expected"
 done

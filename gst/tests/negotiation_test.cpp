@@ -140,7 +140,7 @@ TEST(Negotiation, RefusesSizesOutsideTheLimitsWithAClearError) {
 // the output a fresh scaler gives.
 TEST(Negotiation, CapsChangeMidStreamMakesANewScaler) {
   Harness harness(capsFor(GST_VIDEO_FORMAT_BGRx, 64, 48), "video/x-raw,width=120,height=90");
-  const ZelmarOptions x = elementOptions();
+  const ZelmarOptions x = elementOptions(GST_VIDEO_FORMAT_BGRx);
   for (uint32_t seed = 0; seed < 2; ++seed) {
     const Frame in = noiseFrame(GST_VIDEO_FORMAT_BGRx, 64, 48, seed);
     ASSERT_EQ(harness.push(in), GST_FLOW_OK);
@@ -157,7 +157,7 @@ TEST(Negotiation, CapsChangeMidStreamMakesANewScaler) {
   ASSERT_EQ(harness.push(alpha), GST_FLOW_OK);
   const Frame out = harness.pull();
   EXPECT_EQ(out.format, GST_VIDEO_FORMAT_RGBA);
-  EXPECT_EQ(out.bytes, referenceScale(alpha, 120, 90, elementOptions()).bytes);
+  EXPECT_EQ(out.bytes, referenceScale(alpha, 120, 90, elementOptions(alpha.format)).bytes);
 
   // Back to the output size: passthrough.
   gst_harness_set_src_caps_str(harness.h, capsFor(GST_VIDEO_FORMAT_RGBA, 120, 90).c_str());

@@ -16,12 +16,13 @@ namespace {
 TEST(Properties, DefaultsAreTheLibrarysAndVideoscalesOwn) {
   GstElement* e = gst_element_factory_make("zelmarscale", nullptr);
   ASSERT_NE(e, nullptr);
-  gint filter = -1, geometry = -1;
+  gint filter = -1, geometry = -1, alpha = -1;
   gboolean borders = FALSE;
   guint fill = 1, threads = 1;
   g_object_get(e, "filter", &filter, "geometry", &geometry, "add-borders", &borders,
-               "fill-colour", &fill, "threads", &threads, NULL);
+               "fill-colour", &fill, "threads", &threads, "alpha", &alpha, NULL);
   EXPECT_EQ(filter, ZELMAR_FILTER_CUBIC);
+  EXPECT_EQ(alpha, ZELMAR_ALPHA_STRAIGHT);
   EXPECT_EQ(geometry, ZELMAR_GEOMETRY_CENTRED);
   EXPECT_TRUE(borders);
   EXPECT_EQ(fill, 0u);
@@ -35,7 +36,7 @@ TEST(Properties, ChangesWhilePlayingTakeEffectAtTheNextBuffer) {
   Harness harness(capsFor(GST_VIDEO_FORMAT_BGRA, 160, 120),
                   "video/x-raw,pixel-aspect-ratio=1/1,width=256,height=144");
   GstElement* e = harness.element();
-  ZelmarOptions options = elementOptions();
+  ZelmarOptions options = elementOptions(GST_VIDEO_FORMAT_BGRA);
   // The default add-borders: 4:3 in 16:9, a 192x144 picture.
   options.letterbox = 1;
   options.pictureWidth = 192;
@@ -53,6 +54,9 @@ TEST(Properties, ChangesWhilePlayingTakeEffectAtTheNextBuffer) {
       {"filter", "linear", [](ZelmarOptions& o) { o.filter = ZELMAR_FILTER_LINEAR; }},
       {"fill-colour", "0xff8000", [](ZelmarOptions& o) { o.fillColour = 0xFF8000u; }},
       {"threads", "3", [](ZelmarOptions& o) { o.threads = 3; }},
+      {"alpha", "channel", [](ZelmarOptions& o) { o.alpha = ZELMAR_ALPHA_CHANNEL; }},
+      {"alpha", "premultiplied", [](ZelmarOptions& o) { o.alpha = ZELMAR_ALPHA_PREMULTIPLIED; }},
+      {"alpha", "straight", [](ZelmarOptions& o) { o.alpha = ZELMAR_ALPHA_STRAIGHT; }},
       {"add-borders", "false",
        [](ZelmarOptions& o) {
          o.letterbox = 0;
@@ -86,8 +90,9 @@ TEST(Properties, ChangesFromAnotherThreadGiveFramesOfOneSettingOrTheOther) {
   Harness harness(capsFor(GST_VIDEO_FORMAT_BGRx, 120, 90),
                   "video/x-raw,pixel-aspect-ratio=1/1,width=200,height=150");
   const Frame in = noiseFrame(GST_VIDEO_FORMAT_BGRx, 120, 90, 4);
-  const Frame cubic = referenceScale(in, 200, 150, elementOptions(ZELMAR_FILTER_CUBIC));
-  const Frame nearest = referenceScale(in, 200, 150, elementOptions(ZELMAR_FILTER_NEAREST));
+  const Frame cubic = referenceScale(in, 200, 150, elementOptions(in.format, ZELMAR_FILTER_CUBIC));
+  const Frame nearest =
+      referenceScale(in, 200, 150, elementOptions(in.format, ZELMAR_FILTER_NEAREST));
   std::atomic<bool> done{false};
   std::thread setter([&] {
     for (int i = 0; !done.load(); ++i)
@@ -135,7 +140,7 @@ TEST(Properties, AFilterTheSizeCannotServeIsAStreamError) {
 // Threads split frames into bands of rows; the bytes are one thread's.
 TEST(Properties, EveryThreadCountGivesTheSameBytes) {
   const Frame in = noiseFrame(GST_VIDEO_FORMAT_RGBx, 320, 180, 9);
-  const Frame expected = referenceScale(in, 480, 270, elementOptions());
+  const Frame expected = referenceScale(in, 480, 270, elementOptions(in.format));
   for (guint threads : {0u, 1u, 2u, 3u, 5u, 8u, 13u, 64u}) {
     SCOPED_TRACE(threads);
     Harness harness(capsFor(GST_VIDEO_FORMAT_RGBx, 320, 180),
@@ -170,7 +175,7 @@ TEST(Properties, ThreadsStartTheWorkersOfTheCountTheyStandFor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.property);
     const int before = threadsOfThisProcess();
-    ZelmarOptions options = elementOptions();
+    ZelmarOptions options = elementOptions(GST_VIDEO_FORMAT_BGRx);
     options.threads = c.library;
     ZelmarScaler* bare = nullptr;
     ASSERT_EQ(zelmarCreate(96, 64, 48, 32, &options, &bare), ZELMAR_OK);
@@ -227,6 +232,55 @@ TEST(Properties, TheFourthByteOfEachFormat) {
       }
     }
   }
+}
+
+// A red shape on transparent black: with the default straight alpha its
+// edges stay red and what comes out transparent is 0; alpha=channel gives
+// them the darkened red of filtering the colours alone. In BGRx the
+// property changes nothing: the padding byte is not alpha.
+TEST(Properties, StraightAlphaKeepsTheEdgesOfAShapeRed) {
+  Frame shape;
+  shape.width = 48;
+  shape.height = 40;
+  shape.format = GST_VIDEO_FORMAT_BGRA;
+  shape.bytes.assign(48 * 40 * 4, 0);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 48; ++x)
+      if ((x - 23.5) * (x - 23.5) + (y - 19.5) * (y - 19.5) < 15 * 15) {
+        uint8_t* p = &shape.bytes[(size_t(y) * 48 + x) * 4];
+        p[2] = p[3] = 0xFF;  // red and alpha, in BGRA
+      }
+  const auto scaled = [&](GstVideoFormat format, const char* alpha) {
+    Frame in = shape;
+    in.format = format;
+    Harness harness(capsFor(format, 48, 40), "video/x-raw,width=101,height=83");
+    g_object_set(harness.element(), "add-borders", FALSE, NULL);
+    gst_util_set_object_arg(G_OBJECT(harness.element()), "alpha", alpha);
+    EXPECT_EQ(harness.push(in), GST_FLOW_OK);
+    return harness.pull();
+  };
+  const Frame straight = scaled(GST_VIDEO_FORMAT_BGRA, "straight");
+  const Frame channel = scaled(GST_VIDEO_FORMAT_BGRA, "channel");
+  int edges = 0;
+  for (size_t i = 0; i < straight.bytes.size(); i += 4) {
+    const uint8_t* s = &straight.bytes[i];
+    const uint8_t* c = &channel.bytes[i];
+    ASSERT_EQ(s[3], c[3]);
+    if (s[3] == 0) {
+      EXPECT_EQ(s[0] | s[1] | s[2], 0);
+      continue;
+    }
+    EXPECT_EQ(s[0], 0);
+    EXPECT_EQ(s[1], 0);
+    EXPECT_EQ(s[2], 0xFF);
+    if (s[3] < 0xFF) {
+      ++edges;
+      EXPECT_LT(c[2], 0xFF);
+    }
+  }
+  EXPECT_GT(edges, 20);
+  EXPECT_EQ(scaled(GST_VIDEO_FORMAT_BGRx, "straight").bytes,
+            scaled(GST_VIDEO_FORMAT_BGRx, "channel").bytes);
 }
 
 }  // namespace

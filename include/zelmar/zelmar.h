@@ -46,6 +46,15 @@
  * the fourthByte option: filtered like the colours (the default, for alpha
  * or padding), always 0xFF, or as the original engine leaves it.
  *
+ * Alpha. Which alpha option to use (ZELMAR_ALPHA_ below):
+ *   straight alpha, as PNG and most decoders give RGBA   ZELMAR_ALPHA_STRAIGHT
+ *   frames already premultiplied (compositors, Cairo)    ZELMAR_ALPHA_PREMULTIPLIED
+ *   padding, opaque frames, a fourth byte not coverage   ZELMAR_ALPHA_CHANNEL
+ * CHANNEL, the default, filters the fourth byte as a fourth colour: on
+ * straight-alpha frames the colour of transparent pixels then bleeds into
+ * the visible ones at every edge (a red shape on transparent black gets a
+ * dark fringe), which STRAIGHT prevents at a small cost per frame.
+ *
  * Buffers and strides. A frame is width x height pixels, row 0 first. Sizes
  * are in pixels, strides in bytes: the distance from the start of one row to
  * the start of the next, at least 4 x width (more for padded rows) and
@@ -130,8 +139,8 @@
  * its options keep the meaning they had there (ZELMAR_OPTIONS_SIZE_ below).
  *
  * Other languages. A caller through ctypes, cffi, P/Invoke or the like
- * declares ZelmarOptions field for field in the C layout (72 bytes in this
- * release; a prefix ending where an earlier release's ended also works) and
+ * declares ZelmarOptions field for field in the C layout (80 bytes in this
+ * release, the last 4 padding; a prefix ending where an earlier release's ended also works) and
  * fills it with zelmarInitOptionsOfSize(options, sizeof its ZelmarOptions).
  * It does not call the symbol zelmarInitOptions: that name is a macro for C
  * and C++ callers, and the exported function behind it fills the first
@@ -209,7 +218,10 @@ typedef enum ZelmarError {
   ZELMAR_ERROR_GEOMETRY = 14,          /* geometry is not one of the ZELMAR_GEOMETRY_ values */
   ZELMAR_ERROR_FOURTH_BYTE = 15,       /* fourthByte is not one of the ZELMAR_FOURTH_BYTE_ values */
   ZELMAR_ERROR_MEMORY_LIMIT = 16,      /* the scaler would allocate more than options.memoryLimit */
-  ZELMAR_ERROR_ROWS = 17               /* rows pushed with no frame of rows begun, or past the source's last row */
+  ZELMAR_ERROR_ROWS = 17,              /* rows pushed with no frame of rows begun, or past the source's last row */
+  ZELMAR_ERROR_ALPHA = 18              /* alpha is not one of the ZELMAR_ALPHA_ values, or is
+                                          STRAIGHT or PREMULTIPLIED with a fourthByte other than
+                                          ZELMAR_FOURTH_BYTE_CHANNEL */
 } ZelmarError;
 /* The name of code 6 in the first release. */
 #define ZELMAR_ERROR_PICTURE_WIDTH ZELMAR_ERROR_PICTURE_SIZE
@@ -228,8 +240,9 @@ typedef struct ZelmarOptions ZelmarOptions;
  *   options  this program's ZelmarOptions, written whole; null is ignored
  *
  * Returns nothing. The defaults: the cubic filter, the centred geometry, the
- * fourth byte filtered, the picture filling the destination, no letterbox,
- * the packed arithmetic, the caller's thread only, no memory limit; structSize
+ * fourth byte filtered as a channel (alpha CHANNEL), the picture filling the
+ * destination, no letterbox, the packed arithmetic, the caller's thread only,
+ * no memory limit; structSize
  * records the size this program was built with (see Versions). This is a
  * macro over zelmarInitOptionsOfSize (with the options, below). The exported
  * function of this name is the first release's, for programs built against
@@ -386,6 +399,43 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarScaleOnce(const void *source, int32_t s
                                         scalar forms and in the bands */
 #define ZELMAR_FOURTH_BYTE_OPAQUE 2  /* 0xFF */
 
+/* What the fourth byte means to the colours: the alpha option.
+ *   CHANNEL        the fourth byte is filtered like the colours and the
+ *                  colours without regard to it (the default, and what
+ *                  every earlier release did). For frames whose fourth
+ *                  byte is padding (bgr0, RGBX), is opaque throughout, or
+ *                  is not coverage (a mask, a depth, a fourth channel).
+ *   STRAIGHT       the colours are not premultiplied (PNG, WebP and most
+ *                  decoders' RGBA, Pillow's "RGBA", GStreamer's and
+ *                  ffmpeg's BGRA and RGBA): each colour is premultiplied,
+ *                  c' = round(c x a / 255), the frame scaled as CHANNEL
+ *                  scales it, and each colour of the result divided back,
+ *                  c = min(255, round(c' x 255 / a)), halves rounded up.
+ *                  So the colour of transparent pixels no longer bleeds
+ *                  into their visible neighbours: a red shape on
+ *                  transparent black keeps red edges, where CHANNEL gives
+ *                  darkened ones. Pixels whose alpha comes out 0 are
+ *                  written 0 in every byte. The nearest filter and equal
+ *                  sizes in the centred geometry, whose pixels are copies of
+ *                  source pixels, copy them whole, transparent ones as 0.
+ *                  Each step gives its exact rounded quotient, the same
+ *                  bytes on every processor and thread count.
+ *   PREMULTIPLIED  the colours are already premultiplied by alpha (frames of
+ *                  compositors, Cairo's ARGB32, Pillow's "RGBa", Skia's and
+ *                  Direct2D's premultiplied formats): the frame is scaled as
+ *                  CHANNEL scales it, then each colour clamped to its
+ *                  pixel's alpha (c = min(c, a)), which the cubic's
+ *                  overshoot could otherwise pass, so the result is
+ *                  premultiplied too.
+ * STRAIGHT and PREMULTIPLIED read the fourth byte as alpha, so they take
+ * the fourthByte option ZELMAR_FOURTH_BYTE_CHANNEL only (the default);
+ * with any other fourthByte zelmarCreate refuses them with
+ * ZELMAR_ERROR_ALPHA. The letterbox bands are the fill colour, opaque,
+ * under every alpha value. */
+#define ZELMAR_ALPHA_CHANNEL 0       /* the fourth byte a channel like the others (default) */
+#define ZELMAR_ALPHA_STRAIGHT 1      /* straight alpha: premultiply, scale, divide back */
+#define ZELMAR_ALPHA_PREMULTIPLIED 2 /* premultiplied alpha: colours clamped to alpha */
+
 /* Arithmetic forms. Every form is exact integer arithmetic (or reproduces a
  * floating-point form bit for bit) and gives the same bytes on every
  * processor and thread count; the forms differ from one another:
@@ -454,6 +504,7 @@ struct ZelmarOptions {
                             the same bytes out); when even that passes it,
                             zelmarCreate refuses with
                             ZELMAR_ERROR_MEMORY_LIMIT */
+  int32_t alpha;         /* a ZELMAR_ALPHA_ value; default CHANNEL */
 };
 
 /* Options of the first release ended after threads (40 bytes, with arithmetic
@@ -464,6 +515,9 @@ struct ZelmarOptions {
 /* Options of the second release ended after pictureAspect (64 bytes); a
  * structSize of that size has no memory limit. */
 #define ZELMAR_OPTIONS_SIZE_0_2 64
+/* Options of the third release ended after memoryLimit (72 bytes); a
+ * structSize of that size has the alpha of ZELMAR_ALPHA_CHANNEL. */
+#define ZELMAR_OPTIONS_SIZE_0_3 72
 
 /*
  * zelmarInitOptionsOfSize - fill an options structure of a given size with
@@ -472,7 +526,8 @@ struct ZelmarOptions {
  *   options  the structure; its first size bytes are written, structSize
  *            included. Null is ignored
  *   size     the structure's size in bytes: sizeof(ZelmarOptions),
- *            ZELMAR_OPTIONS_SIZE_0_2 or ZELMAR_OPTIONS_SIZE_0_1
+ *            ZELMAR_OPTIONS_SIZE_0_3, ZELMAR_OPTIONS_SIZE_0_2 or
+ *            ZELMAR_OPTIONS_SIZE_0_1
  *
  * Returns nothing. A size this library does not know gets structSize 0
  * (and nothing else written), which zelmarCreate refuses with

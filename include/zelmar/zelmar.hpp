@@ -53,6 +53,12 @@ enum class FourthByte : int32_t {
   Opaque = ZELMAR_FOURTH_BYTE_OPAQUE,
 };
 
+enum class Alpha : int32_t {
+  Channel = ZELMAR_ALPHA_CHANNEL,
+  Straight = ZELMAR_ALPHA_STRAIGHT,
+  Premultiplied = ZELMAR_ALPHA_PREMULTIPLIED,
+};
+
 struct Size {
   int32_t width = 0;
   int32_t height = 0;
@@ -65,6 +71,7 @@ class Options {
   Options& filter(Filter f) { options_.filter = static_cast<int32_t>(f); return *this; }
   Options& geometry(Geometry g) { options_.geometry = static_cast<int32_t>(g); return *this; }
   Options& fourthByte(FourthByte b) { options_.fourthByte = static_cast<int32_t>(b); return *this; }
+  Options& alpha(Alpha a) { options_.alpha = static_cast<int32_t>(a); return *this; }
   Options& arithmetic(Arithmetic a) { options_.arithmetic = static_cast<int32_t>(a); return *this; }
   Options& threads(int32_t count) { options_.threads = count; return *this; }
   Options& memoryLimit(uint64_t bytes) { options_.memoryLimit = bytes; return *this; }

@@ -38,7 +38,7 @@ py::tuple toTuple(Size s) { return py::make_tuple(s.width, s.height); }
 
 const char* const kScalerDoc = R"(Scaler(src_size, dst_size, *, filter="cubic", geometry="centred",
        letterbox=None, fill=0x000000, threads=0, fourth_byte="channel",
-       order="bgra")
+       alpha="channel", order="bgra")
 
 Scales frames of one size to another, with all preparation done here.
 
@@ -73,6 +73,16 @@ Arguments:
   fourth_byte  "channel" (default): filtered like the colours, so alpha
                survives, 0xFF in the bands; "opaque": 0xFF; "engine": as
                the library's original functions leave it
+  alpha        what the fourth byte means to the colours: "channel"
+               (default) nothing, right for BGRX/RGBX padding, opaque
+               frames or a fourth byte that is not coverage; "straight" for
+               straight alpha, as PNG files and PIL's "RGBA" hold it: the
+               colours are premultiplied around the scale, so transparent
+               pixels do not darken the edges of visible ones, and pixels
+               that come out transparent are all 0; "premultiplied" for
+               frames already premultiplied (PIL's "RGBa", compositors'):
+               colours are clamped to their alpha after the scale. Both
+               take fourth_byte "channel" only
   order        "bgra" (default) or "rgba": the frames' byte order, used
                only to write `fill` in the right bytes (PIL images and
                arrays from them are "rgba", OpenCV's are "bgra")
@@ -117,7 +127,8 @@ PYBIND11_MODULE(_zelmar, m) {
   py::class_<Scaler>(m, "Scaler", kScalerDoc)
       .def(py::init([](const py::object& src, const py::object& dst, std::string filter,
                        std::string geometry, py::object letterbox, long long fill,
-                       int threads, std::string fourthByte, std::string order) {
+                       int threads, std::string fourthByte, std::string alpha,
+                       std::string order) {
              ScalerSettings settings;
              settings.filter = std::move(filter);
              settings.geometry = std::move(geometry);
@@ -125,6 +136,7 @@ PYBIND11_MODULE(_zelmar, m) {
              settings.fill = fill;
              settings.threads = threads;
              settings.fourthByte = std::move(fourthByte);
+             settings.alpha = std::move(alpha);
              settings.order = std::move(order);
              return new Scaler(toSize(src, "src_size"), toSize(dst, "dst_size"),
                                std::move(settings));
@@ -132,7 +144,8 @@ PYBIND11_MODULE(_zelmar, m) {
            py::arg("src_size"), py::arg("dst_size"), py::kw_only(),
            py::arg("filter") = "cubic", py::arg("geometry") = "centred",
            py::arg("letterbox") = py::none(), py::arg("fill") = 0, py::arg("threads") = 0,
-           py::arg("fourth_byte") = "channel", py::arg("order") = "bgra")
+           py::arg("fourth_byte") = "channel", py::arg("alpha") = "channel",
+           py::arg("order") = "bgra")
       .def("__call__", &Scaler::call, py::arg("frame"), py::arg("out") = py::none(), kCallDoc)
       .def("_scale_repeatedly", &Scaler::scaleRepeatedly, py::arg("frame"), py::arg("out"),
            py::arg("count"),
@@ -149,6 +162,7 @@ PYBIND11_MODULE(_zelmar, m) {
       .def_property_readonly("threads", [](const Scaler& s) { return s.settings().threads; })
       .def_property_readonly("fourth_byte",
                              [](const Scaler& s) { return s.settings().fourthByte; })
+      .def_property_readonly("alpha", [](const Scaler& s) { return s.settings().alpha; })
       .def_property_readonly("order", [](const Scaler& s) { return s.settings().order; })
       .def("__repr__", &Scaler::repr);
 }

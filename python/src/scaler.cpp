@@ -143,7 +143,8 @@ std::string Scaler::repr() const {
          settings_.filter + "', geometry='" + settings_.geometry + "', letterbox=" +
          std::string(py::repr(settings_.letterbox)) + ", fill=" + fill +
          ", threads=" + std::to_string(settings_.threads) + ", fourth_byte='" +
-         settings_.fourthByte + "', order='" + settings_.order + "')";
+         settings_.fourthByte + "', alpha='" + settings_.alpha + "', order='" + settings_.order +
+         "')";
 }
 
 }  // namespace zelmar_python

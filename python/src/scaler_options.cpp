@@ -80,6 +80,10 @@ ZelmarOptions toZelmarOptions(const ScalerSettings& settings) {
                                        {{"channel", ZELMAR_FOURTH_BYTE_CHANNEL},
                                         {"opaque", ZELMAR_FOURTH_BYTE_OPAQUE},
                                         {"engine", ZELMAR_FOURTH_BYTE_ENGINE}});
+  options.alpha = lookUp<int32_t>("alpha", settings.alpha,
+                                  {{"channel", ZELMAR_ALPHA_CHANNEL},
+                                   {"straight", ZELMAR_ALPHA_STRAIGHT},
+                                   {"premultiplied", ZELMAR_ALPHA_PREMULTIPLIED}});
   const ByteOrder order = byteOrderOf(settings.order);
   if (settings.fill < 0 || settings.fill > 0xFFFFFF)
     throw py::value_error("fill must be a colour 0xRRGGBB from 0x000000 to 0xFFFFFF");

@@ -19,6 +19,7 @@ struct ScalerSettings {
   std::string filter = "cubic";
   std::string geometry = "centred";
   std::string fourthByte = "channel";
+  std::string alpha = "channel";
   std::string order = "bgra";
   pybind11::object letterbox = pybind11::none();
   long long fill = 0;  // 0xRRGGBB

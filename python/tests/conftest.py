@@ -16,6 +16,7 @@ import zelmar
 C_FILTERS = {"nearest": 0, "bilinear": 1, "fixed-cubic": 2, "linear": 3, "cubic": 4}
 C_GEOMETRIES = {"centred": 0, "engine": 1}
 C_FOURTH_BYTES = {"channel": 0, "engine": 1, "opaque": 2}
+C_ALPHAS = {"channel": 0, "straight": 1, "premultiplied": 2}
 
 
 class ZelmarOptions(ctypes.Structure):
@@ -32,6 +33,8 @@ class ZelmarOptions(ctypes.Structure):
         ("fourthByte", ctypes.c_int32),
         ("pictureHeight", ctypes.c_int32),
         ("pictureAspect", ctypes.c_double),
+        ("memoryLimit", ctypes.c_uint64),
+        ("alpha", ctypes.c_int32),
     ]
 
 

@@ -79,9 +79,13 @@ def check_run(pictures, serial, out_dir, given=None, **how):
     paths = zelmar.dask.resize_images(given, out_dir, SIZE, **how, **OPTIONS)
     assert paths == [str(out_dir / os.path.basename(p)) for p in pictures]
     assert written(out_dir) == serial
-    # One scaler for each of the three source sizes, reused for the rest.
-    # (Every worker of these clusters runs in this process.)
-    assert sorted(key[0] for key in zelmar.dask._scalers) == [(33, 71), (64, 48), (80, 60)]
+    # One scaler for each of the three source sizes and the two alpha rules
+    # (straight for the pictures with alpha, the palette one's included),
+    # reused for the rest. (Every worker of these clusters runs in this
+    # process.)
+    made = sorted((key[0], dict(key[2])["alpha"]) for key in zelmar.dask._scalers)
+    assert made == [(size, alpha) for size in ((33, 71), (64, 48), (80, 60))
+                    for alpha in ("channel", "straight")]
 
 
 def test_the_local_scheduler_writes_the_serial_loops_files(pictures, serial, tmp_path):
@@ -104,12 +108,14 @@ def test_a_cluster_by_its_address_writes_the_serial_loops_files(pictures, serial
     out_dir = tmp_path / "address"
     zelmar.dask.resize_images(pictures, out_dir, SIZE, scheduler=address, **OPTIONS)
     assert written(out_dir) == serial
-    # Each worker process made at most one scaler per source size.
+    # Each worker process made at most one scaler per source size and alpha
+    # rule.
     with Client(address) as client:
-        cached = client.run(lambda: [key[0] for key in zelmar.dask._scalers])
-    assert sum(len(sizes) for sizes in cached.values()) <= 2 * 3
-    for sizes in cached.values():
-        assert len(sizes) == len(set(sizes))
+        cached = client.run(
+            lambda: [(key[0], dict(key[2])["alpha"]) for key in zelmar.dask._scalers])
+    assert sum(len(kinds) for kinds in cached.values()) <= 2 * 3 * 2
+    for kinds in cached.values():
+        assert len(kinds) == len(set(kinds))
 
 
 def test_an_active_client_is_used_and_tasks_can_be_built_lazily(pictures, serial, cluster,

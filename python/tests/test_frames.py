@@ -4,7 +4,7 @@ filter and geometry and every way of passing a frame."""
 
 import numpy as np
 import pytest
-from conftest import C_FILTERS, C_FOURTH_BYTES, C_GEOMETRIES, random_frame
+from conftest import C_ALPHAS, C_FILTERS, C_FOURTH_BYTES, C_GEOMETRIES, random_frame
 
 import zelmar
 
@@ -84,6 +84,9 @@ OPTION_CASES = [
     ({"fourth_byte": "opaque"}, {"fourthByte": C_FOURTH_BYTES["opaque"]}),
     ({"fourth_byte": "engine", "geometry": "engine"},
      {"fourthByte": C_FOURTH_BYTES["engine"], "geometry": 1}),
+    ({"alpha": "straight"}, {"alpha": C_ALPHAS["straight"]}),
+    ({"alpha": "premultiplied", "filter": "linear"},
+     {"alpha": C_ALPHAS["premultiplied"], "filter": C_FILTERS["linear"]}),
     ({"threads": 3, "filter": "linear"}, {"filter": C_FILTERS["linear"]}),
     ({"threads": 8}, {}),
 ]
@@ -117,8 +120,21 @@ def test_pil_images_keep_their_mode_and_scale_as_their_arrays(c_api):
     image = Image.fromarray(rgba, "RGBA")
     result = zelmar.resize(image, (70, 50), filter="linear")
     assert isinstance(result, Image.Image) and result.mode == "RGBA" and result.size == (70, 50)
+    # "RGBA" holds straight alpha, "RGBa" premultiplied; an option given wins.
     assert np.array_equal(np.asarray(result),
+                          c_api.scale(rgba, (70, 50), filter=C_FILTERS["linear"],
+                                      alpha=C_ALPHAS["straight"]))
+    as_channel = zelmar.resize(image, (70, 50), filter="linear", alpha="channel")
+    assert np.array_equal(np.asarray(as_channel),
                           c_api.scale(rgba, (70, 50), filter=C_FILTERS["linear"]))
+    opaque = zelmar.resize(image, (70, 50), fourth_byte="opaque")
+    assert np.array_equal(np.asarray(opaque),
+                          c_api.scale(rgba, (70, 50), fourthByte=C_FOURTH_BYTES["opaque"]))
+    premultiplied = np.asarray(image.convert("RGBa"))
+    result = zelmar.resize(Image.fromarray(premultiplied, "RGBa"), (70, 50))
+    assert result.mode == "RGBa"
+    assert np.array_equal(np.asarray(result),
+                          c_api.scale(premultiplied, (70, 50), alpha=C_ALPHAS["premultiplied"]))
 
     rgb = zelmar.resize(Image.fromarray(rgba[..., :3], "RGB"), (70, 50), filter="linear")
     assert rgb.mode == "RGB"
@@ -137,6 +153,26 @@ def test_pil_images_keep_their_mode_and_scale_as_their_arrays(c_api):
         zelmar.resize(image, (70, 50), order="bgra")
 
 
+def test_a_red_shape_on_transparent_black_keeps_red_edges():
+    # Pillow scales RGBA premultiplied: its edge pixel of this shape is
+    # (255, 0, 0, 19) where the channel rule gives the dark (17, 0, 0, 17).
+    from PIL import Image
+
+    shape = np.zeros((40, 48, 4), np.uint8)
+    y, x = np.mgrid[:40, :48]
+    shape[(x - 23.5) ** 2 + (y - 19.5) ** 2 < 15 ** 2] = (255, 0, 0, 255)
+    for filter in ("bilinear", "linear", "cubic"):
+        for size in ((17, 13), (120, 100)):
+            result = np.asarray(zelmar.resize(Image.fromarray(shape, "RGBA"), size, filter=filter))
+            seen = result[..., 3] > 0
+            assert (result[seen, :3] == (255, 0, 0)).all(), (filter, size)
+            assert (result[~seen] == 0).all(), (filter, size)
+            edges = seen & (result[..., 3] < 255)
+            assert edges.any(), (filter, size)
+            dark = zelmar.resize(shape, size, filter=filter, order="rgba")
+            assert (dark[edges, 0] < 255).all(), (filter, size)
+
+
 def test_resize_of_an_array_is_a_scaler_for_its_size():
     frame = random_frame(33, 20, seed=4)
     assert np.array_equal(zelmar.resize(frame, (48, 48), geometry="engine"),
@@ -149,7 +185,7 @@ def test_help_is_a_manual_and_the_stubs_ship():
 
     text = pydoc.render_doc(zelmar.Scaler)
     for word in ("src_size", "dst_size", "filter", "geometry", "letterbox", "fill", "threads",
-                 "fourth_byte", "order", "out=None", "GIL"):
+                 "fourth_byte", "alpha", "straight", "order", "out=None", "GIL"):
         assert word in text
     package = pathlib.Path(zelmar.__file__).parent
     assert (package / "_zelmar.pyi").exists() and (package / "py.typed").exists()

@@ -20,7 +20,18 @@ from ._zelmar import FILTERS, GEOMETRIES, MAX_THREADS, Scaler, __version__
 __all__ = ["Scaler", "resize", "FILTERS", "GEOMETRIES", "MAX_THREADS", "__version__"]
 
 # PIL modes kept as they are; others are converted to one of these first.
-_PIL_MODES = ("RGBA", "RGBX", "RGB")
+_PIL_MODES = ("RGBA", "RGBa", "RGBX", "RGB")
+
+# The alpha a PIL mode's fourth byte holds: straight in "RGBA" (as PNG
+# files have it), premultiplied in "RGBa"; the others have none.
+_PIL_ALPHA = {"RGBA": "straight", "RGBa": "premultiplied"}
+
+
+def _alpha_for_mode(mode, options):
+    """Sets options' alpha to that of the PIL mode unless given, and unless
+    a fourth_byte other than "channel" says the fourth byte is not alpha."""
+    if options.get("fourth_byte", "channel") == "channel":
+        options.setdefault("alpha", _PIL_ALPHA.get(mode, "channel"))
 
 # 16-bit levels to 8 bits as libpng scales them for the zelmar command
 # (v * 255 / 65535, rounded), made on first use.
@@ -67,7 +78,7 @@ def _grey_levels_to_array(image, four_channels):
 
 
 def _pil_to_array(image, four_channels=False):
-    """Returns (array, mode) for a PIL image: 4 channels for RGBA/RGBX, else 3,
+    """Returns (array, mode) for a PIL image: 4 channels for RGBA/RGBa/RGBX, else 3,
     or RGBX rather than RGB with four_channels."""
     import numpy
 
@@ -89,13 +100,16 @@ def resize(image: Any, size: Tuple[int, int], **options: Any) -> Any:
 
     Scales one picture to size = (width, height) with a Scaler made for it;
     `options` are Scaler's keyword options (filter, geometry, letterbox,
-    fill, threads, fourth_byte, order).
+    fill, threads, fourth_byte, alpha, order).
 
     image is a numpy array of shape (height, width, 4 or 3) and dtype uint8
     (the result is a new array of the same kind), or a PIL.Image.Image (the
-    result is a new image): RGBA, RGBX and RGB images keep their mode; other
-    modes are converted to RGBA when they have alpha or transparency, else
-    to RGB. Grey levels of 16 bits (modes I;16, I;16B, and I, in which PIL
+    result is a new image): RGBA, RGBa, RGBX and RGB images keep their mode;
+    other modes are converted to RGBA when they have alpha or transparency,
+    else to RGB. An RGBA image scales with alpha="straight" and an RGBa one
+    with alpha="premultiplied" unless options say otherwise, so that the
+    colour of transparent pixels does not darken the edges of visible ones;
+    numpy arrays take the Scaler's default, alpha="channel". Grey levels of 16 bits (modes I;16, I;16B, and I, in which PIL
     opens 16-bit PNG files) are mapped to 8 bits from their whole range
     (30000 becomes 117), as the zelmar command reads 16-bit files; mode F,
     and mode I beyond 0 to 65535, have no range to map from and raise
@@ -114,6 +128,7 @@ def resize(image: Any, size: Tuple[int, int], **options: Any) -> Any:
         if order != "rgba":
             raise ValueError(f"a PIL image's bytes are in 'rgba' order, not {order!r}")
         pixels, mode = _pil_to_array(image)
+        _alpha_for_mode(mode, options)
         scaler = Scaler(image.size, size, **options)
         return Image.fromarray(scaler(pixels), mode)
     import numpy

@@ -9,6 +9,7 @@ Size = Tuple[int, int]
 Filter = Literal["nearest", "bilinear", "fixed-cubic", "linear", "cubic"]
 Geometry = Literal["centred", "engine"]
 FourthByte = Literal["channel", "opaque", "engine"]
+Alpha = Literal["channel", "straight", "premultiplied"]
 ByteOrder = Literal["bgra", "rgba"]
 Frame = numpy.typing.NDArray[numpy.uint8]
 
@@ -31,6 +32,7 @@ class Scaler:
         fill: int = 0x000000,
         threads: int = 0,
         fourth_byte: FourthByte = "channel",
+        alpha: Alpha = "channel",
         order: ByteOrder = "bgra",
     ) -> None: ...
     def __call__(self, frame: Frame, out: Optional[Frame] = None) -> Frame: ...
@@ -51,5 +53,7 @@ class Scaler:
     def threads(self) -> int: ...
     @property
     def fourth_byte(self) -> str: ...
+    @property
+    def alpha(self) -> str: ...
     @property
     def order(self) -> str: ...

@@ -130,10 +130,13 @@ def resize_file(path: str, out_path: str, size: Tuple[int, int], **options: Any)
         # three-channel frames: the task's own arrays go with the task.
         pixels, mode = zelmar._pil_to_array(image, four_channels=True)
         source_size = image.size
+    zelmar._alpha_for_mode(mode, options)
     scaled = _scaler_for(source_size, size, options)(pixels)
     result = Image.fromarray(scaled, mode)
     if mode == "RGBX":
         result = result.convert("RGB")
+    elif mode == "RGBa":  # files hold straight alpha
+        result = result.convert("RGBA")
     os.makedirs(os.path.dirname(out_path) or ".", exist_ok=True)
     _save_atomically(result, out_path)
     return out_path
@@ -162,7 +165,8 @@ def resize_images(paths: Iterable[Any], out_dir: Any, size: Tuple[int, int], *,
     """Scales every picture in paths to size = (width, height) and writes it
     to out_dir under its own name (its extension replaced by suffix when
     given), one Dask task per picture. options are zelmar.Scaler's (filter,
-    geometry, letterbox, fill, threads, fourth_byte).
+    geometry, letterbox, fill, threads, fourth_byte, alpha; by default the
+    alpha of each picture's mode, as zelmar.resize takes it).
 
     scheduler says where the tasks run:
       None                  Dask's default: the active dask.distributed

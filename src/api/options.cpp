@@ -17,6 +17,10 @@ static_assert(offsetof(ZelmarOptions, geometry) == kFirstLayoutSize,
 constexpr std::size_t kSecondLayoutSize = ZELMAR_OPTIONS_SIZE_0_2;
 static_assert(offsetof(ZelmarOptions, memoryLimit) == kSecondLayoutSize,
               "the second release's fields come next, unmoved");
+// The third release's ended after memoryLimit.
+constexpr std::size_t kThirdLayoutSize = ZELMAR_OPTIONS_SIZE_0_3;
+static_assert(offsetof(ZelmarOptions, alpha) == kThirdLayoutSize,
+              "the third release's fields come next, unmoved");
 
 bool firstLayout(const ZelmarOptions& o) { return o.structSize == kFirstLayoutSize; }
 
@@ -26,7 +30,8 @@ uint32_t swapRedBlue(uint32_t colour) {
 }
 
 bool knownLayout(std::size_t size) {
-  return size == sizeof(ZelmarOptions) || size == kSecondLayoutSize || size == kFirstLayoutSize;
+  return size == sizeof(ZelmarOptions) || size == kThirdLayoutSize || size == kSecondLayoutSize ||
+         size == kFirstLayoutSize;
 }
 
 ZelmarOptions defaultsOfSize(std::size_t size) {
@@ -36,6 +41,7 @@ ZelmarOptions defaultsOfSize(std::size_t size) {
   o.arithmetic = ZELMAR_ARITHMETIC_PACKED;
   o.geometry = ZELMAR_GEOMETRY_CENTRED;
   o.fourthByte = ZELMAR_FOURTH_BYTE_CHANNEL;
+  o.alpha = ZELMAR_ALPHA_CHANNEL;
   return o;
 }
 
@@ -55,6 +61,14 @@ FourthByteRule fourthByteOf(int32_t option) {
   }
 }
 
+AlphaRule alphaOf(int32_t option) {
+  switch (option) {
+    case ZELMAR_ALPHA_STRAIGHT: return AlphaRule::Straight;
+    case ZELMAR_ALPHA_PREMULTIPLIED: return AlphaRule::Premultiplied;
+    default: return AlphaRule::Channel;
+  }
+}
+
 ZelmarError checkValues(const ZelmarOptions& o) {
   if (o.filter < ZELMAR_FILTER_NEAREST || o.filter > ZELMAR_FILTER_CUBIC) return ZELMAR_ERROR_FILTER;
   if (o.threads < 0 || o.threads > ZELMAR_MAX_THREADS) return ZELMAR_ERROR_THREADS;
@@ -64,6 +78,11 @@ ZelmarError checkValues(const ZelmarOptions& o) {
     return ZELMAR_ERROR_GEOMETRY;
   if (o.fourthByte < ZELMAR_FOURTH_BYTE_CHANNEL || o.fourthByte > ZELMAR_FOURTH_BYTE_OPAQUE)
     return ZELMAR_ERROR_FOURTH_BYTE;
+  // Straight and premultiplied alpha read the fourth byte as alpha, which
+  // the other fourth-byte rules overwrite or leave unfiltered.
+  if (o.alpha < ZELMAR_ALPHA_CHANNEL || o.alpha > ZELMAR_ALPHA_PREMULTIPLIED ||
+      (o.alpha != ZELMAR_ALPHA_CHANNEL && o.fourthByte != ZELMAR_FOURTH_BYTE_CHANNEL))
+    return ZELMAR_ERROR_ALPHA;
   return ZELMAR_OK;
 }
 
@@ -123,6 +142,7 @@ ZelmarError readOptions(const ZelmarOptions* options, int32_t dstWidth, int32_t 
   config.sourceHeight = srcHeight;
   config.arithmetic = arithmeticOf(o.arithmetic);
   config.fourthByte = fourthByteOf(o.fourthByte);
+  config.alpha = alphaOf(o.alpha);  // channel in the layouts before it
   settings.threads = o.threads;
   settings.memoryLimit = o.memoryLimit;  // 0, no limit, in the layouts before it
 

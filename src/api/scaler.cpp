@@ -287,6 +287,7 @@ ZELMAR_API const char* ZELMAR_CALL zelmarDescribeError(ZelmarError code) {
     case ZELMAR_ERROR_FOURTH_BYTE: return "fourthByte is not one of the ZELMAR_FOURTH_BYTE_ values";
     case ZELMAR_ERROR_MEMORY_LIMIT: return "the scaler would allocate more than options.memoryLimit bytes (zelmarMemoryNeeded tells how many)";
     case ZELMAR_ERROR_ROWS: return "rows pushed with no frame of rows begun (zelmarBeginRows), or past the source's last row";
+    case ZELMAR_ERROR_ALPHA: return "alpha is not one of the ZELMAR_ALPHA_ values, or is straight or premultiplied with a fourthByte other than ZELMAR_FOURTH_BYTE_CHANNEL";
   }
   return "unknown error code";
 }

@@ -19,7 +19,27 @@ void copyRows(const ResizeEngine& engine, const RowBuffers&, RowWalk& walk,
   }
 }
 
-void directRows(const ResizeEngine& engine, const RowBuffers&, RowWalk& walk,
+namespace {
+
+// Source row r with its colours premultiplied: from the scratch row that
+// holds it, or made in the one that does not hold row keep. Picture rows
+// that share their source rows premultiply them once.
+const uint32_t* premultipliedRow(const ResizeEngine& engine, const RowBuffers& buffers,
+                                 RowWalk& walk, const SourceRows& source, int32_t r,
+                                 int32_t keep) {
+  const int32_t width = engine.plan.sourceWidth;
+  uint32_t* const rows[2] = {buffers.scratch.get(), buffers.scratch.get() + width};
+  for (int32_t i = 0; i < 2; ++i)
+    if (walk.premultiplied[i] == r) return rows[i];
+  const int32_t i = walk.premultiplied[0] == keep ? 1 : 0;
+  engine.prepareRow(rows[i], source.row(r), width);
+  walk.premultiplied[i] = r;
+  return rows[i];
+}
+
+}  // namespace
+
+void directRows(const ResizeEngine& engine, const RowBuffers& buffers, RowWalk& walk,
                 const SourceRows& source, const DestinationView& picture) {
   const DirectPlan& plan = engine.plan.direct;
   const DirectPass& pass = engine.directPass;
@@ -41,7 +61,13 @@ void directRows(const ResizeEngine& engine, const RowBuffers&, RowWalk& walk,
     const int32_t below = fy && r < lastRow ? r + 1 : r;
     if (!source.has(r) || !source.has(below)) return;
     uint32_t* row = picture.row(walk.y);
-    pass.run(pass, row, source.row(r), source.row(below), fy);
+    const uint32_t* upper = source.row(r);
+    const uint32_t* lower = source.row(below);
+    if (engine.prepareRow) {
+      upper = premultipliedRow(engine, buffers, walk, source, r, below);
+      lower = below == r ? upper : premultipliedRow(engine, buffers, walk, source, below, r);
+    }
+    pass.run(pass, row, upper, lower, fy);
     if (engine.finishRow) engine.finishRow(row, width);
   }
 }

@@ -60,6 +60,14 @@ enum class FourthByteRule : uint8_t {
   Opaque,    // 0xFF
 };
 
+// What the fourth byte means to the colours.
+enum class AlphaRule : uint8_t {
+  Channel,        // nothing: a channel like the colours
+  Straight,       // straight alpha: the colours premultiplied before the
+                  // horizontal pass, divided back as each row's final step
+  Premultiplied,  // premultiplied alpha: each row's colours clamped to alpha
+};
+
 // Where the picture lies in the destination, in pixels.
 struct PictureRect {
   int32_t left = 0, top = 0, width = 0, height = 0;
@@ -77,6 +85,7 @@ struct EngineConfig {
   ArithmeticForms arithmetic;  // the forms; the edge and fourth-byte flags are setup's
   SamplingGeometry geometry = SamplingGeometry::Engine;
   FourthByteRule fourthByte = FourthByteRule::Engine;
+  AlphaRule alpha = AlphaRule::Channel;  // with FourthByteRule::Channel only
 };
 
 // The smallest picture side of a geometry.
@@ -135,13 +144,17 @@ struct DirectPlan {
 // The sizes of one band's row buffers, in elements of their arrays: ring
 // rows of rowLength words in block, and the doubled index ring (2 x taps
 // - 1 entries) so that any taps consecutive entries from a slot below taps
-// name every ring row once.
+// name every ring row once; and the words of the source rows premultiplied
+// for straight alpha (one row for the separable filters, two for the
+// bilinear copy).
 struct RowBufferSizes {
   std::size_t blockElements = 0;
   std::size_t ringEntries = 0;
   std::size_t rowLength = 0;
+  std::size_t scratchElements = 0;
   std::size_t bytes() const {
-    return blockElements * sizeof(uint32_t) + ringEntries * sizeof(uint32_t*);
+    return (blockElements + scratchElements) * sizeof(uint32_t) +
+           ringEntries * sizeof(uint32_t*);
   }
 };
 
@@ -156,6 +169,7 @@ struct EnginePlan {
   ArithmeticForms arithmetic;       // with the edge and fourth-byte flags resolved
   SamplingGeometry geometry = SamplingGeometry::Engine;
   bool opaque = false;              // 0xFF is written into every pixel's fourth byte
+  AlphaRule alpha = AlphaRule::Channel;
   bool bands = false;               // the destination around the picture is filled
   uint32_t bandPixel = 0;           // what fills it
   const PackedKernels* kernels = nullptr;
@@ -188,6 +202,7 @@ struct EnginePlan {
 struct RowBuffers {
   OwnedArray<uint32_t> block;
   OwnedArray<uint32_t*> ring;
+  OwnedArray<uint32_t> scratch;  // premultiplied source rows
 };
 
 // The source rows a driver may read now: rows first to end - 1 (all of
@@ -227,6 +242,9 @@ struct RowWalk {
   int32_t newest = -1;
   int32_t newestSlot = 0;
   int32_t pending = 0;
+  // The bilinear copy with straight alpha: the source rows whose
+  // premultiplied copies the band's two scratch rows hold, -1 for none.
+  int32_t premultiplied[2] = {-1, -1};
 };
 
 struct ResizeEngine;
@@ -241,7 +259,11 @@ struct ResizeEngine {
   RowPass rowPass;
   ColumnPass columnPass;
   DirectPass directPass;
-  // One final step for every picture row, or null: the opaque fourth byte.
+  // One first step for every source row the passes read, or null: the
+  // colours premultiplied by alpha, into a scratch row of the band.
+  void (*prepareRow)(uint32_t* dst, const uint32_t* src, int32_t width) = nullptr;
+  // One final step for every picture row, or null: the opaque fourth byte,
+  // or the alpha rule's division by alpha or clamp to it.
   void (*finishRow)(uint32_t* row, int32_t width) = nullptr;
   // What the passes read: the widened kernels of the directions that
   // shrink, in the layout of the filter form; the fixed cubic's table; the
@@ -266,8 +288,9 @@ bool planEngine(const EngineConfig& config, EnginePlan& plan);
 // nothing that a frame could use.
 bool setupEngine(ResizeEngine& engine, const EngineConfig& config);
 
-// Row buffers of the sizes the engine's plan gives (none for the copies),
-// with the ring index filled. False when an allocation fails.
+// Row buffers of the sizes the engine's plan gives (for the copies, only
+// the bilinear copy's scratch rows of straight alpha), with the ring index
+// filled. False when an allocation fails.
 bool allocateRowBuffers(const EnginePlan& plan, RowBuffers& buffers);
 
 }  // namespace zelmar

@@ -243,6 +243,10 @@ bool planEngine(const EngineConfig& config, EnginePlan& plan) {
   plan.arithmetic.roundedEdges = centred;
   plan.arithmetic.fourthByteFiltered = config.fourthByte == FourthByteRule::Channel;
   plan.opaque = config.fourthByte == FourthByteRule::Opaque;
+  plan.alpha = config.alpha;
+  // Straight alpha premultiplies each source row that a filter blends into
+  // a scratch row of the band; the copies take their pixels whole.
+  const bool premultiplies = config.alpha == AlphaRule::Straight;
   plan.bands = config.letterbox;
   plan.bandPixel = (config.fillColour & 0xFFFFFFu) |
                    (config.fourthByte == FourthByteRule::Engine ? 0 : kOpaqueByte);
@@ -257,7 +261,10 @@ bool planEngine(const EngineConfig& config, EnginePlan& plan) {
   plan.driver = traits.driver;
   if (plan.driver != Driver::Separable) {
     plan.direct = directPlan(plan.driver, centred, srcW, srcH, width, height);
-    if (plan.driver == Driver::Bilinear) plan.heldRowElements = std::size_t(srcW);
+    if (plan.driver == Driver::Bilinear) {
+      plan.heldRowElements = std::size_t(srcW);
+      if (premultiplies) plan.rows.scratchElements = 2 * std::size_t(srcW);  // upper and lower
+    }
     return true;
   }
 
@@ -273,6 +280,7 @@ bool planEngine(const EngineConfig& config, EnginePlan& plan) {
   plan.wideRows = centred && packed && h.family == KernelFamily::Cubic &&
                   v.family == KernelFamily::Cubic && srcW <= width && height > srcH;
   plan.rows = ringSizes(width, v.taps, plan.wideRows);
+  if (premultiplies) plan.rows.scratchElements = std::size_t(srcW);
   return true;
 }
 

@@ -13,12 +13,37 @@ namespace zelmar {
 
 namespace {
 
+// Source row r with its colours premultiplied, in the band's scratch row.
+// It is made a stretch at a time, each stretch followed by prefetches of
+// the same stretch of the next source row, which then arrives while the
+// row pass runs: a pass over the source itself hides that wait behind its
+// arithmetic, where the premultiplication alone would stall on it.
+const uint32_t* premultipliedRow(const ResizeEngine& engine, const RowBuffers& buffers,
+                                 const SourceRows& source, int32_t r) {
+  constexpr int32_t kStretch = 512;  // pixels
+  const int32_t width = engine.plan.sourceWidth;
+  uint32_t* scratch = buffers.scratch.get();
+  const uint32_t* row = source.row(r);
+  const bool nextHere = r + 1 < engine.plan.sourceHeight && source.has(r + 1);
+  const char* next = nextHere ? reinterpret_cast<const char*>(source.row(r + 1)) : nullptr;
+  for (int32_t x = 0; x < width; x += kStretch) {
+    const int32_t count = std::min(kStretch, width - x);
+    engine.prepareRow(scratch + x, row + x, count);
+    if (!next) continue;
+    const std::size_t end = std::size_t(x + count) * sizeof(uint32_t);
+    for (std::size_t byte = std::size_t(x) * sizeof(uint32_t); byte < end; byte += 64)
+      __builtin_prefetch(next + byte, 0, 1);
+  }
+  return scratch;
+}
+
 // Takes walk.pending source rows into the ring, oldest slot first: a row
 // above the top stands for row 0 and one below the bottom for the last row,
 // and a row the ring holds already is copied from its slot. False, with the
 // walk where it stopped, when a row is not among source's.
-bool takeRows(const ResizeEngine& engine, uint32_t* const* ring, RowWalk& walk,
+bool takeRows(const ResizeEngine& engine, const RowBuffers& buffers, RowWalk& walk,
               const SourceRows& source) {
+  uint32_t* const* ring = buffers.ring.get();
   const EnginePlan& plan = engine.plan;
   const int32_t n = plan.vertical.taps;
   const std::size_t rowBytes = plan.rows.rowLength * sizeof(uint32_t);
@@ -29,7 +54,9 @@ bool takeRows(const ResizeEngine& engine, uint32_t* const* ring, RowWalk& walk,
       std::memcpy(slot, ring[walk.newestSlot], rowBytes);
     } else {
       if (!source.has(r)) return false;
-      engine.rowPass.run(engine.rowPass, slot, source.row(r));
+      const uint32_t* row =
+          engine.prepareRow ? premultipliedRow(engine, buffers, source, r) : source.row(r);
+      engine.rowPass.run(engine.rowPass, slot, row);
     }
     walk.newest = r;
     walk.newestSlot = walk.head;
@@ -50,7 +77,7 @@ void separableRows(const ResizeEngine& engine, const RowBuffers& buffers, RowWal
   const int32_t n = plan.vertical.taps;
   const int32_t vStep = plan.vertical.step;
 
-  while (takeRows(engine, ring, walk, source) && walk.y < walk.endRow) {
+  while (takeRows(engine, buffers, walk, source) && walk.y < walk.endRow) {
     const RowBatch batch = batchRows(picture, walk.y, walk.endRow, walk.fraction, vStep);
     columnPass.run(columnPass, batch.rows, batch.phases, batch.count, ring + walk.head, width);
     if (engine.finishRow)

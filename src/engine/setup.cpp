@@ -108,11 +108,32 @@ void makeSeparablePasses(ResizeEngine& engine) {
   }
 }
 
+// The alpha rule's first and final steps. Straight alpha premultiplies the
+// rows that a filter blends and divides each picture row back; the nearest
+// filter and the copy take whole source pixels, which need neither, and
+// only clear the transparent ones.
+void chooseAlphaSteps(ResizeEngine& engine) {
+  const EnginePlan& plan = engine.plan;
+  const PackedKernels& kernels = *plan.kernels;
+  switch (plan.alpha) {
+    case AlphaRule::Channel: return;
+    case AlphaRule::Premultiplied: engine.finishRow = kernels.clampToAlphaRow; return;
+    case AlphaRule::Straight: break;
+  }
+  if (plan.driver == Driver::Copy || plan.driver == Driver::Nearest) {
+    engine.finishRow = kernels.clearTransparentRow;
+    return;
+  }
+  engine.prepareRow = kernels.premultiplyRow;
+  engine.finishRow = kernels.unpremultiplyRow;
+}
+
 // Everything the plan's passes read, and the passes. False when an
 // allocation fails.
 bool prepareEngine(ResizeEngine& engine) {
   const EnginePlan& plan = engine.plan;
   if (plan.opaque) engine.finishRow = makeOpaque;
+  chooseAlphaSteps(engine);
   switch (plan.driver) {
     case Driver::Copy:
       engine.runRows = copyRows;
@@ -125,7 +146,7 @@ bool prepareEngine(ResizeEngine& engine) {
       engine.directPass = bilinearPass(*plan.kernels, plan.arithmetic, plan.direct.columns);
       engine.runRows = directRows;
       engine.heldRow = allocateArray<uint32_t>(plan.heldRowElements);
-      return engine.heldRow != nullptr;
+      return engine.heldRow != nullptr && allocateRowBuffers(plan, engine.rows);
     case Driver::Separable:
       break;
   }
@@ -177,6 +198,10 @@ RowWalk beginWalk(const EnginePlan& plan, int32_t firstRow, int32_t endRow) {
 
 bool allocateRowBuffers(const EnginePlan& plan, RowBuffers& buffers) {
   const RowBufferSizes& sizes = plan.rows;
+  if (sizes.scratchElements != 0) {
+    buffers.scratch = allocateArray<uint32_t>(sizes.scratchElements);
+    if (!buffers.scratch) return false;
+  }
   if (sizes.blockElements == 0) return true;
   buffers.block = allocateArray<uint32_t>(sizes.blockElements);
   if (!buffers.block) return false;

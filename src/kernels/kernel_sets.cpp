@@ -39,6 +39,10 @@ const PackedKernels kPortable{
     .linearRow = linearRowPortable,
     .linearColumn = linearColumnPortable,
     .bilinearRow = bilinearRowPortable,
+    .premultiplyRow = premultiplyRowPortable,
+    .unpremultiplyRow = unpremultiplyRowPortable,
+    .clearTransparentRow = clearTransparentRowPortable,
+    .clampToAlphaRow = clampToAlphaRowPortable,
 };
 #if defined(ZELMAR_HAVE_X86)
 const PackedKernels kSse2{
@@ -68,6 +72,10 @@ const PackedKernels kSse2{
     .linearRow = linearRowSse2,
     .linearColumn = linearColumnSse2,
     .bilinearRow = bilinearRowSse2,
+    .premultiplyRow = premultiplyRowSse2,
+    .unpremultiplyRow = unpremultiplyRowSse2,
+    .clearTransparentRow = clearTransparentRowSse2,
+    .clampToAlphaRow = clampToAlphaRowSse2,
 };
 #endif
 #if defined(ZELMAR_HAVE_AVX2)
@@ -98,6 +106,10 @@ const PackedKernels kAvx2{
     .linearRow = linearRowAvx2,
     .linearColumn = linearColumnAvx2,
     .bilinearRow = bilinearRowAvx2,
+    .premultiplyRow = premultiplyRowAvx2,
+    .unpremultiplyRow = unpremultiplyRowAvx2,
+    .clearTransparentRow = clearTransparentRowAvx2,
+    .clampToAlphaRow = clampToAlphaRowAvx2,
 };
 #endif
 

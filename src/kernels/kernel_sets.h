@@ -48,6 +48,10 @@ void linearColumnPortable(uint32_t* dst, const uint32_t* upper, const uint32_t* 
                           int32_t count, int32_t weight);
 void bilinearRowPortable(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
                          int64_t position, int64_t step, int32_t fy);
+void premultiplyRowPortable(uint32_t* dst, const uint32_t* src, int32_t count);
+void unpremultiplyRowPortable(uint32_t* row, int32_t count);
+void clearTransparentRowPortable(uint32_t* row, int32_t count);
+void clampToAlphaRowPortable(uint32_t* row, int32_t count);
 
 #if defined(ZELMAR_HAVE_X86)
 // --- SSE2 -------------------------------------------------------------------
@@ -84,6 +88,10 @@ void linearColumnSse2(uint32_t* dst, const uint32_t* upper, const uint32_t* lowe
                       int32_t weight);
 void bilinearRowSse2(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
                      int64_t position, int64_t step, int32_t fy);
+void premultiplyRowSse2(uint32_t* dst, const uint32_t* src, int32_t count);
+void unpremultiplyRowSse2(uint32_t* row, int32_t count);
+void clearTransparentRowSse2(uint32_t* row, int32_t count);
+void clampToAlphaRowSse2(uint32_t* row, int32_t count);
 
 // --- AVX2 -------------------------------------------------------------------
 // The AVX2 row filters read weights in a layout of their own.
@@ -131,6 +139,10 @@ void linearColumnAvx2(uint32_t* dst, const uint32_t* upper, const uint32_t* lowe
                       int32_t weight);
 void bilinearRowAvx2(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
                      int64_t position, int64_t step, int32_t fy);
+void premultiplyRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count);
+void unpremultiplyRowAvx2(uint32_t* row, int32_t count);
+void clearTransparentRowAvx2(uint32_t* row, int32_t count);
+void clampToAlphaRowAvx2(uint32_t* row, int32_t count);
 #endif
 
 }  // namespace zelmar

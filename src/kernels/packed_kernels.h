@@ -128,6 +128,16 @@ struct PackedKernels {
   // c = pos >> 32 with fx = top 4 bits of the fraction, from row and lower.
   void (*bilinearRow)(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
                       int64_t position, int64_t step, int32_t fy) = nullptr;
+  // Alpha, byte 3 of every pixel. Straight alpha before the filters: each
+  // colour c of src premultiplied into dst, round(c x a / 255), alpha kept.
+  void (*premultiplyRow)(uint32_t* dst, const uint32_t* src, int32_t count) = nullptr;
+  // And after them, in place: each colour divided back, min(255,
+  // round(c x 255 / a)) with halves rounded up; pixels of alpha 0 made 0.
+  void (*unpremultiplyRow)(uint32_t* row, int32_t count) = nullptr;
+  // Pixels of alpha 0 made 0, the others kept, in place.
+  void (*clearTransparentRow)(uint32_t* row, int32_t count) = nullptr;
+  // Premultiplied alpha after the filters, in place: each colour min(c, a).
+  void (*clampToAlphaRow)(uint32_t* row, int32_t count) = nullptr;
 };
 
 // The reference set: plain C++ that reproduces the lane arithmetic exactly.

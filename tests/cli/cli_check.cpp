@@ -20,6 +20,9 @@
 //                                   pixel format PIXFMT (default bgr0)
 //   make-alpha-png PATH             a 64x64 RGBA PNG with every kind of alpha
 //   check-flattened RGBA_PNG OUT    OUT is the RGBA picture composited over black
+//   check-straight RGBA_PNG OUT WxH FILTER
+//                                   OUT, an RGBA PNG, is exactly what zelmarScale
+//                                   makes of the RGBA picture with straight alpha
 //   make-bmp PATH W H top-down|bottom-up opaque|alpha
 //                                   a 32-bit BMP of the test pattern
 //   check-pattern FILE W H opaque|alpha
@@ -402,6 +405,42 @@ int checkFlattened(char** argv) {
   return 0;
 }
 
+// Both pictures read as RGBA by libpng, not by the command's readers.
+int checkStraight(char** argv) {
+  int32_t sw, sh, width, height, dw, dh;
+  const Bytes in = readPngRgb(argv[0], sw, sh, true);
+  const Bytes out = readPngRgb(argv[1], width, height, true);
+  parseSize(argv[2], dw, dh);
+  if (width != dw || height != dh) fail(std::string(argv[1]) + ": not " + argv[2]);
+  const auto pixels = [](const Bytes& rgba) {
+    std::vector<uint32_t> p(rgba.size() / 4);
+    for (size_t i = 0; i < p.size(); ++i)
+      p[i] = uint32_t(rgba[4 * i + 2]) | uint32_t(rgba[4 * i + 1]) << 8 |
+             uint32_t(rgba[4 * i]) << 16 | uint32_t(rgba[4 * i + 3]) << 24;
+    return p;
+  };
+  const std::vector<uint32_t> source = pixels(in), actual = pixels(out);
+  std::vector<uint32_t> expected(size_t(dw) * dh);
+  ZelmarOptions options;
+  zelmarInitOptions(&options);
+  options.filter = filterValue(argv[3]);
+  options.alpha = ZELMAR_ALPHA_STRAIGHT;
+  ZelmarScaler* scaler = nullptr;
+  if (ZelmarError e = zelmarCreate(dw, dh, sw, sh, &options, &scaler))
+    fail(std::string("zelmarCreate: ") + zelmarDescribeError(e));
+  const ZelmarError e = zelmarScale(scaler, source.data(), sw * 4, expected.data(), dw * 4);
+  zelmarDestroy(scaler);
+  if (e) fail(std::string("zelmarScale: ") + zelmarDescribeError(e));
+  for (size_t i = 0; i < expected.size(); ++i)
+    if (expected[i] != actual[i]) {
+      char text[120];
+      std::snprintf(text, sizeof text, ": pixel (%d,%d) is 0x%08X (alpha above red), expected 0x%08X",
+                    int(i % size_t(dw)), int(i / size_t(dw)), actual[i], expected[i]);
+      fail(argv[1] + std::string(text));
+    }
+  return 0;
+}
+
 // The test pattern of the BMP checks: colours from the position, alpha
 // (when used) over its whole range.
 void patternAt(int32_t x, int32_t y, uint8_t rgba[4]) {
@@ -549,6 +588,7 @@ int main(int argc, char** argv) {
       {"check-stream", 7, checkStream},
       {"make-alpha-png", 1, [](int, char** a) { return makeAlphaPng(a); }},
       {"check-flattened", 2, [](int, char** a) { return checkFlattened(a); }},
+      {"check-straight", 4, [](int, char** a) { return checkStraight(a); }},
       {"make-bmp", 5, [](int, char** a) { return makeBmp(a); }},
       {"check-pattern", 4, [](int, char** a) { return checkPattern(a); }},
       {"make-png-header", 3, [](int, char** a) { return makePngHeader(a); }},

@@ -42,6 +42,19 @@ run_zelmar resize "$W/alpha.png" "$W/flat.png" --size 64x64 --filter nearest --f
 expect_status "alpha png --flatten" 0
 [ -z "$ERR" ] || fail "--flatten gave a note: $ERR"
 ok "alpha png --flatten 000000" "$CHECK" check-flattened "$W/alpha.png" "$W/flat.png"
+# Kept in a PNG, alpha is the library's straight alpha, every byte: the
+# picture shrunk, enlarged, and at its own size given back.
+while read -r size filter; do
+  run_zelmar resize "$W/alpha.png" "$W/straight.png" --size "$size" --filter "$filter"
+  expect_status "alpha png to $size, $filter" 0
+  ok "alpha png to $size, $filter: straight alpha" "$CHECK" check-straight "$W/alpha.png" \
+    "$W/straight.png" "$size" "$filter"
+done <<CASES
+41x37 cubic
+97x90 linear
+75x70 bilinear
+64x64 cubic
+CASES
 ok "make alpha bmp" "$CHECK" make-bmp "$W/alpha.bmp" 48 40 bottom-up alpha
 run_zelmar resize "$W/alpha.bmp" "$W/flat-bmp.bmp" --size 48x40 --filter nearest
 expect_status "alpha bmp" 0

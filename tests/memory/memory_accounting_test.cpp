@@ -50,13 +50,14 @@ struct Case {
   int32_t threads = 0;
   int32_t arithmetic = ZELMAR_ARITHMETIC_PACKED;
   int32_t geometry = ZELMAR_GEOMETRY_CENTRED;
+  int32_t alpha = ZELMAR_ALPHA_CHANNEL;
 };
 
 std::string nameOf(const Case& c) {
   return std::to_string(c.sw) + "x" + std::to_string(c.sh) + " -> " + std::to_string(c.dw) + "x" +
          std::to_string(c.dh) + " filter " + std::to_string(c.filter) + " threads " +
          std::to_string(c.threads) + " arithmetic " + std::to_string(c.arithmetic) +
-         " geometry " + std::to_string(c.geometry);
+         " geometry " + std::to_string(c.geometry) + " alpha " + std::to_string(c.alpha);
 }
 
 // Sizes from the smallest to the largest, every filter and form, shrinks and
@@ -85,6 +86,25 @@ const Case kCases[] = {
     {1920, 1080, 3840, 2160, ZELMAR_FILTER_FIXED_CUBIC, 3, ZELMAR_ARITHMETIC_SCALAR},
     {640, 480, 320, 240, ZELMAR_FILTER_CUBIC, ZELMAR_MAX_THREADS},
     {32767, 16, 11, 32767, ZELMAR_FILTER_CUBIC},
+    // Straight alpha's premultiplied source rows: one per band for the
+    // separable filters, two for the bilinear copy, none for the copies of
+    // whole pixels; premultiplied alpha allocates nothing more.
+    {1920, 1080, 1280, 720, ZELMAR_FILTER_CUBIC, 0, ZELMAR_ARITHMETIC_PACKED,
+     ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_STRAIGHT},
+    {640, 360, 3840, 2160, ZELMAR_FILTER_LINEAR, 4, ZELMAR_ARITHMETIC_SCALAR,
+     ZELMAR_GEOMETRY_ENGINE, ZELMAR_ALPHA_STRAIGHT},
+    {1280, 720, 1920, 1080, ZELMAR_FILTER_BILINEAR, 0, ZELMAR_ARITHMETIC_PACKED,
+     ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_STRAIGHT},
+    {1920, 1080, 1280, 720, ZELMAR_FILTER_BILINEAR, 3, ZELMAR_ARITHMETIC_PACKED,
+     ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_STRAIGHT},
+    {1280, 720, 1920, 1080, ZELMAR_FILTER_NEAREST, 2, ZELMAR_ARITHMETIC_PACKED,
+     ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_STRAIGHT},
+    {640, 480, 640, 480, ZELMAR_FILTER_CUBIC, 2, ZELMAR_ARITHMETIC_PACKED,
+     ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_STRAIGHT},
+    {1280, 720, 1920, 1080, ZELMAR_FILTER_CUBIC, 2, ZELMAR_ARITHMETIC_PACKED,
+     ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_PREMULTIPLIED},
+    {16, 16, 32767, 32767, ZELMAR_FILTER_CUBIC, 0, ZELMAR_ARITHMETIC_PACKED,
+     ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_STRAIGHT},
 };
 
 ZelmarOptions optionsOf(const Case& c) {
@@ -94,6 +114,7 @@ ZelmarOptions optionsOf(const Case& c) {
   o.threads = c.threads;
   o.arithmetic = c.arithmetic;
   o.geometry = c.geometry;
+  o.alpha = c.alpha;
   return o;
 }
 

@@ -7,6 +7,7 @@
 // library differ exactly there.
 #include "model/reference_model.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -726,8 +727,73 @@ int32_t letterboxHeight(int32_t width, int32_t height, double aspect) {
   return rows > height ? height : rows;
 }
 
+namespace {
+
+// ---- Alpha: before and after the channel frame ----
+
+int premultipliedByte(int c, int a) { return (2 * c * a + 255) / 510; }  // never a half
+
+int dividedByte(int c, int a) { return std::min(255, (510 * c + a) / (2 * a)); }
+
+std::vector<uint32_t> premultipliedSource(const SourceView& source) {
+  std::vector<uint32_t> out;
+  for (int32_t y = 0; y < source.height; ++y)
+    for (int32_t x = 0; x < source.width; ++x) {
+      const uint32_t p = source.pixels[y * source.stride + x];
+      const int a = channel(p, 3);
+      out.push_back(makePixel(premultipliedByte(channel(p, 0), a),
+                              premultipliedByte(channel(p, 1), a),
+                              premultipliedByte(channel(p, 2), a), a));
+    }
+  return out;
+}
+
+uint32_t afterFiltering(Alpha alpha, bool copies, uint32_t p) {
+  const int a = channel(p, 3);
+  if (alpha == Alpha::Premultiplied)
+    return makePixel(std::min(channel(p, 0), a), std::min(channel(p, 1), a),
+                     std::min(channel(p, 2), a), a);
+  if (a == 0) return 0;
+  if (copies) return p;
+  return makePixel(dividedByte(channel(p, 0), a), dividedByte(channel(p, 1), a),
+                   dividedByte(channel(p, 2), a), a);
+}
+
+void renderChannelFrame(const FrameSettings& settings, const SourceView& source,
+                        const DestinationView& destination);
+
+}  // namespace
+
 void renderFrame(const FrameSettings& settings, const SourceView& source,
                  const DestinationView& destination) {
+  if (settings.alpha == Alpha::Channel) {
+    renderChannelFrame(settings, source, destination);
+    return;
+  }
+  const bool copies = settings.filter == Filter::Nearest ||
+                      (settings.geometry == Geometry::Centred &&
+                       settings.activeWidth == source.width && settings.activeHeight == source.height);
+  FrameSettings channelSettings = settings;
+  channelSettings.alpha = Alpha::Channel;
+  const std::vector<uint32_t> premultiplied = premultipliedSource(source);
+  SourceView filtered = source;
+  if (settings.alpha == Alpha::Straight && !copies)
+    filtered = {premultiplied.data(), source.width, source.height, source.width};
+  renderChannelFrame(channelSettings, filtered, destination);
+  // The picture's place, as the letterbox puts it.
+  const int32_t left = settings.letterbox ? std::max(0, destination.width - settings.activeWidth) / 2 : 0;
+  const int32_t top = settings.letterbox ? std::max(0, destination.height - settings.activeHeight) / 2 : 0;
+  for (int32_t y = top; y < top + settings.activeHeight; ++y)
+    for (int32_t x = left; x < left + settings.activeWidth; ++x) {
+      uint32_t& p = destination.pixels[y * destination.stride + x];
+      p = afterFiltering(settings.alpha, copies, p);
+    }
+}
+
+namespace {
+
+void renderChannelFrame(const FrameSettings& settings, const SourceView& source,
+                        const DestinationView& destination) {
   Plan plan;
   plan.settings = settings;
   plan.packedFilters = settings.arithmetic.filters == FilterArithmetic::Packed;
@@ -816,5 +882,7 @@ void renderFrame(const FrameSettings& settings, const SourceView& source,
     for (int32_t y = 0; y < plan.height; ++y)
       for (int32_t x = 0; x < plan.width; ++x) picture[y * destination.stride + x] |= 0xFF000000u;
 }
+
+}  // namespace
 
 }  // namespace reference

@@ -83,6 +83,19 @@ enum class FourthByte {
   Opaque,   // 0xFF, colour bytes as with Engine
 };
 
+// What the fourth byte means to the colours, with FourthByte::Channel.
+enum class Alpha {
+  Channel,        // nothing: the frame as FourthByte::Channel makes it
+  // Straight alpha: each colour premultiplied, round(c x a / 255); the
+  // channel frame of that; each colour of it divided back, min(255,
+  // round(c x 255 / a)) with halves up, and pixels of alpha 0 all 0. Where
+  // every picture pixel is a copy of a source pixel (the nearest filter,
+  // and equal sizes in the centred geometry) the channel frame of the
+  // source itself, its transparent pixels 0.
+  Straight,
+  Premultiplied,  // the channel frame, each colour then min(c, a)
+};
+
 // What the frame is made with.
 struct FrameSettings {
   Filter filter = Filter::Cubic;
@@ -93,6 +106,7 @@ struct FrameSettings {
   Arithmetic arithmetic;
   Geometry geometry = Geometry::Engine;
   FourthByte fourthByte = FourthByte::Engine;
+  Alpha alpha = Alpha::Channel;
 };
 
 // Writes into destination exactly what one frame should write: the

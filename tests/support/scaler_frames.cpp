@@ -27,6 +27,15 @@ int32_t fourthByteOption(reference::FourthByte fourthByte) {
   return ZELMAR_FOURTH_BYTE_CHANNEL;
 }
 
+int32_t alphaOption(reference::Alpha alpha) {
+  switch (alpha) {
+    case reference::Alpha::Straight: return ZELMAR_ALPHA_STRAIGHT;
+    case reference::Alpha::Premultiplied: return ZELMAR_ALPHA_PREMULTIPLIED;
+    case reference::Alpha::Channel: break;
+  }
+  return ZELMAR_ALPHA_CHANNEL;
+}
+
 }  // namespace
 
 reference::Arithmetic modelArithmetic(int32_t arithmeticOption) {
@@ -59,6 +68,7 @@ ZelmarOptions optionsFor(const reference::FrameSettings& settings, int32_t arith
   o.geometry = settings.geometry == reference::Geometry::Centred ? ZELMAR_GEOMETRY_CENTRED
                                                                   : ZELMAR_GEOMETRY_ENGINE;
   o.fourthByte = fourthByteOption(settings.fourthByte);
+  o.alpha = alphaOption(settings.alpha);
   o.arithmetic = arithmeticOption;
   o.threads = threads;
   return o;

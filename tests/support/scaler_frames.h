@@ -28,7 +28,7 @@ reference::Arithmetic modelArithmetic(int32_t arithmeticOption);
 
 // Options for the frame that settings describe: the filter, the picture
 // (its width and height given, centred with bands when letterboxed), the
-// fill colour as 0xRRGGBB, the geometry and the fourth byte, with the
+// fill colour as 0xRRGGBB, the geometry, the fourth byte and alpha, with the
 // arithmetic and thread count given.
 ZelmarOptions optionsFor(const reference::FrameSettings& settings, int32_t arithmeticOption,
                          int32_t threads = 0);

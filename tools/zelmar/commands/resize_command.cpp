@@ -212,7 +212,7 @@ class ScaleWhileReading final : public RowReceiver {
  public:
   // start makes the scaler for a source of the size given, with the
   // fourth-byte rule given, and begins its frame.
-  using Start = std::function<zelmar::Scaler&(Size, zelmar::FourthByte)>;
+  using Start = std::function<zelmar::Scaler&(Size, FourthByteUse)>;
   ScaleWhileReading(const PictureOptions& options, Start start)
       : options_(options), start_(std::move(start)) {}
 
@@ -220,7 +220,7 @@ class ScaleWhileReading final : public RowReceiver {
     if (orientationToApply(decoded, options_) != 1) return false;
     preparation_ = pixelPreparationFor(decoded, options_);
     width_ = decoded.picture.width;
-    scaler_ = &start_({decoded.picture.width, decoded.picture.height}, preparation_.fourthByte);
+    scaler_ = &start_({decoded.picture.width, decoded.picture.height}, preparation_.use);
     return true;
   }
 
@@ -281,8 +281,9 @@ void resizeOne(const Job& job, const Plan& plan, int32_t threads, Stage& stage) 
   // Rows pushed into the scaler are scaled on this thread: its workers
   // would only take memory.
   ScaleWhileReading whileReading(
-      plan.pictureOptions, [&](Size sourceSize, zelmar::FourthByte fourthByte) -> zelmar::Scaler& {
-        settings.fourthByte = fourthByte;
+      plan.pictureOptions, [&](Size sourceSize, FourthByteUse use) -> zelmar::Scaler& {
+        settings.fourthByte = use.fourthByte;
+        settings.alpha = use.alpha;
         try {
           prepareScaler(sourceSize, 1);
         } catch (const std::bad_alloc&) {
@@ -299,7 +300,9 @@ void resizeOne(const Job& job, const Plan& plan, int32_t threads, Stage& stage) 
   if (whileReading.scaled()) {
     input.alpha = whileReading.alphaAfter();
   } else {
-    settings.fourthByte = prepareForScaling(input, plan.pictureOptions);
+    const FourthByteUse use = prepareForScaling(input, plan.pictureOptions);
+    settings.fourthByte = use.fourthByte;
+    settings.alpha = use.alpha;
     const Picture& source = input.picture;
     prepareScaler({source.width, source.height}, threads);
     scaler->scale(source.pixels.data(), ptrdiff_t(source.width) * 4, output.pixels.data(),

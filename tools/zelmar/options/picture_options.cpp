@@ -78,10 +78,10 @@ PixelPreparation pixelPreparationFor(const DecodedPicture& source, const Picture
     preparation.colour = options.flattenColour;
     return preparation;
   }
-  // Premultiplied, a transparent pixel adds nothing to its neighbours, so
-  // edges against transparency keep their colour instead of darkening.
-  preparation.step = PixelPreparation::Step::Premultiply;
-  preparation.fourthByte = zelmar::FourthByte::Channel;
+  // Straight alpha is premultiplied around the scale, where a transparent
+  // pixel adds nothing to its neighbours, so edges against transparency
+  // keep their colour instead of darkening.
+  preparation.use = {zelmar::FourthByte::Channel, zelmar::Alpha::Straight};
   preparation.alphaAfter = true;
   return preparation;
 }
@@ -90,11 +90,10 @@ void preparePixels(const PixelPreparation& preparation, uint32_t* pixels, size_t
   switch (preparation.step) {
     case PixelPreparation::Step::None: break;
     case PixelPreparation::Step::Flatten: flattenAlpha(pixels, count, preparation.colour); break;
-    case PixelPreparation::Step::Premultiply: premultiplyAlpha(pixels, count); break;
   }
 }
 
-zelmar::FourthByte prepareForScaling(DecodedPicture& source, const PictureOptions& options) {
+FourthByteUse prepareForScaling(DecodedPicture& source, const PictureOptions& options) {
   const int orientation = orientationToApply(source, options);
   if (orientation != 1) {
     source.picture = orientPicture(source.picture, orientation);
@@ -104,7 +103,7 @@ zelmar::FourthByte prepareForScaling(DecodedPicture& source, const PictureOption
   const PixelPreparation preparation = pixelPreparationFor(source, options);
   preparePixels(preparation, source.picture.pixels.data(), source.picture.pixels.size());
   source.alpha = preparation.alphaAfter;
-  return preparation.fourthByte;
+  return preparation.use;
 }
 
 EncodeSettings finishAfterScaling(Picture& output, const DecodedPicture& source,
@@ -114,16 +113,14 @@ EncodeSettings finishAfterScaling(Picture& output, const DecodedPicture& source,
   settings.quality = options.quality;
   if (source.alpha) {
     if (formatKeepsAlpha(format)) {
-      unpremultiplyAlpha(output);
       settings.alpha = true;
     } else {
-      // Premultiplied colours are the picture composited over black.
       if (hasTransparency(output))
         std::fprintf(stderr,
                      "zelmar: note: %s has transparent pixels; composited over black (choose "
                      "another colour with --flatten RRGGBB)\n",
                      inputName.c_str());
-      for (uint32_t& p : output.pixels) p &= 0x00FFFFFFu;
+      flattenAlpha(output, 0x000000u);
     }
   }
   // The letterbox or flatten colour may have brought colour in.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The picture options of zelmar resize (--no-rotate, --flatten, --quality,
 // --max-pixels) and what they do to a picture before and after its scale:
-// turning it upright, premultiplying its alpha around the scale (or
-// compositing it over a colour), and choosing what the writer keeps.
+// turning it upright, scaling its alpha as straight alpha (or compositing
+// it over a colour), and choosing what the writer keeps.
 #pragma once
 
 #include <string>
@@ -27,12 +27,19 @@ struct PictureOptions {
 std::vector<OptionSpec> pictureOptionSpecs();
 PictureOptions pictureOptionsFrom(const ParsedArgs& args);  // throws UsageError
 
+// How the scaler takes a picture's fourth byte.
+struct FourthByteUse {
+  zelmar::FourthByte fourthByte = zelmar::FourthByte::Engine;
+  zelmar::Alpha alpha = zelmar::Alpha::Channel;
+};
+
 // Readies a decoded picture for the scaler, in place: upright unless
-// --no-rotate, and with alpha composited over the --flatten colour, or else
-// premultiplied. Returns the fourth-byte rule the scaler must use: the
-// channel rule when the fourth byte is alpha, so that it is filtered like
-// the colours, else the one the command has always used.
-zelmar::FourthByte prepareForScaling(DecodedPicture& source, const PictureOptions& options);
+// --no-rotate, and with alpha composited over the --flatten colour. Returns
+// how the scaler must take the fourth byte: as straight alpha (with the
+// channel rule it needs) when it is alpha, so that edges against
+// transparency keep their colour, else by the rule the command has always
+// used.
+FourthByteUse prepareForScaling(DecodedPicture& source, const PictureOptions& options);
 
 // The parts of prepareForScaling. The turn upright is the only one that
 // moves pixels; the rest is done pixel by pixel, so a picture that needs no
@@ -40,17 +47,16 @@ zelmar::FourthByte prepareForScaling(DecodedPicture& source, const PictureOption
 // The orientation to apply (1 to 8), 1 for none.
 int orientationToApply(const DecodedPicture& source, const PictureOptions& options);
 struct PixelPreparation {
-  enum class Step { None, Flatten, Premultiply } step = Step::None;
+  enum class Step { None, Flatten } step = Step::None;
   uint32_t colour = 0;  // of Flatten
-  zelmar::FourthByte fourthByte = zelmar::FourthByte::Engine;
+  FourthByteUse use;        // how the scaler then takes the fourth byte
   bool alphaAfter = false;  // what source.alpha becomes
 };
 PixelPreparation pixelPreparationFor(const DecodedPicture& source, const PictureOptions& options);
 void preparePixels(const PixelPreparation& preparation, uint32_t* pixels, size_t count);
 
 // Turns a scaled picture back into what is written in format and says how:
-// alpha made straight again where the format keeps it, else composited over
-// black (noted on standard error, naming inputName, when some pixel was
+// alpha kept where the format keeps it, else composited over black (noted on standard error, naming inputName, when some pixel was
 // transparent); grey where the input was and the format has it; the
 // metadata, with the orientation reset once applied.
 EncodeSettings finishAfterScaling(Picture& output, const DecodedPicture& source,

@@ -66,6 +66,7 @@ zelmar::Options optionsFor(const ScaleSettings& settings, int32_t threads) {
   options.filter(static_cast<zelmar::Filter>(settings.filter))
       .geometry(settings.geometry)
       .fourthByte(settings.fourthByte)
+      .alpha(settings.alpha)
       .threads(threads);
   if (settings.letterbox) options.pictureAspect(settings.aspect).letterbox(settings.fillColour);
   return options;
@@ -118,7 +119,7 @@ zelmar::Scaler makeScaler(Size destination, Size source, const ScaleSettings& se
   // stream's raw frames. There the 0 orders keep what the command has
   // always given (carried through the middle of each row, 0 at the
   // picture's left and right edges and in the bands) and the alpha orders
-  // filter it like the colours, as resize does a picture's premultiplied
+  // filter it like the colours; resize scales a picture's alpha as straight
   // alpha.
   try {
     return zelmar::Scaler({destination.width, destination.height}, {source.width, source.height},

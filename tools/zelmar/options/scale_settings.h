@@ -15,9 +15,11 @@ namespace zelmar::cli {
 struct ScaleSettings {
   int32_t filter = ZELMAR_FILTER_CUBIC;
   zelmar::Geometry geometry = zelmar::Geometry::Centred;
-  // The channel rule for stream's alpha orders and resize's premultiplied
-  // alpha, else the command's old rule; see makeScaler.
+  // The channel rule for stream's alpha orders and resize's alpha, else the
+  // command's old rule; see makeScaler.
   zelmar::FourthByte fourthByte = zelmar::FourthByte::Engine;
+  // Straight for resize's pictures with alpha, else the channel rule.
+  zelmar::Alpha alpha = zelmar::Alpha::Channel;
   bool letterbox = false;
   std::string aspectText;   // as given, for messages
   double aspect = 0;        // picture width / height

@@ -32,30 +32,6 @@ Picture orientPicture(const Picture& stored, int orientation) {
   return shown;
 }
 
-void premultiplyAlpha(Picture& picture) {
-  premultiplyAlpha(picture.pixels.data(), picture.pixels.size());
-}
-
-void premultiplyAlpha(uint32_t* pixels, size_t count) {
-  for (uint32_t& p : std::span(pixels, count)) {
-    const uint32_t a = p >> 24;
-    p = packPixel(overBlack(p >> 16 & 0xFF, a), overBlack(p >> 8 & 0xFF, a),
-                  overBlack(p & 0xFF, a), a);
-  }
-}
-
-void unpremultiplyAlpha(Picture& picture) {
-  for (uint32_t& p : picture.pixels) {
-    const uint32_t a = p >> 24;
-    if (a == 0) {
-      p = 0;
-      continue;
-    }
-    auto straight = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
-    p = packPixel(straight(p >> 16 & 0xFF), straight(p >> 8 & 0xFF), straight(p & 0xFF), a);
-  }
-}
-
 void flattenAlpha(Picture& picture, uint32_t colour) {
   flattenAlpha(picture.pixels.data(), picture.pixels.size(), colour);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the command does to a picture's pixels around the scale: turning it
-// upright, and keeping or compositing its alpha.
+// upright, and compositing its alpha (the library scales straight alpha
+// itself).
 #pragma once
 
 #include <cstddef>
@@ -12,12 +13,6 @@ namespace zelmar::cli {
 
 // The picture as an EXIF orientation (1 to 8) says it is to be shown.
 Picture orientPicture(const Picture& stored, int orientation);
-
-// Colours multiplied by the fourth byte (alpha), rounded; and back, where
-// colours above the alpha (a filter's overshoot) are clamped to 255.
-void premultiplyAlpha(Picture& picture);
-void premultiplyAlpha(uint32_t* pixels, size_t count);
-void unpremultiplyAlpha(Picture& picture);
 
 // Straight alpha composited over colour (0xRRGGBB); the fourth byte becomes 0.
 void flattenAlpha(Picture& picture, uint32_t colour);
