@@ -38,6 +38,7 @@ const PackedKernels kPortable{
     .linearRow = linearRowPortable,
     .linearColumn = linearColumnPortable,
     .bilinearRow = bilinearRowPortable,
+    .bilinearRowCentred = bilinearRowCentredPortable,
 };
 #if defined(ZELMAR_HAVE_X86)
 const PackedKernels kSse2{
@@ -67,6 +68,7 @@ const PackedKernels kSse2{
     .linearRow = linearRowSse2,
     .linearColumn = linearColumnSse2,
     .bilinearRow = bilinearRowSse2,
+    .bilinearRowCentred = bilinearRowCentredSse2,
 };
 #endif
 #if defined(ZELMAR_HAVE_AVX2)
@@ -97,6 +99,7 @@ const PackedKernels kAvx2{
     .linearRow = linearRowAvx2,
     .linearColumn = linearColumnAvx2,
     .bilinearRow = bilinearRowAvx2,
+    .bilinearRowCentred = bilinearRowCentredAvx2,
 };
 #endif
 

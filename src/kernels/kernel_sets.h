@@ -47,6 +47,8 @@ void linearColumnPortable(uint32_t* dst, const uint32_t* upper, const uint32_t* 
                           int32_t count, int32_t weight);
 void bilinearRowPortable(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
                          int64_t position, int64_t step, int32_t fy);
+void bilinearRowCentredPortable(uint32_t* dst, const uint32_t* row, const uint32_t* lower,
+                                int32_t count, int64_t position, int64_t step, int32_t fy);
 
 #if defined(ZELMAR_HAVE_X86)
 // --- SSE2 -------------------------------------------------------------------
@@ -83,6 +85,8 @@ void linearColumnSse2(uint32_t* dst, const uint32_t* upper, const uint32_t* lowe
                       int32_t weight);
 void bilinearRowSse2(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
                      int64_t position, int64_t step, int32_t fy);
+void bilinearRowCentredSse2(uint32_t* dst, const uint32_t* row, const uint32_t* lower,
+                            int32_t count, int64_t position, int64_t step, int32_t fy);
 
 // --- AVX2 -------------------------------------------------------------------
 // The AVX2 row filters read weights in a layout of their own.
@@ -130,6 +134,8 @@ void linearColumnAvx2(uint32_t* dst, const uint32_t* upper, const uint32_t* lowe
                       int32_t weight);
 void bilinearRowAvx2(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
                      int64_t position, int64_t step, int32_t fy);
+void bilinearRowCentredAvx2(uint32_t* dst, const uint32_t* row, const uint32_t* lower,
+                            int32_t count, int64_t position, int64_t step, int32_t fy);
 #endif
 
 }  // namespace zelmar
