@@ -100,7 +100,8 @@ gst_zelmar_scale_filter_get_type (void)
   static const GEnumValue values[] = {
     {ZELMAR_FILTER_NEAREST, "Point-sampled: the source pixel under each "
           "output pixel's centre", "nearest"},
-    {ZELMAR_FILTER_BILINEAR, "Bilinear with 16-level weights", "bilinear"},
+    {ZELMAR_FILTER_BILINEAR, "Bilinear over 2x2 pixels (16-level weights in the "
+          "engine geometry)", "bilinear"},
     {ZELMAR_FILTER_FIXED_CUBIC, "Cubic (a = -0.75) over 4 pixels, not "
           "widened when shrinking", "fixed-cubic"},
     {ZELMAR_FILTER_LINEAR, "Linear; a tent widened over the source pixels "

@@ -40,9 +40,6 @@ TEST(FlatFrames, EveryFilterKeepsAFlatColourAtEveryRatio) {
     for (int32_t arithmetic = ZELMAR_ARITHMETIC_PACKED;
          arithmetic <= ZELMAR_ARITHMETIC_SCALAR_INTEGER; ++arithmetic)
       for (const Shrink& z : shrinks) {
-        // The bilinear copy's floating-point form loses up to 3 of blue by
-        // its nature, flat colours included.
-        if (filter == ZELMAR_FILTER_BILINEAR && arithmetic == ZELMAR_ARITHMETIC_SCALAR) continue;
         ZelmarOptions o;
         zelmarInitOptions(&o);
         o.filter = filter;

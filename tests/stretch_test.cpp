@@ -5,8 +5,9 @@
 // geometries, with every arithmetic option, fourth byte and packed kernel
 // set, from padded and bottom-up rows; worked cases; the three bilinear
 // forms against one another; bands on worker threads; reads that stop at
-// the source's last pixel; and every packed bilinear row set against the
-// portable one with rows ending at an inaccessible page.
+// the source's last pixel; and every packed bilinear row set (the 16-level
+// and the centred rows) against the portable one with rows ending at an
+// inaccessible page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,7 +111,8 @@ int64_t nearestIndex(int32_t src, int32_t dst, int32_t i) {
   return (step / 2 + int64_t(i) * step) >> 32;
 }
 
-// Where one bilinear destination pixel samples, and with which weights.
+// Where one bilinear destination pixel of the engine geometry samples, and
+// with which 16-level weights.
 struct Sample {
   int64_t c, r, lower;
   int32_t fx, fy;
@@ -132,11 +134,9 @@ Axis centredAxis(int32_t src, int32_t dst) {
   return {floorDiv(step - kOne, 2), step};
 }
 
-Sample bilinearSample(const Frame& src, int32_t geometry, int32_t dw, int32_t dh, int32_t i,
-                      int32_t j) {
-  const bool centred = geometry == ZELMAR_GEOMETRY_CENTRED;
-  const Axis col = centred ? centredAxis(src.width(), dw) : engineAxis(src.width(), dw);
-  const Axis row = centred ? centredAxis(src.height(), dh) : engineAxis(src.height(), dh);
+Sample bilinearSample(const Frame& src, int32_t dw, int32_t dh, int32_t i, int32_t j) {
+  const Axis col = engineAxis(src.width(), dw);
+  const Axis row = engineAxis(src.height(), dh);
   const int64_t x = col.start + int64_t(i) * col.step, y = row.start + int64_t(j) * row.step;
   const int64_t lastColumn = int64_t(src.width() - 1) << 32;
   const int64_t lastRow = int64_t(src.height() - 1) << 32;
@@ -156,7 +156,42 @@ Sample bilinearSample(const Frame& src, int32_t geometry, int32_t dw, int32_t dh
   return s;
 }
 
-// The exact formula per byte (all four bytes).
+// The centred geometry's pixel, every byte in every form: the position
+// rounded to a whole number of 2^-14 pixels (clamped to the first and last
+// pixel, where one pixel alone is read), each row blended as a (16384 - fx)
+// / 128 + b fx / 128 and the two rows as hUpper (16384 - fy) / 16384 +
+// hLower fy / 16384, every quotient truncated, then rounded half up from 7
+// fractional bits.
+struct Rounded {
+  int64_t at;      // the first pixel
+  int64_t weight;  // of the pixel after it, 0..16383
+};
+Rounded roundedAt(int64_t position, int32_t size) {
+  const int64_t units = floorDiv(position + (int64_t(1) << 17), int64_t(1) << 18);
+  if (units <= 0) return {0, 0};
+  if (units >= int64_t(size - 1) * 16384) return {size - 1, 0};
+  return {units / 16384, units % 16384};
+}
+
+uint32_t centredFormula(const Frame& src, int32_t dw, int32_t dh, int32_t i, int32_t j) {
+  const Axis col = centredAxis(src.width(), dw), row = centredAxis(src.height(), dh);
+  const Rounded x = roundedAt(col.start + i * col.step, src.width());
+  const Rounded y = roundedAt(row.start + j * row.step, src.height());
+  const int64_t right = std::min<int64_t>(x.at + 1, src.width() - 1);
+  const int64_t below = std::min<int64_t>(y.at + 1, src.height() - 1);
+  uint32_t out = 0;
+  for (int b = 0; b < 4; ++b) {
+    auto along = [&](int64_t r) {
+      return byteOf(at(src, x.at, r), b) * (16384 - x.weight) / 128 +
+             byteOf(at(src, right, r), b) * x.weight / 128;
+    };
+    const int64_t down = along(y.at) * (16384 - y.weight) / 16384 + along(below) * y.weight / 16384;
+    out |= uint32_t((down + 64) / 128) << (8 * b);
+  }
+  return out;
+}
+
+// The engine geometry's exact formula per byte (all four bytes).
 uint32_t bilinearFormula(const Frame& src, const Sample& s) {
   uint32_t out = 0;
   for (int b = 0; b < 4; ++b) {
@@ -223,10 +258,17 @@ bool modelled(int32_t arithmetic) {
 #endif
 }
 
-// What a bilinear pixel should be: the formula in the packed form; the
-// integer form without a fourth byte of its own, the floating-point form as
-// the x87 sums it; then the fourth byte as the option says.
-uint32_t bilinearModel(const Copy& r, const Frame& src, const Sample& s) {
+// What a bilinear pixel should be. In the engine geometry: the formula in
+// the packed form; the integer form without a fourth byte of its own, the
+// floating-point form as the x87 sums it; then the fourth byte as the
+// option says. In the centred geometry the one formula of every form.
+uint32_t bilinearModel(const Copy& r, const Frame& src, int32_t dw, int32_t dh, int32_t i,
+                       int32_t j) {
+  if (r.geometry == ZELMAR_GEOMETRY_CENTRED) {
+    const uint32_t pixel = centredFormula(src, dw, dh, i, j);
+    return r.fourthByte == ZELMAR_FOURTH_BYTE_OPAQUE ? pixel | 0xFF000000u : pixel;
+  }
+  const Sample s = bilinearSample(src, dw, dh, i, j);
   const uint32_t exact = bilinearFormula(src, s);
   uint32_t pixel = exact;
   if (r.arithmetic == ZELMAR_ARITHMETIC_SCALAR_INTEGER) pixel = exact & 0x00FFFFFFu;
@@ -251,9 +293,8 @@ Frame modelFrame(const Copy& r, const Frame& src, int32_t dw, int32_t dh,
   Frame out = Frame::withLayout(dw, dh, layout, kFrameCanary);
   for (int32_t j = 0; j < dh; ++j)
     for (int32_t i = 0; i < dw; ++i)
-      out.row(j)[i] = r.filter == ZELMAR_FILTER_NEAREST
-                          ? nearestModel(r, src, dw, dh, i, j)
-                          : bilinearModel(r, src, bilinearSample(src, r.geometry, dw, dh, i, j));
+      out.row(j)[i] = r.filter == ZELMAR_FILTER_NEAREST ? nearestModel(r, src, dw, dh, i, j)
+                                                        : bilinearModel(r, src, dw, dh, i, j);
   return out;
 }
 
@@ -376,9 +417,10 @@ TEST(StretchBilinear, MatchesModelInEveryGeometryFormAndKernelSet) {
   }
 }
 
-// The forms agree: packed and integer on bytes 0 to 2, the floating-point
-// form on red and green, its blue at most 3 lower; with the engine's fourth
-// byte only the packed form writes one.
+// The forms agree. In the engine geometry packed and integer on bytes 0 to
+// 2, the floating-point form on red and green, its blue at most 3 lower;
+// with the engine's fourth byte only the packed form writes one. In the
+// centred geometry every form gives the same frame, every byte blended.
 TEST(StretchBilinear, FormsAgree) {
   uint32_t seed = 30;
   for (const Sizes& s : kSizes) {
@@ -390,14 +432,18 @@ TEST(StretchBilinear, FormsAgree) {
       const Frame packed = frameOf(packedRun, src, s.dstW, s.dstH);
       const Frame integer = frameOf(integerRun, src, s.dstW, s.dstH);
       const Frame fp = frameOf(floatRun, src, s.dstW, s.dstH);
+      if (geometry == ZELMAR_GEOMETRY_CENTRED) {
+        EXPECT_TRUE(sameFrame(packed, integer)) << nameOf(integerRun) << ", " << nameOf(s);
+        EXPECT_TRUE(sameFrame(packed, fp)) << nameOf(floatRun) << ", " << nameOf(s);
+        continue;
+      }
       int lower = 0;
       for (int32_t j = 0; j < s.dstH; ++j) {
         for (int32_t i = 0; i < s.dstW; ++i) {
           const std::string what = nameOf(packedRun) + ", " + nameOf(s) + ", pixel " +
                                    std::to_string(i) + "," + std::to_string(j);
           const uint32_t p = packed.row(j)[i], n = integer.row(j)[i], f = fp.row(j)[i];
-          ASSERT_EQ(p, bilinearFormula(src, bilinearSample(src, geometry, s.dstW, s.dstH, i, j)))
-              << what;
+          ASSERT_EQ(p, bilinearFormula(src, bilinearSample(src, s.dstW, s.dstH, i, j))) << what;
           ASSERT_EQ(p & 0x00FFFFFFu, n) << what;
           ASSERT_EQ(f & 0xFFFFFF00u, n & 0xFFFFFF00u) << what << ": red, green and the fourth byte";
           ASSERT_LE(byteOf(f, 0), byteOf(n, 0)) << what;
@@ -482,7 +528,7 @@ TEST(StretchBilinear, FloatFormIgnoresHostRounding) {
 
 #if defined(ZELMAR_TEST_HAVE_X87)
 // The floating-point form against the x87 itself over many random sources,
-// sizes and weights, in both geometries.
+// sizes and weights, in the engine geometry, the only one that has it.
 TEST(StretchBilinear, FloatFormMatchesX87) {
   std::mt19937 rng(60);
   std::uniform_int_distribution<int32_t> source(1, 24), picture(16, 40);
@@ -492,11 +538,11 @@ TEST(StretchBilinear, FloatFormMatchesX87) {
     // Every other source has blues of 255, where the losses add up.
     if (round % 2)
       for (uint32_t& p : src.storage()) p |= 0xFFu;
-    const Copy fp{ZELMAR_FILTER_BILINEAR, kGeometries[round % 2], ZELMAR_ARITHMETIC_SCALAR};
+    const Copy fp{ZELMAR_FILTER_BILINEAR, ZELMAR_GEOMETRY_ENGINE, ZELMAR_ARITHMETIC_SCALAR};
     const Frame out = frameOf(fp, src, dw, dh);
     for (int32_t j = 0; j < dh; ++j)
       for (int32_t i = 0; i < dw; ++i)
-        ASSERT_EQ(out.row(j)[i], x87Bilinear(src, bilinearSample(src, fp.geometry, dw, dh, i, j)))
+        ASSERT_EQ(out.row(j)[i], x87Bilinear(src, bilinearSample(src, dw, dh, i, j)))
             << nameOf(fp) << ", round " << round << ", " << sw << "x" << sh << " -> " << dw << "x"
             << dh << ", pixel " << i << "," << j;
   }
@@ -567,6 +613,35 @@ TEST(Stretch, BandsOnThreadsGiveTheOneThreadFrame) {
 
 // --- Packed bilinear rows: every set against the portable one ---------------
 
+// The two packed bilinear rows: the 16-level copy's, fy 0..15, and the
+// centred copy's, fy 0..16383.
+using BilinearRowMember = void (*PackedKernels::*)(uint32_t* dst, const uint32_t* row,
+                                                   const uint32_t* lower, int32_t count,
+                                                   int64_t position, int64_t step, int32_t fy);
+struct BilinearRow {
+  const char* name;
+  BilinearRowMember member;
+  std::vector<int32_t> rowWeights;  // tried at every short count
+  int32_t levels;                   // one of these at random at the longer counts
+};
+const BilinearRow kBilinearRows[] = {
+    {"bilinearRow", &PackedKernels::bilinearRow,
+     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 16},
+    {"bilinearRowCentred", &PackedKernels::bilinearRowCentred,
+     {0, 1, 2, 127, 128, 4096, 8191, 8192, 8193, 12288, 16256, 16382, 16383}, 16384},
+};
+
+// Each byte 0 or 255, the inputs that push the blends furthest, on every
+// third count; random pixels on the others.
+uint32_t rowPixel(int32_t count, std::mt19937& rng) {
+  const uint32_t v = uint32_t(rng());
+  if (count % 3 != 0) return v;
+  uint32_t extreme = 0;
+  for (int b = 0; b < 4; ++b)
+    if (v >> b & 1) extreme |= 0xFFu << (8 * b);
+  return extreme;
+}
+
 TEST(StretchBilinear, PackedRowVariantsMatchPortable) {
   const PackedKernels& portable = portablePackedKernels();
   constexpr int32_t kMaxCount = 300;
@@ -577,34 +652,42 @@ TEST(StretchBilinear, PackedRowVariantsMatchPortable) {
   GuardedPixels rowPage(3 * kMaxCount + 8), lowerPage(3 * kMaxCount + 8), dstPage(kMaxCount);
   std::vector<uint32_t> expected(kMaxCount);
   std::mt19937 rng(90);
-  for (const auto* set : availablePackedKernels()) {
-    for (int32_t count = 1; count <= kMaxCount; ++count) {
-      for (int64_t step : steps) {
-        const int64_t fraction = int64_t((uint64_t(count) * 0x9E3779B97F4A7C15ull) >> 32);
-        const int64_t start = (count % 3) * kOne + fraction;
-        const int64_t highest = (start + step * (count - 1)) >> 32;
-        const size_t len = size_t(highest + 2);  // column c + 1 of the rightmost ends the page
-        uint32_t* row = rowPage.tail(len);
-        uint32_t* lower = lowerPage.tail(len);
-        for (size_t k = 0; k < len; ++k) {
-          row[k] = uint32_t(rng());
-          lower[k] = count % 5 == 0 ? ~row[k] : uint32_t(rng());
-        }
-        uint32_t* dst = dstPage.tail(size_t(count));
-        const int32_t fyFirst = count <= 40 ? 0 : count % 16, fyLast = count <= 40 ? 15 : fyFirst;
-        for (int32_t fy = fyFirst; fy <= fyLast; ++fy) {
-          portable.bilinearRow(expected.data(), row, lower, count, start, step, fy);
-          set->bilinearRow(dst, row, lower, count, start, step, fy);
-          for (int32_t k = 0; k < count; ++k)
-            ASSERT_EQ(dst[k], expected[k]) << set->name << " count " << count << " step " << step
-                                           << " fy " << fy << " pixel " << k;
+  for (const BilinearRow& kernel : kBilinearRows) {
+    for (const auto* set : availablePackedKernels()) {
+      for (int32_t count = 1; count <= kMaxCount; ++count) {
+        for (int64_t step : steps) {
+          const int64_t fraction = int64_t((uint64_t(count) * 0x9E3779B97F4A7C15ull) >> 32);
+          const int64_t start = (count % 3) * kOne + fraction;
+          const int64_t highest = (start + step * (count - 1)) >> 32;
+          const size_t len = size_t(highest + 2);  // column c + 1 of the rightmost ends the page
+          uint32_t* row = rowPage.tail(len);
+          uint32_t* lower = lowerPage.tail(len);
+          for (size_t k = 0; k < len; ++k) {
+            row[k] = rowPixel(count, rng);
+            lower[k] = count % 5 == 0 ? ~row[k] : rowPixel(count, rng);
+          }
+          uint32_t* dst = dstPage.tail(size_t(count));
+          std::vector<int32_t> rowWeights = kernel.rowWeights;
+          if (count > 40) rowWeights = {int32_t(rng() % uint32_t(kernel.levels))};
+          for (int32_t fy : rowWeights) {
+            (portable.*kernel.member)(expected.data(), row, lower, count, start, step, fy);
+            dstPage.reset();
+            (set->*kernel.member)(dst, row, lower, count, start, step, fy);
+            for (int32_t k = 0; k < count; ++k)
+              ASSERT_EQ(dst[k], expected[k]) << set->name << " " << kernel.name << " count "
+                                             << count << " step " << step << " fy " << fy
+                                             << " pixel " << k;
+            ASSERT_TRUE(dstPage.intactBelow(size_t(count)))
+                << set->name << " " << kernel.name << " count " << count;
+          }
         }
       }
     }
   }
 }
 
-// The portable set itself against the formula, every fx and fy.
+// The portable set itself against the formula, every fx and fy of the
+// 16-level row.
 TEST(StretchBilinear, PortableRowMatchesFormula) {
   std::mt19937 rng(91);
   Frame src(2, 2, 2, 0);

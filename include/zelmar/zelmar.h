@@ -79,8 +79,12 @@
  * Filters, in each direction (ZELMAR_FILTER_ below):
  *   NEAREST      the source pixel under the destination pixel's centre, the
  *                same in both geometries
- *   BILINEAR     two-by-two pixels with 16-level weights; the engine geometry
- *                samples the first and last source pixels at the row's ends
+ *   BILINEAR     two-by-two pixels. The centred geometry weighs them at the
+ *                position rounded to 1/16384 pixel, every byte within one
+ *                level of a double-precision bilinear there (see Weights);
+ *                the engine geometry has 16-level weights, the fraction
+ *                truncated, and samples the first and last source pixels
+ *                at the row's ends
  *   FIXED_CUBIC  the Keys cubic (a = -0.75) over four pixels, not widened
  *                when shrinking; the engine geometry lines the first and
  *                last pixels up with the source's when enlarging
@@ -94,8 +98,22 @@
  *                columns (the default filter). In the engine geometry an
  *                exact 2:1 shrink uses fixed kernels (-1, 5, 8, 5, -1 over
  *                seven pixels; 1, 2, 1 for the linear filter).
- * Weights have 14 fractional bits and 256 phases (16 levels for BILINEAR,
- * 256 for LINEAR when enlarging); positions advance in 16.16 fixed point.
+ * Weights have 14 fractional bits and 256 phases (256 levels for LINEAR when
+ * enlarging); positions advance in 16.16 fixed point. BILINEAR positions
+ * advance in 32.32. In the centred geometry each is rounded half up to a
+ * whole number of 1/16384 pixels: column c and the weight fx (0..16383) of
+ * column c + 1, row r and the weight fy of row r + 1; a position before the
+ * first column or row, or one that rounds to the last or past it, reads that
+ * one alone. Each byte, a in column c and b in column c + 1, is blended
+ * along both rows in 7 fractional bits, h = floor(a (16384 - fx) / 128) +
+ * floor(b fx / 128), then down, v = floor(hUpper (16384 - fy) / 16384) +
+ * floor(hLower fy / 16384), and rounded: floor((v + 64) / 128). At weight 0
+ * a row blend is 128 times the byte, so resampling only down the columns
+ * gives the bytes that resampling the transposed picture along its rows
+ * gives. In the engine geometry
+ * the BILINEAR weights are the top 4 bits of the fraction, and each byte is
+ * floor(sum / 256) of the four pixels weighed by (16 - fx) (16 - fy),
+ * fx (16 - fy), (16 - fx) fy and fx fy.
  *
  * Limits. In the centred geometry the destination, the picture scaled into
  * it (all of it unless the picture options say otherwise) and the source
@@ -378,7 +396,7 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarScaleOnce(const void *source, int32_t s
 
 /* Filters (see Filters). */
 #define ZELMAR_FILTER_NEAREST 0     /* point-sampled stretch */
-#define ZELMAR_FILTER_BILINEAR 1    /* 16-level bilinear stretch */
+#define ZELMAR_FILTER_BILINEAR 1    /* bilinear stretch (16 levels in the engine geometry) */
 #define ZELMAR_FILTER_FIXED_CUBIC 2 /* 4-tap cubic both ways, not widened when shrinking */
 #define ZELMAR_FILTER_LINEAR 3      /* linear; a widened tent where the frame shrinks */
 #define ZELMAR_FILTER_CUBIC 4       /* cubic; a widened cubic where the frame shrinks (default) */
@@ -396,7 +414,9 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarScaleOnce(const void *source, int32_t s
 #define ZELMAR_FOURTH_BYTE_ENGINE 1  /* as the original functions leave it: filtered in the
                                         packed middles of rows, copied by the nearest filter,
                                         0 at the picture's left and right edges, in the
-                                        scalar forms and in the bands */
+                                        scalar forms and in the bands; the centred
+                                        geometry's bilinear, which has one form, filters
+                                        it everywhere */
 #define ZELMAR_FOURTH_BYTE_OPAQUE 2  /* 0xFF */
 
 /* What the fourth byte means to the colours: the alpha option.
@@ -453,11 +473,13 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarScaleOnce(const void *source, int32_t s
  *                   with ZELMAR_FOURTH_BYTE_ENGINE the fourth byte is 0
  *                   except in pixels that are plain copies of a source
  *                   pixel (the nearest filter, the ends of the linear
- *                   filter's rows). The bilinear stretch reproduces its
- *                   floating-point form, whose blue can come out up to 3
- *                   below the exact value.
- *   SCALAR_INTEGER  as SCALAR, but the bilinear stretch in integers: blue,
- *                   green and red each the exact quotient. */
+ *                   filter's rows). The engine geometry's bilinear stretch
+ *                   reproduces its floating-point form, whose blue can come
+ *                   out up to 3 below the exact value.
+ *   SCALAR_INTEGER  as SCALAR, but the engine geometry's bilinear stretch in
+ *                   integers: blue, green and red each the exact quotient.
+ * The centred geometry's bilinear stretch has one exact integer form (see
+ * Weights), the same bytes whichever of the three is chosen. */
 #define ZELMAR_ARITHMETIC_PACKED 0
 #define ZELMAR_ARITHMETIC_SCALAR 1
 #define ZELMAR_ARITHMETIC_SCALAR_INTEGER 2

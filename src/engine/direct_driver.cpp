@@ -9,6 +9,37 @@
 
 namespace zelmar {
 
+namespace {
+
+// The source row a picture row at this 32.32 position reads, and the
+// weight fy of the row below: 0 before the first row and at or past the
+// last, which are read alone; otherwise 16 levels of the fraction,
+// truncated, or with rounded weights 14 bits of it rounded to nearest, a
+// fraction that rounds to one moving to the next row with weight 0.
+struct RowBlend {
+  int32_t row = 0, fy = 0;
+};
+
+RowBlend rowBlendAt(const DirectPlan& plan, uint64_t at64, int32_t lastRow) {
+  const int64_t at = int64_t(at64);
+  RowBlend b;
+  if (at <= 0) return b;
+  if (plan.roundedWeights) {
+    const int64_t rounded = (at + kHalfWeightUnit) >> 18;  // in 2^-14 rows
+    b.row = int32_t(rounded >> 14);
+    b.fy = int32_t(rounded & 0x3FFF);
+    if (b.row >= lastRow) b = {lastRow, 0};
+  } else if (at >= int64_t(lastRow) << 32) {
+    b.row = lastRow;
+  } else {
+    b.row = int32_t(at >> 32);
+    b.fy = plan.blendsRows ? sixteenthOf(at64) : 0;
+  }
+  return b;
+}
+
+}  // namespace
+
 void copyRows(const ResizeEngine& engine, const RowBuffers&, RowWalk& walk,
               const SourceRows& source, const DestinationView& picture) {
   const int32_t width = engine.plan.picture.width;
@@ -46,18 +77,12 @@ void directRows(const ResizeEngine& engine, const RowBuffers& buffers, RowWalk& 
   const int32_t width = engine.plan.picture.width;
   const int32_t lastRow = engine.plan.sourceHeight - 1;
   for (; walk.y < walk.endRow; ++walk.y) {
-    // A position before the first row or at or past the last samples that
-    // row alone; the others blend row r with the row below by fy, and a
-    // weight of 0 leaves the row below out of every form's sums.
-    const uint64_t at64 = uint64_t(plan.rowStart) + uint64_t(walk.y) * uint64_t(plan.rowStep);
-    const int64_t at = int64_t(at64);
-    int32_t r = 0, fy = 0;
-    if (at >= int64_t(lastRow) << 32) {
-      r = lastRow;
-    } else if (at > 0) {
-      r = int32_t(at >> 32);
-      fy = plan.blendsRows ? sixteenthOf(at64) : 0;
-    }
+    // Row r is blended with the row below by fy, and a weight of 0 leaves
+    // the row below out of every form's sums.
+    const RowBlend blend =
+        rowBlendAt(plan, uint64_t(plan.rowStart) + uint64_t(walk.y) * uint64_t(plan.rowStep),
+                   lastRow);
+    const int32_t r = blend.row, fy = blend.fy;
     const int32_t below = fy && r < lastRow ? r + 1 : r;
     if (!source.has(r) || !source.has(below)) return;
     uint32_t* row = picture.row(walk.y);

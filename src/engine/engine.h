@@ -115,7 +115,7 @@ SizeProblem checkSizes(FilterMode mode, SamplingGeometry geometry, int32_t activ
 enum class Driver : uint8_t {
   Copy,       // the rows of the source, byte for byte
   Nearest,    // a direct pass: the point-sampled copy
-  Bilinear,   // a direct pass: the 16-level bilinear copy
+  Bilinear,   // a direct pass: the bilinear copy
   Separable,  // a row pass into a ring of rows, a column pass out of it
 };
 
@@ -137,6 +137,9 @@ struct AxisPlan {
 struct DirectPlan {
   DirectColumns columns;
   bool blendsRows = false;  // the bilinear copy reads the row below too
+  // The centred bilinear copy: 14-bit weights from positions rounded to
+  // 2^-14 pixel, rather than 16 levels truncated.
+  bool roundedWeights = false;
   int64_t rowStart = 0;
   int64_t rowStep = 0;
 };

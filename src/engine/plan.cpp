@@ -177,12 +177,16 @@ DirectPlan directPlan(Driver driver, bool centred, int32_t srcW, int32_t srcH, i
     c.middle = width;
   } else {
     d.blendsRows = true;
+    d.roundedWeights = centred;
     columns = centred ? centredAxis(srcW, width) : engineBilinearAxis(srcW, width);
     rows = centred ? centredAxis(srcH, height) : engineBilinearAxis(srcH, height);
     // Pixels before column 0 read it alone; so do pixels at or past the last
-    // column, which has no column after it.
+    // column, which has no column after it, and in the centred copy those
+    // whose position rounds to it.
+    const int64_t lastColumn = int64_t(srcW - 1) << 32;
     c.left = countBefore(0, columns.start, columns.step, width);
-    c.edge = countAtOrPast(int64_t(srcW - 1) << 32, columns.start, columns.step, width);
+    c.edge = countAtOrPast(centred ? lastColumn - kHalfWeightUnit : lastColumn, columns.start,
+                           columns.step, width);
     if (c.left + c.edge > width) c.edge = width - c.left;
     c.middle = width - c.left - c.edge;
   }

@@ -143,7 +143,9 @@ bool prepareEngine(ResizeEngine& engine) {
       engine.runRows = directRows;
       return true;
     case Driver::Bilinear:
-      engine.directPass = bilinearPass(*plan.kernels, plan.arithmetic, plan.direct.columns);
+      engine.directPass = plan.direct.roundedWeights
+                              ? centredBilinearPass(*plan.kernels, plan.direct.columns)
+                              : bilinearPass(*plan.kernels, plan.arithmetic, plan.direct.columns);
       engine.runRows = directRows;
       engine.heldRow = allocateArray<uint32_t>(plan.heldRowElements);
       return engine.heldRow != nullptr && allocateRowBuffers(plan, engine.rows);

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The 16-level bilinear copy: each picture row straight from two source rows,
-// with 4-bit weights, in its three forms: packed (the middle range through
-// the PackedKernels set's bilinearRow, whose portable form is here),
-// integer, and the floating-point form, reproduced here bit for bit with
-// integers.
+// The bilinear copy: each picture row straight from two source rows.
 //
+// The engine geometry's copy has 4-bit weights (16 levels, the fraction
+// truncated) in three forms: packed (the middle range through the
+// PackedKernels set's bilinearRow, whose portable form is here), integer,
+// and the floating-point form, reproduced here bit for bit with integers.
 // With 4-bit weights a column blend of one byte is at most 255 * 16 = 4080
 // and the row blend of two of those at most 4080 * 16 = 65280, so every step
 // fits the 16-bit lanes of the packed arithmetic.
+//
+// The centred geometry's copy has one form whatever the arithmetic option:
+// 14-bit weights, the fractions rounded, and all four bytes blended in two
+// exact integer steps (bilinearRowCentred, whose portable form is here).
 #include "kernels/fixed_point.h"
 #include "kernels/kernel_sets.h"
 #include "kernels/lanes.h"
@@ -22,6 +26,22 @@ inline int32_t weightPair16(int32_t f) { return int32_t(uint32_t(16 - f) | uint3
 
 inline lanes::Lanes16 narrow(lanes::Lanes32 sum) {
   return {{sum.v[0], sum.v[1], sum.v[2], sum.v[3]}};
+}
+
+// The centred copy's blends of one byte, in 7 fractional bits (at most
+// 32640, a 16-bit lane): along a row the bytes a and b of columns c and
+// c + 1 at the 14-bit weight fx of b, each product truncated alone as an
+// unsigned high multiply gives it, and down the column the two rows' blends
+// likewise at fy. The byte is then rounded half up: (v + 64) >> 7. At fx = 0
+// the row blend is 128a exactly, so a column kept whole (fx = 0) and a row
+// kept whole (fy = 0) give the same sum of truncated products, and a
+// resample comes out the same along rows as down columns.
+inline int32_t centredRowBlend(int32_t a, int32_t b, int32_t fx) {
+  return (a * (kWeightOne - fx) >> 7) + (b * fx >> 7);
+}
+inline uint32_t centredByte(int32_t upperBlend, int32_t lowerBlend, int32_t fy) {
+  const int32_t v = (upperBlend * (kWeightOne - fy) >> 14) + (lowerBlend * fy >> 14);
+  return uint32_t(v + 64) >> 7;
 }
 
 }  // namespace
@@ -45,6 +65,23 @@ void bilinearRowPortable(uint32_t* dst, const uint32_t* row, const uint32_t* low
   }
 }
 
+void bilinearRowCentredPortable(uint32_t* dst, const uint32_t* row, const uint32_t* lower,
+                                int32_t count, int64_t position, int64_t step, int32_t fy) {
+  using lanes::widen;
+  uint64_t pos = uint64_t(position);
+  for (int32_t k = 0; k < count; ++k, pos += uint64_t(step)) {
+    const int64_t c = columnOf(pos);
+    const int32_t fx = weight14Of(pos);
+    const lanes::Lanes16 a = widen(row[c]), b = widen(row[c + 1]);
+    const lanes::Lanes16 lowerA = widen(lower[c]), lowerB = widen(lower[c + 1]);
+    uint32_t pixel = 0;
+    for (int ch = 0; ch < 4; ++ch)
+      pixel |= centredByte(centredRowBlend(a.v[ch], b.v[ch], fx),
+                           centredRowBlend(lowerA.v[ch], lowerB.v[ch], fx), fy)
+               << (8 * ch);
+    dst[k] = pixel;
+  }
+}
 
 namespace {
 
@@ -241,6 +278,53 @@ void bilinearRowFloat(const DirectPass& pass, uint32_t* dst, const uint32_t* upp
 void bilinearRowInteger(const DirectPass& pass, uint32_t* dst, const uint32_t* upper,
                         const uint32_t* lower, int32_t fy) {
   bilinearRanges<true>(pass, {integerMiddle, integerEdge}, dst, upper, lower, fy);
+}
+
+namespace {
+
+// The centred copy's pixels that read column c alone: its row blends are
+// 128 times the bytes.
+void centredEdge(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
+                 int64_t position, int64_t step, int32_t fy) {
+  uint64_t pos = uint64_t(position);
+  for (int32_t k = 0; k < count; ++k, pos += uint64_t(step)) {
+    const int64_t c = columnOf(pos);
+    uint32_t pixel = 0;
+    for (int b = 0; b < 4; ++b) {
+      const int32_t upperByte = int32_t(row[c] >> (8 * b) & 0xFF);
+      const int32_t lowerByte = int32_t(lower[c] >> (8 * b) & 0xFF);
+      pixel |= centredByte(128 * upperByte, 128 * lowerByte, fy) << (8 * b);
+    }
+    dst[k] = pixel;
+  }
+}
+
+}  // namespace
+
+// The left range reads column 0 alone; the middle range blends columns c
+// and c + 1 and the edge range reads column c alone (the last column) at
+// positions half a weight unit on, so that c and fx come out rounded.
+void bilinearRowCentred(const DirectPass& pass, uint32_t* dst, const uint32_t* upper,
+                        const uint32_t* lower, int32_t fy) {
+  const DirectColumns& c = pass.columns;
+  if (c.left > 0) centredEdge(dst, upper, lower, c.left, 0, 0, fy);
+  const uint64_t middleStart =
+      uint64_t(c.start) + uint64_t(kHalfWeightUnit) + uint64_t(c.left) * uint64_t(c.step);
+  if (c.middle > 0)
+    pass.packed->bilinearRowCentred(dst + c.left, upper, lower, c.middle, int64_t(middleStart),
+                                    c.step, fy);
+  const uint64_t edgeStart = middleStart + uint64_t(c.middle) * uint64_t(c.step);
+  if (c.edge > 0)
+    centredEdge(dst + c.left + c.middle, upper, lower, c.edge, int64_t(edgeStart), c.step, fy);
+}
+
+DirectPass centredBilinearPass(const PackedKernels& packed, const DirectColumns& columns) {
+  DirectPass pass;
+  pass.run = bilinearRowCentred;
+  pass.packed = &packed;
+  pass.columns = columns;
+  pass.channels = 4;
+  return pass;
 }
 
 DirectPass bilinearPass(const PackedKernels& packed, const ArithmeticForms& forms,

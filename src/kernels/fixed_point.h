@@ -31,6 +31,13 @@ inline int32_t phaseOf(int64_t position) { return int32_t(position >> 8 & 0xFF);
 // Top 4 bits of the fraction of a 32.32 position: a 16-level weight.
 inline int32_t sixteenthOf(uint64_t position) { return int32_t(position >> 28 & 0xF); }
 
+// Top 14 bits of the fraction of a 32.32 position: a 14-bit weight, the
+// fraction truncated. A position kHalfWeightUnit further on gives the
+// fraction rounded to nearest, a fraction that rounds to one moving to the
+// next whole position with weight 0.
+inline int32_t weight14Of(uint64_t position) { return int32_t(position >> 18 & 0x3FFF); }
+constexpr int64_t kHalfWeightUnit = int64_t(1) << 17;
+
 // Whole part of a 32.32 position kept in an unsigned (wrapping) accumulator.
 inline int64_t columnOf(uint64_t position) { return int64_t(position) >> 32; }
 

@@ -48,6 +48,8 @@ void linearColumnPortable(uint32_t* dst, const uint32_t* upper, const uint32_t* 
                           int32_t count, int32_t weight);
 void bilinearRowPortable(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
                          int64_t position, int64_t step, int32_t fy);
+void bilinearRowCentredPortable(uint32_t* dst, const uint32_t* row, const uint32_t* lower,
+                                int32_t count, int64_t position, int64_t step, int32_t fy);
 void premultiplyRowPortable(uint32_t* dst, const uint32_t* src, int32_t count);
 void unpremultiplyRowPortable(uint32_t* row, int32_t count);
 void clearTransparentRowPortable(uint32_t* row, int32_t count);
@@ -88,6 +90,8 @@ void linearColumnSse2(uint32_t* dst, const uint32_t* upper, const uint32_t* lowe
                       int32_t weight);
 void bilinearRowSse2(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
                      int64_t position, int64_t step, int32_t fy);
+void bilinearRowCentredSse2(uint32_t* dst, const uint32_t* row, const uint32_t* lower,
+                            int32_t count, int64_t position, int64_t step, int32_t fy);
 void premultiplyRowSse2(uint32_t* dst, const uint32_t* src, int32_t count);
 void unpremultiplyRowSse2(uint32_t* row, int32_t count);
 void clearTransparentRowSse2(uint32_t* row, int32_t count);
@@ -139,6 +143,8 @@ void linearColumnAvx2(uint32_t* dst, const uint32_t* upper, const uint32_t* lowe
                       int32_t weight);
 void bilinearRowAvx2(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
                      int64_t position, int64_t step, int32_t fy);
+void bilinearRowCentredAvx2(uint32_t* dst, const uint32_t* row, const uint32_t* lower,
+                            int32_t count, int64_t position, int64_t step, int32_t fy);
 void premultiplyRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count);
 void unpremultiplyRowAvx2(uint32_t* row, int32_t count);
 void clearTransparentRowAvx2(uint32_t* row, int32_t count);

@@ -128,6 +128,14 @@ struct PackedKernels {
   // c = pos >> 32 with fx = top 4 bits of the fraction, from row and lower.
   void (*bilinearRow)(uint32_t* dst, const uint32_t* row, const uint32_t* lower, int32_t count,
                       int64_t position, int64_t step, int32_t fy) = nullptr;
+  // Middle range of the centred bilinear copy, all four bytes: pixel k
+  // blends columns c = pos >> 32 and c + 1 of each row with the 14-bit
+  // weight fx = bits 18..31 of pos (the caller adds half a unit to round),
+  // h = (a * (16384 - fx) >> 7) + (b * fx >> 7), then the two rows with fy
+  // (0..16383), v = (hRow * (16384 - fy) >> 14) + (hLower * fy >> 14), and
+  // the byte (v + 64) >> 7.
+  void (*bilinearRowCentred)(uint32_t* dst, const uint32_t* row, const uint32_t* lower,
+                             int32_t count, int64_t position, int64_t step, int32_t fy) = nullptr;
   // Alpha, byte 3 of every pixel. Straight alpha before the filters: each
   // colour c of src premultiplied into dst, round(c x a / 255), alpha kept.
   void (*premultiplyRow)(uint32_t* dst, const uint32_t* src, int32_t count) = nullptr;

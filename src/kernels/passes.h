@@ -57,7 +57,8 @@ struct ColumnPass {
 };
 
 struct DirectPass;
-// One picture row from source row upper blended with lower by fy (0..15).
+// One picture row from source row upper blended with lower by fy: 0..15 in
+// the 16-level copy, 0..16383 in the centred one.
 using DirectFunction = void (*)(const DirectPass& pass, uint32_t* dst, const uint32_t* upper,
                                 const uint32_t* lower, int32_t fy);
 
@@ -95,6 +96,9 @@ ColumnPass linearColumnPass(const PackedKernels& packed, const ArithmeticForms& 
 DirectPass nearestPass(const DirectColumns& columns);
 DirectPass bilinearPass(const PackedKernels& packed, const ArithmeticForms& forms,
                         const DirectColumns& columns);
+// The centred geometry's bilinear copy, one form for every arithmetic
+// option: fy is a 14-bit weight.
+DirectPass centredBilinearPass(const PackedKernels& packed, const DirectColumns& columns);
 
 // The pass functions, by family.
 void cubicRowPacked(const RowPass& pass, uint32_t* dst, const uint32_t* src);
@@ -129,6 +133,8 @@ void bilinearRowPacked(const DirectPass& pass, uint32_t* dst, const uint32_t* up
 void bilinearRowFloat(const DirectPass& pass, uint32_t* dst, const uint32_t* upper,
                       const uint32_t* lower, int32_t fy);
 void bilinearRowInteger(const DirectPass& pass, uint32_t* dst, const uint32_t* upper,
+                        const uint32_t* lower, int32_t fy);
+void bilinearRowCentred(const DirectPass& pass, uint32_t* dst, const uint32_t* upper,
                         const uint32_t* lower, int32_t fy);
 
 }  // namespace zelmar

@@ -623,41 +623,49 @@ void centredSeparableFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t s
     centredSeparableFrame(plan, across, down, picture, stride);
 }
 
-// Bilinear, centred in 32.32: before the first column or row, or at or past
-// the last, that column or row alone.
+// Bilinear, centred: each position in 32.32 rounded to 2^-14 pixel, half
+// up (a fraction that rounds to one is the next whole pixel). A position
+// before the first column or row, or rounding to the last or past it, reads
+// that one alone, as a weight of 0 does. Every byte in every form: the row
+// blend h = floor(a (16384 - fx) / 128) + floor(b fx / 128), the column blend
+// v = floor(hUpper (16384 - fy) / 16384) + floor(hLower fy / 16384), and the
+// byte floor((v + 64) / 128).
+struct RoundedSample {
+  int64_t index = 0;
+  int weight = 0;  // of index + 1, 0..16383
+};
+RoundedSample roundedSample(int64_t position, int32_t size) {
+  RoundedSample s;
+  if (position < 0) return s;
+  const int64_t units = (position + (int64_t{1} << 17)) >> 18;  // 2^-14 pixel
+  s.index = units >> 14;
+  s.weight = static_cast<int>(units & 16383);
+  if (s.index >= size - 1) s.index = size - 1, s.weight = 0;
+  return s;
+}
+
 void centredBilinearFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) {
   const SourceView& src = plan.source;
   const CentredAxis across = centredAxis32(src.width, plan.width);
   const CentredAxis down = centredAxis32(src.height, plan.height);
-  const int64_t lastColumn = static_cast<int64_t>(src.width - 1) << 32;
-  const int64_t lastRow = static_cast<int64_t>(src.height - 1) << 32;
-  constexpr int64_t kOne32 = int64_t{1} << 32;
-  auto sixteenth = [](int64_t pos) {
-    return static_cast<int>((pos - floorDiv(pos, kOne32) * kOne32) >> 28);
-  };
   for (int32_t j = 0; j < plan.height; ++j) {
-    const int64_t y = down.start + j * down.step;
-    int64_t r;
-    int fy;
-    if (y < 0) {
-      r = 0, fy = 0;
-    } else if (y >= lastRow) {
-      r = src.height - 1, fy = 0;
-    } else {
-      r = floorDiv(y, kOne32), fy = sixteenth(y);
-    }
-    const uint32_t* upper = sourceRow(src, r);
-    const uint32_t* lower = sourceRow(src, r + 1);  // weighs 0 in the first and last rows
+    const RoundedSample y = roundedSample(down.start + j * down.step, src.height);
+    const uint32_t* upper = sourceRow(src, y.index);
+    const uint32_t* lower = y.weight ? sourceRow(src, y.index + 1) : upper;
     for (int32_t i = 0; i < plan.width; ++i) {
-      const int64_t x = across.start + i * across.step;
-      uint32_t pixel;
-      if (x < 0)
-        pixel = bilinearPixel(plan, upper, lower, 0, 0, fy, true);
-      else if (x >= lastColumn)
-        pixel = bilinearPixel(plan, upper, lower, src.width - 1, 0, fy, true);
-      else
-        pixel = bilinearPixel(plan, upper, lower, floorDiv(x, kOne32), sixteenth(x), fy, false);
-      picture[j * stride + i] = pixel;
+      const RoundedSample x = roundedSample(across.start + i * across.step, src.width);
+      const int64_t right = x.weight ? x.index + 1 : x.index;
+      auto rowBlend = [&](const uint32_t* row, int ch) {
+        return channel(row[x.index], ch) * (16384 - x.weight) / 128 +
+               channel(row[right], ch) * x.weight / 128;
+      };
+      int b[4];
+      for (int ch = 0; ch < 4; ++ch) {
+        const int v = rowBlend(upper, ch) * (16384 - y.weight) / 16384 +
+                      rowBlend(lower, ch) * y.weight / 16384;
+        b[ch] = (v + 64) / 128;
+      }
+      picture[j * stride + i] = makePixel(b[0], b[1], b[2], b[3]);
     }
   }
 }

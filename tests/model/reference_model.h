@@ -21,7 +21,7 @@ namespace reference {
 
 enum class Filter {
   Nearest,     // point-sampled stretch
-  Bilinear,    // 16-level bilinear stretch
+  Bilinear,    // bilinear stretch: 16 levels (engine geometry), 14-bit rounded (centred)
   FixedCubic,  // 4-tap cubic both ways, never widened
   Linear,      // linear; a widened tent in a direction that shrinks
   Cubic,       // cubic; a widened cubic in a direction that shrinks
@@ -33,7 +33,8 @@ enum class FilterArithmetic {
   Scalar,  // the fixed cubic truncates, the fourth byte is 0
 };
 
-// How the linear filter and the bilinear stretch compute.
+// How the linear filter and the engine geometry's bilinear stretch compute
+// (the centred bilinear has one form, every byte blended).
 enum class BlendArithmetic {
   Packed,         // the fourth byte blended too
   ScalarFloat,    // bilinear: the floating-point form, which loses up to 3 of blue
@@ -77,8 +78,9 @@ enum class Geometry {
 // What the fourth byte of each written pixel holds.
 enum class FourthByte {
   Engine,   // what the arithmetic leaves: 0 at the edges of the cubic and widened
-            // rows, in the scalar forms (but in plain copies of a source pixel)
-            // and in the letterbox border
+            // rows, in the scalar forms (but in plain copies of a source pixel
+            // and the centred bilinear, which blends every byte) and in the
+            // letterbox border
   Channel,  // computed exactly as the colour bytes are, everywhere; 0xFF in the border
   Opaque,   // 0xFF, colour bytes as with Engine
 };
