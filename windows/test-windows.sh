@@ -5,7 +5,8 @@
 # frame with checksums the Linux library writes now, run under Wine.
 #   test-windows.sh LINUX_BUILD WIN32_BUILD WIN64_BUILD
 # The builds must exist (make test-windows makes them). The 32-bit host runs
-# only where 32-bit Wine (wine32) is installed already.
+# only where 32-bit Wine (wine32) is installed (ZELMAR_WINE32=1 lets
+# install-deps.sh install it, as CI does).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 linux=$(cd "$1" && pwd)
