@@ -33,4 +33,7 @@ fi
 $SUDO apt-get update -qq
 [ -z "$need" ] ||
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $need
-[ -z "$wine32" ] || DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $wine32
+# Without 32-bit Wine the 32-bit host is skipped with a message, so a mirror
+# that lacks the i386 packages costs that host, not the whole run.
+[ -z "$wine32" ] || DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $wine32 ||
+  echo "wine32 could not be installed: the 32-bit host will be skipped"
