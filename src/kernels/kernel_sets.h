@@ -50,6 +50,27 @@ void bilinearRowPortable(uint32_t* dst, const uint32_t* row, const uint32_t* low
                          int64_t position, int64_t step, int32_t fy);
 void bilinearRowCentredPortable(uint32_t* dst, const uint32_t* row, const uint32_t* lower,
                                 int32_t count, int64_t position, int64_t step, int32_t fy);
+void channelRow1Portable(uint8_t* dst, const uint8_t* src, int32_t count,
+                         const RowSample* samples, const int16_t* weights, int32_t taps,
+                         int32_t half);
+void channelRow2Portable(uint8_t* dst, const uint8_t* src, int32_t count,
+                         const RowSample* samples, const int16_t* weights, int32_t taps,
+                         int32_t half);
+void channelRow3Portable(uint8_t* dst, const uint8_t* src, int32_t count,
+                         const RowSample* samples, const int16_t* weights, int32_t taps,
+                         int32_t half);
+void channelRowWide1Portable(int16_t* dst, const uint8_t* src, int32_t count,
+                             const RowSample* samples, const int16_t* weights, int32_t taps);
+void channelRowWide2Portable(int16_t* dst, const uint8_t* src, int32_t count,
+                             const RowSample* samples, const int16_t* weights, int32_t taps);
+void channelRowWide3Portable(int16_t* dst, const uint8_t* src, int32_t count,
+                             const RowSample* samples, const int16_t* weights, int32_t taps);
+void channelBilinearCentred1Portable(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
+                                     int32_t count, int64_t position, int64_t step, int32_t fy);
+void channelBilinearCentred2Portable(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
+                                     int32_t count, int64_t position, int64_t step, int32_t fy);
+void channelBilinearCentred3Portable(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
+                                     int32_t count, int64_t position, int64_t step, int32_t fy);
 void premultiplyRowPortable(uint32_t* dst, const uint32_t* src, int32_t count);
 void unpremultiplyRowPortable(uint32_t* row, int32_t count);
 void clearTransparentRowPortable(uint32_t* row, int32_t count);

@@ -136,6 +136,26 @@ struct PackedKernels {
   // the byte (v + 64) >> 7.
   void (*bilinearRowCentred)(uint32_t* dst, const uint32_t* row, const uint32_t* lower,
                              int32_t count, int64_t position, int64_t step, int32_t fy) = nullptr;
+  // Pixels of 1, 2 or 3 bytes (entry channels - 1: grey and YUV planes,
+  // two-byte chroma, 3-byte RGB), each byte computed exactly as the same
+  // channel of a 4-byte pixel is. channelRow: pixel k sums the taps pixels
+  // from src pixel samples[k].pixel on, weighted by the signed 16-bit
+  // weights from weights + samples[k].weights, into each byte: (half + sum)
+  // >> 14 saturated to a byte (half 8192 rounds; 0 truncates, as the linear
+  // rows do with weights of 64 x F). channelRowWide: the same sums into
+  // signed 16-bit lanes in 12.4 fixed point, (512 + sum) >> 10 saturated,
+  // as cubicRowWide makes them. Neither reads a byte outside the pixels its
+  // samples name.
+  void (*channelRow[3])(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                        const int16_t* weights, int32_t taps, int32_t half) = {};
+  void (*channelRowWide[3])(int16_t* dst, const uint8_t* src, int32_t count,
+                            const RowSample* samples, const int16_t* weights,
+                            int32_t taps) = {};
+  // The middle range of the centred bilinear copy on such pixels, with
+  // bilinearRowCentred's arithmetic on each byte.
+  void (*channelBilinearCentred[3])(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
+                                    int32_t count, int64_t position, int64_t step,
+                                    int32_t fy) = {};
   // Alpha, byte 3 of every pixel. Straight alpha before the filters: each
   // colour c of src premultiplied into dst, round(c x a / 255), alpha kept.
   void (*premultiplyRow)(uint32_t* dst, const uint32_t* src, int32_t count) = nullptr;
