@@ -34,8 +34,14 @@ struct RowPass {
   RowPlan plan;           // the packed forms' samples and laid-out weights
   int32_t edgeHalf = 0;   // rounding term of the fixed cubic's edge pixels: 8192 or 0
   // Bytes the edge ranges and scalar forms compute: 4, or 3 with the fourth
-  // byte written 0.
+  // byte written 0. In the passes over pixels of 1, 2 or 3 bytes, the
+  // pixel's bytes.
   int32_t channels = 3;
+  // Those passes' weights: phase p's taps signed 16-bit weights at
+  // channelWeights + p x taps, the first weighting the pixel firstTap from
+  // the position's whole part.
+  const int16_t* channelWeights = nullptr;
+  int32_t firstTap = 0;
 };
 
 struct ColumnPass;
@@ -76,6 +82,28 @@ struct DirectPass {
   DirectColumns columns;
   int32_t channels = 3;  // as RowPass::channels, for the scalar bilinear forms
 };
+
+// What a row pass over pixels of 1, 2 or 3 bytes computes: every filter as
+// taps weights per phase (see RowPass::channelWeights), each sum started at
+// half (8192 rounds, 0 truncates) and shifted by 14.
+struct ChannelFilter {
+  int32_t channels = 1;
+  const int16_t* weights = nullptr;
+  int32_t taps = 0;
+  int32_t firstTap = 0;
+  int32_t half = 0;
+};
+
+// The passes over pixels of 1, 2 or 3 bytes: the row pass of every
+// separable filter (samples: each destination pixel's, for the middle
+// range; wide: into 16-bit lanes, as cubicRowWide), and the centred
+// geometry's point-sampled and bilinear copies.
+RowPass channelRowPass(const PackedKernels& packed, const ChannelFilter& filter, RowRanges ranges,
+                       int32_t start, int32_t step, int32_t srcWidth, const RowSample* samples,
+                       bool wide);
+DirectPass channelNearestPass(const DirectColumns& columns, int32_t channels);
+DirectPass channelBilinearPass(const PackedKernels& packed, const DirectColumns& columns,
+                               int32_t channels);
 
 // The passes of each family in the form given. The flags of ArithmeticForms
 // are read here, once: the edge rounding and the fourth byte become fields

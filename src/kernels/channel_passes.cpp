@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+// The passes over pixels of 1, 2 or 3 bytes. Every separable filter's row
+// is one weighted sum per pixel in this form (the cubic's 4 taps, a widened
+// kernel's, the linear blend as 2 taps of 64 x (256 - F) and 64 x F, which
+// truncating gives its (a x (256 - F) + b x F) >> 8 exactly), so one row
+// pass serves them all: the middle range through the set's channelRow
+// kernel, the edges with every tap outside the row reading the row's end
+// pixel. The vertical pass needs nothing of its own: its arithmetic is per
+// byte, so the 4-byte column kernels run over the rows' bytes.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "kernels/fixed_point.h"
+#include "kernels/lanes.h"
+#include "kernels/passes.h"
+
+namespace zelmar {
+
+namespace {
+
+// One edge pixel's channels, its taps clamped to the row.
+template <bool kWide>
+void edgePixel(const RowPass& pass, uint8_t* bytes, int16_t* lanes16, int32_t k,
+               const uint8_t* src, int32_t position) {
+  const int32_t n = pass.channels;
+  const int32_t first = (position >> 16) + pass.firstTap;
+  const int16_t* w = pass.channelWeights + phaseOf(position) * pass.taps;
+  const int32_t last = pass.srcWidth - 1;
+  for (int32_t c = 0; c < n; ++c) {
+    int32_t sum = kWide ? kWideRowHalf : pass.edgeHalf;
+    for (int32_t j = 0; j < pass.taps; ++j)
+      sum += int32_t(src[std::ptrdiff_t(std::clamp(first + j, 0, last)) * n + c]) * w[j];
+    if constexpr (kWide)
+      lanes16[k * n + c] = int16_t(lanes::saturate16(sum >> kWideRowShift));
+    else
+      bytes[k * n + c] = uint8_t(lanes::saturateU8(lanes::saturate16(sum >> 14)));
+  }
+}
+
+template <bool kWide>
+void channelRows(const RowPass& pass, uint32_t* dstWords, const uint32_t* srcWords) {
+  // Rows of bytes (or 16-bit lanes) at whatever address their plane gives
+  // them: the word pointers of the pass interface are never read as words.
+  auto* bytes = reinterpret_cast<uint8_t*>(dstWords);
+  auto* lanes16 = reinterpret_cast<int16_t*>(dstWords);
+  const auto* src = reinterpret_cast<const uint8_t*>(srcWords);
+  const RowRanges r = pass.ranges;
+  const int32_t step = pass.step;
+  int32_t position = pass.start;
+  for (int32_t k = 0; k < r.left; ++k, position = advanced(position, 1, step))
+    edgePixel<kWide>(pass, bytes, lanes16, k, src, position);
+  if (r.middle > 0) {
+    const int32_t index = pass.channels - 1;
+    const RowSample* samples = pass.plan.samples + r.left;
+    if constexpr (kWide)
+      pass.packed->channelRowWide[index](lanes16 + r.left * pass.channels, src, r.middle, samples,
+                                         pass.channelWeights, pass.taps);
+    else
+      pass.packed->channelRow[index](bytes + r.left * pass.channels, src, r.middle, samples,
+                                     pass.channelWeights, pass.taps, pass.edgeHalf);
+    position = advanced(position, r.middle, step);
+  }
+  for (int32_t k = r.left + r.middle; k < r.total(); ++k, position = advanced(position, 1, step))
+    edgePixel<kWide>(pass, bytes, lanes16, k, src, position);
+}
+
+// The point-sampled copy: pixel k copies the source pixel at its 32.32
+// position's whole part.
+void channelNearest(const DirectPass& pass, uint32_t* dstWords, const uint32_t* upper,
+                    const uint32_t*, int32_t) {
+  auto* dst = reinterpret_cast<uint8_t*>(dstWords);
+  const auto* src = reinterpret_cast<const uint8_t*>(upper);
+  const int32_t n = pass.channels;
+  const DirectColumns& c = pass.columns;
+  uint64_t pos = uint64_t(c.start);
+  for (int32_t k = 0; k < c.middle; ++k, pos += uint64_t(c.step)) {
+    const uint8_t* from = src + std::ptrdiff_t(columnOf(pos)) * n;
+    for (int32_t b = 0; b < n; ++b) dst[k * n + b] = from[b];
+  }
+}
+
+// The centred bilinear copy's pixels that read column c alone: each row
+// blend is 128 times the byte, as bilinearRowCentred's edges make it.
+void centredColumnAlone(uint8_t* dst, const uint8_t* row, const uint8_t* lower, int32_t count,
+                        uint64_t pos, int64_t step, int32_t fy, int32_t n) {
+  for (int32_t k = 0; k < count; ++k, pos += uint64_t(step)) {
+    const std::ptrdiff_t at = std::ptrdiff_t(columnOf(pos)) * n;
+    for (int32_t b = 0; b < n; ++b) {
+      const int32_t v = (128 * row[at + b] * (kWeightOne - fy) >> 14) +
+                        (128 * lower[at + b] * fy >> 14);
+      dst[k * n + b] = uint8_t(uint32_t(v + 64) >> 7);
+    }
+  }
+}
+
+void channelBilinear(const DirectPass& pass, uint32_t* dstWords, const uint32_t* upperWords,
+                     const uint32_t* lowerWords, int32_t fy) {
+  auto* dst = reinterpret_cast<uint8_t*>(dstWords);
+  const auto* upper = reinterpret_cast<const uint8_t*>(upperWords);
+  const auto* lower = reinterpret_cast<const uint8_t*>(lowerWords);
+  const int32_t n = pass.channels;
+  const DirectColumns& c = pass.columns;
+  if (c.left > 0) centredColumnAlone(dst, upper, lower, c.left, 0, 0, fy, n);
+  const uint64_t middleStart =
+      uint64_t(c.start) + uint64_t(kHalfWeightUnit) + uint64_t(c.left) * uint64_t(c.step);
+  if (c.middle > 0)
+    pass.packed->channelBilinearCentred[n - 1](dst + c.left * n, upper, lower, c.middle,
+                                               int64_t(middleStart), c.step, fy);
+  const uint64_t edgeStart = middleStart + uint64_t(c.middle) * uint64_t(c.step);
+  if (c.edge > 0)
+    centredColumnAlone(dst + (c.left + c.middle) * n, upper, lower, c.edge, edgeStart, c.step, fy,
+                       n);
+}
+
+}  // namespace
+
+RowPass channelRowPass(const PackedKernels& packed, const ChannelFilter& filter, RowRanges ranges,
+                       int32_t start, int32_t step, int32_t srcWidth, const RowSample* samples,
+                       bool wide) {
+  RowPass pass;
+  pass.run = wide ? channelRows<true> : channelRows<false>;
+  pass.packed = &packed;
+  pass.ranges = ranges;
+  pass.start = start;
+  pass.step = step;
+  pass.srcWidth = srcWidth;
+  pass.taps = filter.taps;
+  pass.firstTap = filter.firstTap;
+  pass.channelWeights = filter.weights;
+  pass.plan.samples = samples;
+  pass.edgeHalf = filter.half;
+  pass.channels = filter.channels;
+  return pass;
+}
+
+DirectPass channelNearestPass(const DirectColumns& columns, int32_t channels) {
+  DirectPass pass;
+  pass.run = channelNearest;
+  pass.columns = columns;
+  pass.channels = channels;
+  return pass;
+}
+
+DirectPass channelBilinearPass(const PackedKernels& packed, const DirectColumns& columns,
+                               int32_t channels) {
+  DirectPass pass;
+  pass.run = channelBilinear;
+  pass.packed = &packed;
+  pass.columns = columns;
+  pass.channels = channels;
+  return pass;
+}
+
+}  // namespace zelmar
