@@ -46,6 +46,53 @@
  * the fourthByte option: filtered like the colours (the default, for alpha
  * or padding), always 0xFF, or as the original engine leaves it.
  *
+ * Formats. The format option (ZELMAR_FORMAT_ below) names the layout of
+ * both frames; the default, BGRX, is the 32-bit pixel above. Each format is
+ * one or more planes, each plane rows of pixels of 1 to 4 bytes, scaled in
+ * its own coordinates with the same arithmetic per byte: a plane's bytes
+ * are exactly those its channel would get in a 32-bit frame of the plane's
+ * size. For a frame of width w and height h (chroma sizes rounded up):
+ *
+ *   format        planes, in order            bytes a pixel  plane size
+ *   BGRX BGRA     one: B G R X (A)            4              w x h
+ *   RGBX RGBA     one: R G B X (A)            4              w x h
+ *   RGB24 BGR24   one: R G B / B G R          3              w x h
+ *   GRAY8         one: grey                   1              w x h
+ *   I420          Y, U (Cb), V (Cr)           1, 1, 1        w x h, (w+1)/2 x (h+1)/2 twice
+ *   YV12          Y, V, U                     1, 1, 1        as I420
+ *   I422          Y, U, V                     1, 1, 1        w x h, (w+1)/2 x h twice
+ *   I444          Y, U, V                     1, 1, 1        w x h three times
+ *   NV12 NV21     Y, then U V (V U) pairs     1, 2           w x h, (w+1)/2 x (h+1)/2
+ *   YUY2 UYVY     one: Y0 U Y1 V / U Y0 V Y1  4 a pair       (w+1)/2 pairs x h
+ *
+ * A row holds at least bytes-a-pixel x its plane's width bytes (4 x (w+1)/2
+ * for YUY2 and UYVY, whose last pair's second Y is not read or written when
+ * w is odd). zelmarScale takes the formats of one plane; zelmarScalePlanes
+ * takes every format, with a pointer and a stride for each plane. The
+ * 32-bit formats need addresses and strides that are multiples of 4; the
+ * others need none. The formats other than the four 32-bit ones scale in
+ * the centred geometry with the packed arithmetic, every byte a channel:
+ * the geometry, arithmetic, fourthByte and alpha options keep their
+ * defaults with them (ZELMAR_ERROR_FORMAT otherwise), and the row input
+ * (zelmarBeginRows) takes the formats of one plane but YUY2 and UYVY.
+ *
+ * Chroma. Chroma planes are scaled in their own coordinates, centred as the
+ * luma is, so that luma and chroma still line up after scaling. Where the
+ * chroma is halved, the chromaSiting option says where its samples sit:
+ * horizontally on the left luma sample of each pair (ZELMAR_CHROMA_LEFT,
+ * the default: MPEG-2, H.264, HEVC) or between the two (ZELMAR_CHROMA_CENTRE:
+ * JPEG, MPEG-1), and vertically between the two rows of each pair, or on the
+ * top one (ZELMAR_CHROMA_TOP_LEFT). A chroma sample j of a halved direction
+ * co-sited with luma sample 2j is sampled at (k + 1/4) x source / picture -
+ * 1/4 for chroma pixel k, one centred between 2j and 2j + 1 at (k + 1/2) x
+ * source / picture - 1/2, each in the plane's own sizes. With the letterbox,
+ * where the chroma is halved the picture's offset and size in that
+ * direction are made even (the size rounded down, the offset down), unless
+ * the picture fills the direction, so that bands and picture never share a
+ * chroma sample. The fill colour stays 0xRRGGBB; the colourMatrix option
+ * (ZELMAR_MATRIX_ below, default BT.709 limited range) turns it into Y'CbCr
+ * once at setup, each value rounded to the nearest.
+ *
  * Alpha. Which alpha option to use (ZELMAR_ALPHA_ below):
  *   straight alpha, as PNG and most decoders give RGBA   ZELMAR_ALPHA_STRAIGHT
  *   frames already premultiplied (compositors, Cairo)    ZELMAR_ALPHA_PREMULTIPLIED
@@ -157,7 +204,7 @@
  * its options keep the meaning they had there (ZELMAR_OPTIONS_SIZE_ below).
  *
  * Other languages. A caller through ctypes, cffi, P/Invoke or the like
- * declares ZelmarOptions field for field in the C layout (80 bytes in this
+ * declares ZelmarOptions field for field in the C layout (96 bytes in this
  * release, the last 4 padding; a prefix ending where an earlier release's ended also works) and
  * fills it with zelmarInitOptionsOfSize(options, sizeof its ZelmarOptions).
  * It does not call the symbol zelmarInitOptions: that name is a macro for C
@@ -237,9 +284,16 @@ typedef enum ZelmarError {
   ZELMAR_ERROR_FOURTH_BYTE = 15,       /* fourthByte is not one of the ZELMAR_FOURTH_BYTE_ values */
   ZELMAR_ERROR_MEMORY_LIMIT = 16,      /* the scaler would allocate more than options.memoryLimit */
   ZELMAR_ERROR_ROWS = 17,              /* rows pushed with no frame of rows begun, or past the source's last row */
-  ZELMAR_ERROR_ALPHA = 18              /* alpha is not one of the ZELMAR_ALPHA_ values, or is
+  ZELMAR_ERROR_ALPHA = 18,             /* alpha is not one of the ZELMAR_ALPHA_ values, or is
                                           STRAIGHT or PREMULTIPLIED with a fourthByte other than
                                           ZELMAR_FOURTH_BYTE_CHANNEL */
+  ZELMAR_ERROR_FORMAT = 19,           /* format is not one of the ZELMAR_FORMAT_ values; a
+                                          format other than the 32-bit ones with an option
+                                          it does not take; or a call that does not take the
+                                          format (zelmarScale with several planes, the row
+                                          input with several planes or YUY2 and UYVY) */
+  ZELMAR_ERROR_CHROMA = 20            /* chromaSiting or colourMatrix is not one of the
+                                          ZELMAR_CHROMA_ or ZELMAR_MATRIX_ values */
 } ZelmarError;
 /* The name of code 6 in the first release. */
 #define ZELMAR_ERROR_PICTURE_WIDTH ZELMAR_ERROR_PICTURE_SIZE
@@ -314,6 +368,26 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarCreate(int32_t dstWidth, int32_t dstHei
 ZELMAR_API ZelmarError ZELMAR_CALL zelmarScale(ZelmarScaler *scaler, const void *source,
                                                ptrdiff_t sourceStride, void *destination,
                                                ptrdiff_t destinationStride);
+
+/*
+ * zelmarScalePlanes - scale one frame of any format, given plane by plane.
+ *
+ *   scaler                          made by zelmarCreate
+ *   source, sourceStride            for each plane of the format (see
+ *                                   Formats), its row 0 and the distance in
+ *                                   bytes from one row to the next
+ *   destination, destinationStride  the same for the destination's planes
+ *
+ * As zelmarScale, plane by plane: strides may be padded or negative, each
+ * plane's own; no plane of the source may overlap one of the destination.
+ * Only as many entries as the format has planes are read. Returns ZELMAR_OK
+ * when the frame was written, or the code that says why nothing was.
+ */
+ZELMAR_API ZelmarError ZELMAR_CALL zelmarScalePlanes(ZelmarScaler *scaler,
+                                                     const uint8_t *const source[],
+                                                     const ptrdiff_t sourceStride[],
+                                                     uint8_t *const destination[],
+                                                     const ptrdiff_t destinationStride[]);
 
 /*
  * zelmarBeginRows, zelmarPushRows - scale one frame whose source rows arrive
@@ -487,6 +561,36 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarScaleOnce(const void *source, int32_t s
 /* The most worker threads the threads option takes. */
 #define ZELMAR_MAX_THREADS 64
 
+/* Formats (see Formats). */
+#define ZELMAR_FORMAT_BGRX 0  /* 32-bit, blue in byte 0 (default) */
+#define ZELMAR_FORMAT_BGRA 1  /* the same bytes, the fourth alpha */
+#define ZELMAR_FORMAT_RGBX 2  /* 32-bit, red in byte 0 */
+#define ZELMAR_FORMAT_RGBA 3
+#define ZELMAR_FORMAT_RGB24 4 /* 3 bytes, red first */
+#define ZELMAR_FORMAT_BGR24 5 /* 3 bytes, blue first */
+#define ZELMAR_FORMAT_GRAY8 6
+#define ZELMAR_FORMAT_I420 7  /* planar 4:2:0: Y, U, V */
+#define ZELMAR_FORMAT_YV12 8  /* planar 4:2:0: Y, V, U */
+#define ZELMAR_FORMAT_I422 9  /* planar 4:2:2 */
+#define ZELMAR_FORMAT_I444 10 /* planar 4:4:4 */
+#define ZELMAR_FORMAT_NV12 11 /* 4:2:0: Y, then U V pairs */
+#define ZELMAR_FORMAT_NV21 12 /* 4:2:0: Y, then V U pairs */
+#define ZELMAR_FORMAT_YUY2 13 /* packed 4:2:2: Y0 U Y1 V */
+#define ZELMAR_FORMAT_UYVY 14 /* packed 4:2:2: U Y0 V Y1 */
+
+/* Where halved chroma sits (see Chroma). */
+#define ZELMAR_CHROMA_LEFT 0     /* on the left luma sample, between rows (default) */
+#define ZELMAR_CHROMA_CENTRE 1   /* between luma samples both ways */
+#define ZELMAR_CHROMA_TOP_LEFT 2 /* on the top left luma sample */
+
+/* The fill colour's Y'CbCr (see Chroma). */
+#define ZELMAR_MATRIX_BT709 0 /* limited range (default) */
+#define ZELMAR_MATRIX_BT601 1
+#define ZELMAR_MATRIX_BT2020 2
+#define ZELMAR_MATRIX_BT709_FULL 3
+#define ZELMAR_MATRIX_BT601_FULL 4
+#define ZELMAR_MATRIX_BT2020_FULL 5
+
 /* Options of a scaler. Fill them with zelmarInitOptions, then change what
  * you need. */
 struct ZelmarOptions {
@@ -527,6 +631,9 @@ struct ZelmarOptions {
                             zelmarCreate refuses with
                             ZELMAR_ERROR_MEMORY_LIMIT */
   int32_t alpha;         /* a ZELMAR_ALPHA_ value; default CHANNEL */
+  int32_t format;        /* a ZELMAR_FORMAT_ value; default BGRX */
+  int32_t chromaSiting;  /* a ZELMAR_CHROMA_ value; default LEFT */
+  int32_t colourMatrix;  /* a ZELMAR_MATRIX_ value; default BT709 */
 };
 
 /* Options of the first release ended after threads (40 bytes, with arithmetic
@@ -540,6 +647,9 @@ struct ZelmarOptions {
 /* Options of the third release ended after memoryLimit (72 bytes); a
  * structSize of that size has the alpha of ZELMAR_ALPHA_CHANNEL. */
 #define ZELMAR_OPTIONS_SIZE_0_3 72
+/* Options of the fourth release ended after alpha (80 bytes, the last 4
+ * padding); a structSize of that size has the format BGRX. */
+#define ZELMAR_OPTIONS_SIZE_0_4 80
 
 /*
  * zelmarInitOptionsOfSize - fill an options structure of a given size with
@@ -548,7 +658,7 @@ struct ZelmarOptions {
  *   options  the structure; its first size bytes are written, structSize
  *            included. Null is ignored
  *   size     the structure's size in bytes: sizeof(ZelmarOptions),
- *            ZELMAR_OPTIONS_SIZE_0_3, ZELMAR_OPTIONS_SIZE_0_2 or
+ *            ZELMAR_OPTIONS_SIZE_0_4, ZELMAR_OPTIONS_SIZE_0_3, ZELMAR_OPTIONS_SIZE_0_2 or
  *            ZELMAR_OPTIONS_SIZE_0_1
  *
  * Returns nothing. A size this library does not know gets structSize 0
