@@ -107,16 +107,22 @@ void splitBand(void* context, int32_t band) {
                          const_cast<uint8_t*>(s->source[2].pixels) + r * s->source[2].stride);
 }
 
+// Only what the frame writes is joined: the whole frame with bands, else
+// the picture, whose left edge is even.
 void joinBand(void* context, int32_t band) {
   auto* s = static_cast<ZelmarScaler*>(context);
-  const int32_t first = bandStart(s->destinationHeight, band, s->bands);
-  const int32_t end = bandStart(s->destinationHeight, band + 1, s->bands);
+  const zelmar::EnginePlan& luma = s->engines[0].plan;
+  const zelmar::PictureRect whole{0, 0, s->destinationWidth, s->destinationHeight};
+  const zelmar::PictureRect& area = luma.bands ? whole : luma.picture;
+  const int32_t first = area.top + bandStart(area.height, band, s->bands);
+  const int32_t end = area.top + bandStart(area.height, band + 1, s->bands);
+  const std::ptrdiff_t half = area.left / 2;
   for (int32_t r = first; r < end; ++r)
-    zelmar::joinPairRow(s->layout, s->destination[0].pixels + r * s->destination[0].stride,
-                        s->destination[1].pixels + r * s->destination[1].stride,
-                        s->destination[2].pixels + r * s->destination[2].stride,
-                        s->destinationWidth,
-                        s->pairDestination + std::ptrdiff_t(r) * s->pairDestinationStride);
+    zelmar::joinPairRow(s->layout, s->destination[0].pixels + r * s->destination[0].stride + area.left,
+                        s->destination[1].pixels + r * s->destination[1].stride + half,
+                        s->destination[2].pixels + r * s->destination[2].stride + half,
+                        area.width,
+                        s->pairDestination + std::ptrdiff_t(r) * s->pairDestinationStride + 4 * half);
 }
 
 // Every band of task, on the workers when there are several.

@@ -179,7 +179,10 @@ DirectPlan directPlan(Driver driver, bool centred, const EngineConfig& config, i
   if (driver == Driver::Nearest) {
     columns = nearestAxis(srcW, width, across);
     rows = nearestAxis(srcH, height, down);
-    c.middle = width;
+    // Co-sited, the last pixels may lie past the last column, which they
+    // copy.
+    c.edge = countAtOrPast(int64_t(srcW) << 32, columns.start, columns.step, width);
+    c.middle = width - c.edge;
   } else {
     d.blendsRows = true;
     d.roundedWeights = centred;

@@ -38,6 +38,8 @@ HalfSize halfSizeOf(const EnginePlan& plan, const AxisPlan& axis, const int32_t*
     return HalfSize::None;
   if (plan.geometry == SamplingGeometry::Engine)
     return axis.shape == TapKernel::Tent ? HalfSize::Tent3 : HalfSize::Cubic5;
+  // Co-sited chroma samples at phase 64, which no fixed kernel serves.
+  if ((axis.start & 0xFFFF) != 0x8000) return HalfSize::None;
   static constexpr int32_t kCubic8[] = {-288, -864, 2144, 7200, 7200, 2144, -864, -288};
   static constexpr int32_t kTent4[] = {2048, 6144, 6144, 2048};
   const int32_t taps = axis.taps;
@@ -189,7 +191,8 @@ bool prepareEngine(ResizeEngine& engine) {
       engine.runRows = copyRows;
       return true;
     case Driver::Nearest:
-      engine.directPass = plan.channels != 4 ? channelNearestPass(plan.direct.columns, plan.channels)
+      engine.directPass = plan.channels != 4 ? channelNearestPass(plan.direct.columns, plan.channels,
+                                                                  plan.sourceWidth)
                                              : nearestPass(plan.direct.columns);
       engine.runRows = directRows;
       return true;
