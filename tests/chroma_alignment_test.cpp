@@ -103,9 +103,12 @@ void checkAlignment(const Case& c) {
     const double site = chromaSite(k, coSited);
     if (site < margin || site > c.dstSize - 1 - margin) continue;
     const double want = lumaAt(site);
+    // Rounding of luma and chroma; the linear blend truncates, which lowers
+    // U and luma alike but V against them.
+    const double tolerance = c.filter == ZELMAR_FILTER_LINEAR ? 1.5 : 1.0;
     const std::size_t at = c.vertical ? std::size_t(k) * dstCW : std::size_t(k);
-    EXPECT_NEAR(outU[at], want, 1.0) << "U at chroma " << k;
-    EXPECT_NEAR(outV[at], 255 - want, 1.0) << "V at chroma " << k;
+    EXPECT_NEAR(outU[at], want, tolerance) << "U at chroma " << k;
+    EXPECT_NEAR(outV[at], 255 - want, tolerance) << "V at chroma " << k;
     ++checked;
   }
   EXPECT_GT(checked, 2);
