@@ -169,8 +169,9 @@ struct RowBufferSizes {
   std::size_t ringEntries = 0;
   std::size_t rowLength = 0;
   std::size_t scratchElements = 0;
-  // Picture rows made apart and copied out: rows of 1 to 3 bytes a pixel
-  // that do not end on a word, which the column kernels write whole.
+  // Picture rows made apart and copied out: rows of 1 to 3 bytes a pixel,
+  // which the column kernels write as whole words, where a row does not
+  // end on a word or does not start on one.
   std::size_t stagedElements = 0;
   std::size_t bytes() const {
     return (blockElements + scratchElements + stagedElements) * sizeof(uint32_t) +
@@ -195,6 +196,7 @@ struct EnginePlan {
   // width, or for pixels of 1 to 3 bytes the row's bytes over 4, rounded
   // up (their arithmetic is per byte, so a row of bytes is a row of words).
   int32_t columnWords = 0;
+  bool rowsEndInWord = false;       // a picture row's bytes are not whole words
   bool bands = false;               // the destination around the picture is filled
   uint32_t bandPixel = 0;           // what fills it
   const PackedKernels* kernels = nullptr;

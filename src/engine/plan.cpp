@@ -317,8 +317,10 @@ bool planEngine(const EngineConfig& config, EnginePlan& plan) {
   plan.wideRows = centred && packed && h.family == KernelFamily::Cubic &&
                   v.family == KernelFamily::Cubic && srcW <= width && height > srcH;
   plan.rows = ringSizes(plan.columnWords, v.taps, plan.wideRows);
-  if (bytePixels && (int64_t(width) * config.channels) % 4 != 0)
+  if (bytePixels) {
     plan.rows.stagedElements = std::size_t(kMaxColumnRows) * std::size_t(plan.columnWords);
+    plan.rowsEndInWord = (int64_t(width) * config.channels) % 4 != 0;
+  }
   if (premultiplies) plan.rows.scratchElements = std::size_t(srcW);
   return true;
 }

@@ -80,9 +80,12 @@ void separableRows(const ResizeEngine& engine, const RowBuffers& buffers, RowWal
 
   while (takeRows(engine, buffers, walk, source) && walk.y < walk.endRow) {
     RowBatch batch = batchRows(picture, walk.y, walk.endRow, walk.fraction, vStep);
-    if (staged) {
-      // Rows that end within a word are made in the band's own rows, whole
-      // words, and copied out to their last byte.
+    bool stage = staged && plan.rowsEndInWord;
+    for (int32_t i = 0; staged && !stage && i < batch.count; ++i)
+      stage = reinterpret_cast<uintptr_t>(batch.rows[i]) % sizeof(uint32_t) != 0;
+    if (stage) {
+      // Rows of bytes that do not start or end on a word are made in the
+      // band's own rows, whole words, and copied out to their last byte.
       uint32_t* out[kMaxColumnRows];
       for (int32_t i = 0; i < batch.count; ++i) {
         out[i] = batch.rows[i];
