@@ -7,7 +7,7 @@ TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build test test-sanitize test-threads demo install clean deps fuzz windows test-windows bench bench-peers
+.PHONY: abi-update all build test test-sanitize test-threads demo install clean deps fuzz windows test-windows bench bench-peers
 
 all: build
 
@@ -24,6 +24,13 @@ build: $(BUILD)/build.ninja
 test: deps
 	@$(MAKE) --no-print-directory build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Records the built library's ABI as the one the tests hold it to, after a
+# change to the exported calls or types made on purpose.
+abi-update: deps
+	@$(MAKE) --no-print-directory build
+	abidw --headers-dir include/zelmar --drop-private-types --no-show-locs --no-corpus-path \
+	  $(BUILD)/libzelmar.so > tests/abi/libzelmar.abi
 
 $(SAN_BUILD)/build.ninja:
 	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELMAR_SANITIZE=ON $(CMAKE_FLAGS)

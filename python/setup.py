@@ -24,8 +24,11 @@ REPOSITORY = HERE.parent
 
 
 def project_version():
-    text = (REPOSITORY / "CMakeLists.txt").read_text()
-    return re.search(r"project\(zelmar VERSION ([0-9.]+)", text).group(1)
+    # The release is written once, in the header's ZELMAR_VERSION_ lines.
+    text = (REPOSITORY / "include" / "zelmar" / "zelmar.h").read_text()
+    parts = [re.search(rf"^#define ZELMAR_VERSION_{part} ([0-9]+)$", text, re.M).group(1)
+             for part in ("MAJOR", "MINOR", "PATCH")]
+    return ".".join(parts)
 
 
 class BuildWithCMake(build_ext):

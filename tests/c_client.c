@@ -123,7 +123,16 @@ static void reentrantApi(void) {
   check(strstr(zelmarDescribeError(ZELMAR_ERROR_GEOMETRY), "geometry") != NULL, "geometry text");
 }
 
+/* The library running is the release of the header it was built with. */
+static void versionAgrees(void) {
+  char expected[32];
+  snprintf(expected, sizeof expected, "%d.%d.%d", ZELMAR_VERSION_MAJOR, ZELMAR_VERSION_MINOR,
+           ZELMAR_VERSION_PATCH);
+  check(strcmp(zelmarVersion(), expected) == 0, "zelmarVersion differs from the header's");
+}
+
 int main(void) {
+  versionAgrees();
   check(scaleFlat(640, 480, 320, 240, 0x00406080u), "exports, enlarging");
   check(scaleFlat(320, 240, 640, 480, 0x00C0A020u), "exports, shrinking");
   reentrantApi();

@@ -8,6 +8,8 @@ command -v ninja >/dev/null 2>&1 || need="$need ninja-build"
 command -v g++ >/dev/null 2>&1 || need="$need g++"
 command -v pkg-config >/dev/null 2>&1 || need="$need pkg-config"
 [ -f /usr/include/gtest/gtest.h ] || need="$need libgtest-dev"
+# abidw and abidiff for the check of the library's ABI
+command -v abidiff >/dev/null 2>&1 || need="$need abigail-tools"
 # libpng and libjpeg(-turbo) for the zelmar command
 { pkg-config --exists libpng 2>/dev/null || [ -f /usr/include/png.h ]; } || need="$need libpng-dev"
 { pkg-config --exists libjpeg 2>/dev/null || [ -f /usr/include/jpeglib.h ]; } || need="$need libjpeg-dev"

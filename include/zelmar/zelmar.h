@@ -222,6 +222,13 @@
 #ifndef ZELMAR_ZELMAR_H
 #define ZELMAR_ZELMAR_H
 
+/* The release of this header. The build, the pkg-config file, the Python
+ * package and the GStreamer plugin all take their version from these three
+ * lines. */
+#define ZELMAR_VERSION_MAJOR 1
+#define ZELMAR_VERSION_MINOR 0
+#define ZELMAR_VERSION_PATCH 0
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -439,6 +446,14 @@ ZELMAR_API void ZELMAR_CALL zelmarDestroy(ZelmarScaler *scaler);
  * Returns a static string, never null, not to be freed.
  */
 ZELMAR_API const char *ZELMAR_CALL zelmarDescribeError(ZelmarError code);
+
+/*
+ * zelmarVersion - the release of the library running, "MAJOR.MINOR.PATCH",
+ * which may be later than the ZELMAR_VERSION_ this header names.
+ *
+ * Returns a static string, never null, not to be freed.
+ */
+ZELMAR_API const char *ZELMAR_CALL zelmarVersion(void);
 
 /*
  * zelmarScaleOnce - scale one picture without keeping a scaler: for a

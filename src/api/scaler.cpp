@@ -438,6 +438,8 @@ ZELMAR_API void ZELMAR_CALL zelmarDestroy(ZelmarScaler* scaler) {
   delete scaler;
 }
 
+ZELMAR_API const char* ZELMAR_CALL zelmarVersion(void) { return ZELMAR_VERSION_TEXT; }
+
 ZELMAR_API const char* ZELMAR_CALL zelmarDescribeError(ZelmarError code) {
   switch (code) {
     case ZELMAR_OK: return "success";
