@@ -7,7 +7,7 @@ TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: abi-update all build test test-sanitize test-threads demo install clean deps fuzz windows test-windows bench bench-peers
+.PHONY: abi-update deb all build test test-sanitize test-threads demo install clean deps fuzz windows test-windows bench bench-peers
 
 all: build
 
@@ -24,6 +24,15 @@ build: $(BUILD)/build.ninja
 test: deps
 	@$(MAKE) --no-print-directory build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The Debian packages (libzelmar0, libzelmar-dev, zelmar-tools,
+# gstreamer1.0-zelmar, python3-zelmar) from the committed tree, into
+# build-deb/, then checked: lintian, and each package at work unpacked.
+DEB_BUILD ?= build-deb
+deb: deps
+	$(call install_missing,debhelper dh-python lintian)
+	sh tools/packaging/build_packages.sh $(abspath $(DEB_BUILD))
+	sh tools/packaging/check_packages.sh $(DEB_BUILD)
 
 # Records the built library's ABI as the one the tests hold it to, after a
 # change to the exported calls or types made on purpose.
