@@ -107,16 +107,26 @@ void splitBand(void* context, int32_t band) {
                          const_cast<uint8_t*>(s->source[2].pixels) + r * s->source[2].stride);
 }
 
+// Only what the frame wrote in the planes apart is joined: the whole frame
+// with letterbox bands, else the picture alone, since elsewhere they hold
+// nothing of this frame and the caller's bytes there are left as they are.
+// The picture's left edge is even (see onChromaGrid), a whole pair.
 void joinBand(void* context, int32_t band) {
   auto* s = static_cast<ZelmarScaler*>(context);
-  const int32_t first = bandStart(s->destinationHeight, band, s->bands);
-  const int32_t end = bandStart(s->destinationHeight, band + 1, s->bands);
+  const zelmar::EnginePlan& luma = s->engines[0].plan;
+  const zelmar::PictureRect area =
+      luma.bands ? zelmar::PictureRect{0, 0, s->destinationWidth, s->destinationHeight}
+                 : luma.picture;
+  const int32_t first = area.top + bandStart(area.height, band, s->bands);
+  const int32_t end = area.top + bandStart(area.height, band + 1, s->bands);
+  const int32_t pair = area.left / 2;
+  const zelmar::DestinationView* apart = s->destination;
   for (int32_t r = first; r < end; ++r)
-    zelmar::joinPairRow(s->layout, s->destination[0].pixels + r * s->destination[0].stride,
-                        s->destination[1].pixels + r * s->destination[1].stride,
-                        s->destination[2].pixels + r * s->destination[2].stride,
-                        s->destinationWidth,
-                        s->pairDestination + std::ptrdiff_t(r) * s->pairDestinationStride);
+    zelmar::joinPairRow(s->layout, apart[0].pixels + r * apart[0].stride + area.left,
+                        apart[1].pixels + r * apart[1].stride + pair,
+                        apart[2].pixels + r * apart[2].stride + pair, area.width,
+                        s->pairDestination + std::ptrdiff_t(r) * s->pairDestinationStride +
+                            4 * pair);
 }
 
 // Every band of task, on the workers when there are several.
