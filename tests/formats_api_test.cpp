@@ -75,6 +75,7 @@ struct RowLayout {
   std::size_t pad = 0;
   bool upward = false;
   std::size_t offset = 0;
+  bool wordRows = false;  // strides rounded up to whole 4-byte words
 };
 
 // The planes of one frame of a format, each in storage of its own filled
@@ -86,7 +87,8 @@ class PlaneFrame {
     for (int p = 0; p < f.planes; ++p) {
       rowBytes_[p] = rowBytesOf(f, p, width);
       rows_[p] = rowsOf(f, p, height);
-      const std::size_t magnitude = rowBytes_[p] + layout.pad;
+      std::size_t magnitude = rowBytes_[p] + layout.pad;
+      if (layout.wordRows) magnitude = (magnitude + 3) / 4 * 4;
       storage_[p].assign(layout.offset + magnitude * std::size_t(rows_[p] - 1) + rowBytes_[p],
                          kCanary);
       uint8_t* base = storage_[p].data() + layout.offset;
@@ -374,45 +376,54 @@ TEST(FormatsApi, AnySourcePlaneOverlappingAnyDestinationPlane) {
 // The 32-bit formats need addresses and strides that are multiples of 4;
 // the others take any, with the bytes of aligned buffers.
 TEST(FormatsApi, AlignmentOnlyForThe32BitFormats) {
-  const int32_t sw = 17, sh = 11, dw = 29, dh = 14;
-  for (const FormatInfo& f : kFormats) {
-    ZelmarOptions o = optionsOf(f.format);
-    o.letterbox = 1;
-    o.pictureWidth = 20;
-    o.fillColour = 0x20A0F0;
-    ScalerPtr s = make(dw, dh, sw, sh, o);
-    ASSERT_TRUE(s) << f.name;
-    PlaneFrame src(f, sw, sh), dst(f, dw, dh);
-    src.fillRows(4);
-    ASSERT_EQ(scalePlanes(s.get(), src, dst), ZELMAR_OK) << f.name;
+  struct Sizes {
+    int32_t dw, dh, sw, sh, filter;
+  };
+  for (const FormatInfo& f : kFormats)
+    for (const Sizes z :
+         {Sizes{29, 14, 17, 11, ZELMAR_FILTER_CUBIC}, Sizes{23, 13, 41, 27, ZELMAR_FILTER_CUBIC},
+          Sizes{31, 20, 22, 15, ZELMAR_FILTER_LINEAR}}) {
+      const int32_t sw = z.sw, sh = z.sh, dw = z.dw, dh = z.dh;
+      ZelmarOptions o = optionsOf(f.format);
+      o.filter = z.filter;
+      o.letterbox = 1;
+      o.pictureWidth = 20;
+      o.fillColour = 0x20A0F0;
+      ScalerPtr s = make(dw, dh, sw, sh, o);
+      ASSERT_TRUE(s) << f.name;
+      const RowLayout words{0, false, 0, true};
+      PlaneFrame src(f, sw, sh, words), dst(f, dw, dh, words);
+      src.fillRows(4);
+      ASSERT_EQ(scalePlanes(s.get(), src, dst), ZELMAR_OK) << f.name;
 
-    struct Shift {
-      std::size_t offset, pad;
-      bool upward;
-    };
-    for (const Shift shift : {Shift{1, 0, false}, Shift{2, 1, false}, Shift{3, 3, true},
-                              Shift{0, 1, false}, Shift{0, 2, true}}) {
-      const std::string what = std::string(f.name) + " offset " + std::to_string(shift.offset) +
-                               " pad " + std::to_string(shift.pad);
-      for (const int side : {0, 1, 2}) {  // the source odd, the destination, both
-        const RowLayout odd{shift.pad, shift.upward, shift.offset};
-        PlaneFrame oddSrc(f, sw, sh, side != 1 ? odd : RowLayout{});
-        PlaneFrame oddDst(f, dw, dh, side != 0 ? odd : RowLayout{});
-        oddSrc.fillRows(4);
-        const auto before = oddDst.snapshot();
-        const ZelmarError e = scalePlanes(s.get(), oddSrc, oddDst);
-        if (is32Bit(f)) {
-          EXPECT_EQ(e, ZELMAR_ERROR_ALIGNMENT) << what << " side " << side;
-          EXPECT_EQ(oddDst.snapshot(), before) << what;
-          continue;
+      struct Shift {
+        std::size_t offset, pad;
+        bool upward;
+      };
+      for (const Shift shift : {Shift{1, 0, false}, Shift{2, 1, false}, Shift{3, 3, true},
+                                Shift{0, 1, false}, Shift{0, 2, true}}) {
+        const std::string what = std::string(f.name) + " " + std::to_string(sw) + "x" +
+                                 std::to_string(sh) + " offset " + std::to_string(shift.offset) +
+                                 " pad " + std::to_string(shift.pad);
+        for (const int side : {0, 1, 2}) {  // the source odd, the destination, both
+          const RowLayout odd{shift.pad, shift.upward, shift.offset};
+          PlaneFrame oddSrc(f, sw, sh, side != 1 ? odd : words);
+          PlaneFrame oddDst(f, dw, dh, side != 0 ? odd : words);
+          oddSrc.fillRows(4);
+          const auto before = oddDst.snapshot();
+          const ZelmarError e = scalePlanes(s.get(), oddSrc, oddDst);
+          if (is32Bit(f)) {
+            EXPECT_EQ(e, ZELMAR_ERROR_ALIGNMENT) << what << " side " << side;
+            EXPECT_EQ(oddDst.snapshot(), before) << what;
+            continue;
+          }
+          ASSERT_EQ(e, ZELMAR_OK) << what << " side " << side;
+          for (int p = 0; p < f.planes; ++p)
+            EXPECT_EQ(oddDst.rowBytesOfPlane(p), dst.rowBytesOfPlane(p))
+                << what << " side " << side << " plane " << p;
         }
-        ASSERT_EQ(e, ZELMAR_OK) << what << " side " << side;
-        for (int p = 0; p < f.planes; ++p)
-          EXPECT_EQ(oddDst.rowBytesOfPlane(p), dst.rowBytesOfPlane(p))
-              << what << " side " << side << " plane " << p;
       }
     }
-  }
 }
 
 // The previous release's options (80 bytes, the last 4 padding, where the
