@@ -138,7 +138,9 @@ void runBands(ZelmarScaler& s, zelmar::WorkerPool::Task task) {
 }
 
 // The planes apart of a format of pixel pairs, in one allocation: the
-// source's Y, U and V, then the destination's, each plane's rows tight.
+// source's Y, U and V, then the destination's, each plane's rows tight and
+// each plane starting on a 4-byte word, as the engines' word stores into
+// rows that end on a word expect.
 struct PairPlanes {
   std::size_t offset[2][kMaxPlanes] = {};
   int32_t width[2][kMaxPlanes] = {};
@@ -153,7 +155,8 @@ PairPlanes pairPlanesOf(const FormatLayout& layout, int32_t srcW, int32_t srcH, 
     for (int32_t p = 0; p < kMaxPlanes; ++p) {
       planes.width[side][p] = zelmar::planeSize(widths[side], layout.plane[p].xShift);
       planes.offset[side][p] = planes.bytes;
-      planes.bytes += std::size_t(planes.width[side][p]) * std::size_t(heights[side]);
+      const std::size_t bytes = std::size_t(planes.width[side][p]) * std::size_t(heights[side]);
+      planes.bytes += (bytes + 3) & ~std::size_t(3);
     }
   return planes;
 }
