@@ -575,3 +575,67 @@ TEST(FormatsApi, RowInputOfThreeAndOneBytePixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// YUY2 and UYVY are I422 packed in pairs: a frame of either is the I422
+// frame of its planes, joined. The source of 15 x 13 puts the library's own
+// planes apart after 195 bytes of Y, an odd count, and the destination's
+// planes end on whole words.
+TEST(FormatsApi, PairsScaleAsTheirI422Planes) {
+  const int32_t sw = 15, sh = 13;
+  struct Sizes {
+    int32_t dw, dh, filter;
+    bool letterbox;
+  };
+  for (const int32_t format : {ZELMAR_FORMAT_YUY2, ZELMAR_FORMAT_UYVY})
+    for (const Sizes z :
+         {Sizes{16, 9, ZELMAR_FILTER_LINEAR, false}, Sizes{16, 9, ZELMAR_FILTER_CUBIC, true},
+          Sizes{33, 21, ZELMAR_FILTER_CUBIC, true}}) {
+      const FormatInfo& f = formatInfo(format);
+      const FormatInfo& planar = formatInfo(ZELMAR_FORMAT_I422);
+      const std::string what = std::string(f.name) + " to " + std::to_string(z.dw) + "x" +
+                               std::to_string(z.dh) + " filter " + std::to_string(z.filter);
+      const int y0 = format == ZELMAR_FORMAT_YUY2 ? 0 : 1, y1 = y0 + 2;
+      const int u = format == ZELMAR_FORMAT_YUY2 ? 1 : 0, v = u + 2;
+      PlaneFrame pairs(f, sw, sh), planes(planar, sw, sh);
+      pairs.fillRows(8);
+      for (int32_t y = 0; y < sh; ++y) {
+        const uint8_t* row = pairs.row0(0) + ptrdiff_t(y) * pairs.strides()[0];
+        for (int32_t x = 0; x < sw; ++x)
+          planes.row0(0)[ptrdiff_t(y) * planes.strides()[0] + x] =
+              row[4 * (x / 2) + (x & 1 ? y1 : y0)];
+        for (int32_t x = 0; x < (sw + 1) / 2; ++x) {
+          planes.row0(1)[ptrdiff_t(y) * planes.strides()[1] + x] = row[4 * x + u];
+          planes.row0(2)[ptrdiff_t(y) * planes.strides()[2] + x] = row[4 * x + v];
+        }
+      }
+      ZelmarOptions o = optionsOf(format);
+      o.filter = z.filter;
+      o.letterbox = z.letterbox;
+      o.pictureAspect = z.letterbox ? 4.0 / 3 : 0.0;
+      o.fillColour = 0x80C040;
+      ScalerPtr packed = make(z.dw, z.dh, sw, sh, o);
+      o.format = ZELMAR_FORMAT_I422;
+      ScalerPtr split = make(z.dw, z.dh, sw, sh, o);
+      ASSERT_TRUE(packed && split) << what;
+      PlaneFrame got(f, z.dw, z.dh), expected(planar, z.dw, z.dh);
+      ASSERT_EQ(scalePlanes(packed.get(), pairs, got), ZELMAR_OK) << what;
+      ASSERT_EQ(scalePlanes(split.get(), planes, expected), ZELMAR_OK) << what;
+      for (int32_t y = 0; y < z.dh; ++y) {
+        const uint8_t* row = got.row0(0) + ptrdiff_t(y) * got.strides()[0];
+        for (int32_t x = 0; x < z.dw; ++x)
+          ASSERT_EQ(row[4 * (x / 2) + (x & 1 ? y1 : y0)],
+                    expected.row0(0)[ptrdiff_t(y) * expected.strides()[0] + x])
+              << what << " Y at " << x << ", " << y;
+        for (int32_t x = 0; x < (z.dw + 1) / 2; ++x) {
+          ASSERT_EQ(row[4 * x + u], expected.row0(1)[ptrdiff_t(y) * expected.strides()[1] + x])
+              << what << " U at " << x << ", " << y;
+          ASSERT_EQ(row[4 * x + v], expected.row0(2)[ptrdiff_t(y) * expected.strides()[2] + x])
+              << what << " V at " << x << ", " << y;
+        }
+      }
+    }
+}
+
+}  // namespace
