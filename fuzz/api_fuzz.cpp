@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Coverage-guided fuzz target over the public API: the reentrant functions
-// (zelmarCreate, zelmarScale, zelmarBeginRows, zelmarPushRows, zelmarDestroy)
-// and, for one input in eight,
-// the three original ones (zelmarStart, zelmarResize, zelmarStop).
+// (zelmarCreate, zelmarScale, zelmarBeginRows, zelmarPushRows, zelmarDestroy);
+// for one input in eight the formats plane by plane (zelmarScalePlanes, see
+// runPlanes); and for one input in eight the three original ones
+// (zelmarStart, zelmarResize, zelmarStop).
 //
 // Every frame buffer is an exact mapping with a no-access page directly after
 // it (or, when the input asks, directly before it), so a read or write past
@@ -463,6 +464,452 @@ void fillFirstLayout(GuardedBuffer& buffer, const ZelmarOptions& chosen) {
   std::memcpy(buffer.first(), &chosen, ZELMAR_OPTIONS_SIZE_0_1);
 }
 
+// The formats' planes as zelmar.h's Formats table gives them.
+struct PlaneShape {
+  int planes = 1;  // pointers and strides the caller passes
+  int channels[3] = {4, 0, 0};
+  int xShift[3] = {0, 0, 0};
+  int yShift[3] = {0, 0, 0};
+  bool pairs = false;  // YUY2, UYVY: 4-byte pairs of pixels
+  bool is32Bit() const { return channels[0] == 4 && !pairs; }
+};
+
+bool shapeOf(int32_t format, PlaneShape& s) {
+  s = PlaneShape{};
+  switch (format) {
+    case ZELMAR_FORMAT_BGRX:
+    case ZELMAR_FORMAT_BGRA:
+    case ZELMAR_FORMAT_RGBX:
+    case ZELMAR_FORMAT_RGBA: return true;
+    case ZELMAR_FORMAT_RGB24:
+    case ZELMAR_FORMAT_BGR24: s.channels[0] = 3; return true;
+    case ZELMAR_FORMAT_GRAY8: s.channels[0] = 1; return true;
+    case ZELMAR_FORMAT_I420:
+    case ZELMAR_FORMAT_YV12:
+    case ZELMAR_FORMAT_I422:
+    case ZELMAR_FORMAT_I444: {
+      const bool halfWidth = format != ZELMAR_FORMAT_I444;
+      const bool halfHeight = format == ZELMAR_FORMAT_I420 || format == ZELMAR_FORMAT_YV12;
+      s.planes = 3;
+      for (int p = 0; p < 3; ++p) {
+        s.channels[p] = 1;
+        s.xShift[p] = p > 0 && halfWidth;
+        s.yShift[p] = p > 0 && halfHeight;
+      }
+      return true;
+    }
+    case ZELMAR_FORMAT_NV12:
+    case ZELMAR_FORMAT_NV21:
+      s.planes = 2;
+      s.channels[0] = 1, s.channels[1] = 2;
+      s.xShift[1] = s.yShift[1] = 1;
+      return true;
+    case ZELMAR_FORMAT_YUY2:
+    case ZELMAR_FORMAT_UYVY:
+      s.xShift[0] = 1;
+      s.pairs = true;
+      return true;
+    default: return false;
+  }
+}
+
+int32_t halvedSize(int32_t size, int shift) { return int32_t((int64_t(size) + (1 << shift) - 1) >> shift); }
+
+// One plane's rows in memory.
+struct PlaneRows {
+  std::size_t rowBytes = 0;
+  int32_t rows = 0;
+  ptrdiff_t stride = 0;  // bytes; negative for bottom-up
+
+  std::size_t magnitude() const { return std::size_t(stride < 0 ? -stride : stride); }
+  std::size_t spanBytes() const { return magnitude() * std::size_t(rows - 1) + rowBytes; }
+  uint8_t* rowZero(uint8_t* first) const {
+    return first + (stride < 0 ? magnitude() * std::size_t(rows - 1) : 0);
+  }
+};
+
+PlaneRows planeRowsOf(const PlaneShape& s, int p, int32_t width, int32_t height) {
+  PlaneRows r;
+  r.rowBytes = std::size_t(halvedSize(width, s.xShift[p])) * std::size_t(s.channels[p]);
+  r.rows = halvedSize(height, s.yShift[p]);
+  r.stride = ptrdiff_t(r.rowBytes);
+  return r;
+}
+
+// Tight, padded, bottom-up or padded bottom-up rows; the 32-bit formats'
+// padding in whole words, the others' in any bytes.
+void pickPlaneStride(FuzzedDataProvider& in, const PlaneShape& s, PlaneRows& r) {
+  const int kind = in.ConsumeIntegralInRange<int>(0, 3);
+  std::size_t pad = (kind & 1) ? in.ConsumeIntegralInRange<std::size_t>(1, 17) : 0;
+  if (s.is32Bit()) pad *= 4;
+  r.stride = ptrdiff_t(r.rowBytes + pad);
+  if (kind & 2) r.stride = -r.stride;
+}
+
+// The first byte of a plane's span, outside the rows [rowFrom, rowTo) x
+// bytes [from, to) of its rows, that differs from the fill pattern, or -1.
+ZELMAR_FUZZ_PLAIN long firstChangedOutsideArea(const PlaneRows& r, int32_t rowFrom, int32_t rowTo,
+                                               std::size_t from, std::size_t to,
+                                               const uint8_t* first, uint32_t seed) {
+  const std::size_t magnitude = r.magnitude();
+  for (int32_t memRow = 0; memRow < r.rows; ++memRow) {
+    const int32_t y = r.stride < 0 ? r.rows - 1 - memRow : memRow;
+    const std::size_t base = std::size_t(memRow) * magnitude;
+    const std::size_t end = memRow == r.rows - 1 ? base + r.rowBytes : base + magnitude;
+    const bool inRows = y >= rowFrom && y < rowTo;
+    for (std::size_t i = base; i < end; ++i) {
+      if (inRows && i >= base + from && i < base + to) continue;
+      if (first[i] != patternByte(seed, i)) return long(i);
+    }
+  }
+  return -1;
+}
+
+// Defects of a frame of planes; each has one expected code.
+enum PlaneDefect {
+  kPlanesFine,
+  kNullSourcePlane,
+  kNullDestinationPlane,
+  kShortSourcePlaneStride,
+  kShortDestinationPlaneStride,
+  kHugePlaneStride,
+  kMisalignedPlane,
+  kOverlappingPlanes,
+  kNullPlaneArrays,
+  kPlaneDefectCount
+};
+
+// The formats, chroma sitings and colour matrices, plane by plane: each
+// plane in a mapping of its own fenced by no-access pages, the source
+// read-only while a frame runs, strides of each plane padded or negative
+// on their own. Beyond "does not crash" each input checks the code of an
+// option or call a format does not take, that a refused frame changes no
+// byte of any plane, that a frame writes in each plane the picture's rows
+// and bytes (every row with the letterbox) and nothing else of its span,
+// that the output depends neither on the destination's old bytes nor on
+// the threads, that zelmarScale of a one-plane format and the row input of
+// the formats that take it give zelmarScalePlanes' bytes, and that the
+// calls a format does not take refuse it.
+void runPlanes(FuzzedDataProvider& in, bool guardBefore) {
+  int32_t dw = pickSize(in), dh = pickSize(in), sw = pickSize(in), sh = pickSize(in);
+  ZelmarOptions options;
+  zelmarInitOptions(&options);
+  options.format = in.ConsumeIntegralInRange<int32_t>(ZELMAR_FORMAT_BGRX, ZELMAR_FORMAT_UYVY);
+  options.chromaSiting = in.ConsumeIntegralInRange<int32_t>(ZELMAR_CHROMA_LEFT, ZELMAR_CHROMA_TOP_LEFT);
+  options.colourMatrix =
+      in.ConsumeIntegralInRange<int32_t>(ZELMAR_MATRIX_BT709, ZELMAR_MATRIX_BT2020_FULL);
+  options.filter = in.ConsumeIntegralInRange<int32_t>(0, 4);
+  options.letterbox = in.ConsumeBool();
+  options.fillColour = in.ConsumeIntegral<uint32_t>();
+  if (in.ConsumeBool() && dw > 0) options.pictureWidth = in.ConsumeIntegralInRange<int32_t>(0, dw);
+  if (in.ConsumeBool() && dh > 0) options.pictureHeight = in.ConsumeIntegralInRange<int32_t>(0, dh);
+  options.pictureAspect = pickPictureAspect(in);
+  if (options.pictureAspect != 0) options.pictureWidth = options.pictureHeight = 0;
+  const int threadPick = in.ConsumeIntegralInRange<int>(0, 7);
+  options.threads = threadPick < 6 ? (threadPick & 1) : in.PickValueInArray({2, 3, 7});
+  PlaneShape shape;
+  CHECK(shapeOf(options.format, shape), options.format);
+  // The 32-bit formats take every other option.
+  if (shape.is32Bit() && in.ConsumeBool()) {
+    options.geometry = in.ConsumeBool() ? ZELMAR_GEOMETRY_CENTRED : ZELMAR_GEOMETRY_ENGINE;
+    options.arithmetic = arithmeticOfByte(in.ConsumeIntegral<uint8_t>());
+    options.fourthByte = in.ConsumeIntegralInRange<int32_t>(ZELMAR_FOURTH_BYTE_CHANNEL,
+                                                            ZELMAR_FOURTH_BYTE_OPAQUE);
+    if (options.fourthByte == ZELMAR_FOURTH_BYTE_CHANNEL)
+      options.alpha = in.ConsumeIntegralInRange<int32_t>(ZELMAR_ALPHA_CHANNEL,
+                                                         ZELMAR_ALPHA_PREMULTIPLIED);
+  }
+
+  // One wrong option at most: a value of no format, siting or matrix, or
+  // an option the format does not take.
+  ZelmarError expectedOption = ZELMAR_OK;
+  switch (in.ConsumeIntegralInRange<int>(0, 15)) {
+    case 1:
+      options.format = in.PickValueInArray({-1, ZELMAR_FORMAT_UYVY + 1, 255,
+                                            std::numeric_limits<int32_t>::min(),
+                                            std::numeric_limits<int32_t>::max()});
+      expectedOption = ZELMAR_ERROR_FORMAT;
+      break;
+    case 2:
+      options.chromaSiting = in.PickValueInArray({-1, ZELMAR_CHROMA_TOP_LEFT + 1,
+                                                  std::numeric_limits<int32_t>::max()});
+      expectedOption = ZELMAR_ERROR_CHROMA;
+      break;
+    case 3:
+      options.colourMatrix = in.PickValueInArray({-1, ZELMAR_MATRIX_BT2020_FULL + 1,
+                                                  std::numeric_limits<int32_t>::min()});
+      expectedOption = ZELMAR_ERROR_CHROMA;
+      break;
+    case 4:
+      if (!shape.is32Bit()) {
+        switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+          case 0: options.geometry = ZELMAR_GEOMETRY_ENGINE; break;
+          case 1: options.arithmetic = in.PickValueInArray({ZELMAR_ARITHMETIC_SCALAR,
+                                                            ZELMAR_ARITHMETIC_SCALAR_INTEGER}); break;
+          case 2: options.fourthByte = in.PickValueInArray({ZELMAR_FOURTH_BYTE_ENGINE,
+                                                            ZELMAR_FOURTH_BYTE_OPAQUE}); break;
+          default: options.alpha = in.PickValueInArray({ZELMAR_ALPHA_STRAIGHT,
+                                                        ZELMAR_ALPHA_PREMULTIPLIED}); break;
+        }
+        expectedOption = ZELMAR_ERROR_FORMAT;
+      }
+      break;
+    default: break;
+  }
+  const bool centred = options.geometry == ZELMAR_GEOMETRY_CENTRED;
+  const int64_t leastSide = centred ? 1 : 16;
+  const bool destinationInLimits =
+      sizeInRange(dw, leastSide, 32767) && sizeInRange(dh, leastSide, 32767);
+  if (std::getenv("ZELMAR_FUZZ_VERBOSE"))
+    std::fprintf(stderr,
+                 "planes %dx%d <- %dx%d format %d siting %d matrix %d filter %d letterbox %d "
+                 "picture %dx%d ratio %g threads %d geometry %d arithmetic %d fourth byte %d "
+                 "alpha %d expected option code %d guard %s\n",
+                 dw, dh, sw, sh, options.format, options.chromaSiting, options.colourMatrix,
+                 options.filter, options.letterbox, options.pictureWidth, options.pictureHeight,
+                 options.pictureAspect, options.threads, options.geometry, options.arithmetic,
+                 options.fourthByte, options.alpha, expectedOption, guardBefore ? "before" : "after");
+
+  uint64_t needed = 0;
+  ZelmarError expectedCreate = zelmarMemoryNeeded(dw, dh, sw, sh, &options, &needed);
+  if (expectedCreate == ZELMAR_OK && needed > kMaxScalerBytes) {
+    options.memoryLimit = kMaxScalerBytes;
+    expectedCreate = zelmarMemoryNeeded(dw, dh, sw, sh, &options, &needed);
+  }
+  ZelmarScaler* scaler = reinterpret_cast<ZelmarScaler*>(uintptr_t(0x40));  // must be overwritten
+  const ZelmarError created = zelmarCreate(dw, dh, sw, sh, &options, &scaler);
+  CHECK(created == expectedCreate, created, expectedCreate);
+  if (created != ZELMAR_OK) CHECK(scaler == nullptr, created);
+  if (expectedOption != ZELMAR_OK) {
+    CHECK(created == (destinationInLimits ? expectedOption : ZELMAR_ERROR_DESTINATION_SIZE),
+          created, expectedOption);
+    return;
+  }
+  if (created != ZELMAR_OK) return;
+  struct Destroy {
+    ZelmarScaler* s;
+    ~Destroy() { zelmarDestroy(s); }
+  } destroyAtEnd{scaler};
+
+  ZelmarPicture picture;
+  CHECK(zelmarPlacePicture(dw, dh, sw, sh, &options, &picture) == ZELMAR_OK);
+  if (int64_t(sw) * sh > kMaxRunPixels || int64_t(dw) * dh > kMaxRunPixels) return;
+  if (frameWork(options.filter, picture.width, picture.height, sw, sh) > kMaxFrameWork) return;
+
+  const int planes = shape.planes;
+  PlaneRows src[3], dst[3];
+  for (int p = 0; p < planes; ++p) {
+    src[p] = planeRowsOf(shape, p, sw, sh);
+    dst[p] = planeRowsOf(shape, p, dw, dh);
+    pickPlaneStride(in, shape, src[p]);
+    pickPlaneStride(in, shape, dst[p]);
+  }
+  int defect = in.ConsumeIntegralInRange<int>(0, 5) == 5
+                   ? in.ConsumeIntegralInRange<int>(1, kPlaneDefectCount - 1)
+                   : kPlanesFine;
+  // The other formats take any address and stride, which their layouts
+  // already give (padding of any bytes, mappings ending at a page).
+  if (defect == kMisalignedPlane && !shape.is32Bit()) defect = kPlanesFine;
+  const int defectPlane = in.ConsumeIntegralInRange<int>(0, planes - 1);
+  const int otherPlane = in.ConsumeIntegralInRange<int>(0, planes - 1);
+  const uint32_t seed = in.ConsumeIntegral<uint32_t>();
+  const std::vector<uint8_t> pixels = in.ConsumeRemainingBytes<uint8_t>();
+  if (std::getenv("ZELMAR_FUZZ_VERBOSE"))
+    std::fprintf(stderr, "source strides %td %td %td destination %td %td %td defect %d plane %d %d\n",
+                 src[0].stride, src[1].stride, src[2].stride, dst[0].stride, dst[1].stride,
+                 dst[2].stride, defect, defectPlane, otherPlane);
+
+  // Each plane in its own fenced mapping, but for an overlap, where the
+  // destination plane starts inside the source plane's.
+  std::optional<GuardedBuffer> srcBuf[3], dstBuf[3];
+  std::size_t overlapOffset = 0;
+  for (int p = 0; p < planes; ++p) {
+    std::size_t srcBytes = src[p].spanBytes();
+    if (defect == kOverlappingPlanes && p == defectPlane) {
+      overlapOffset = std::size_t(seed % src[p].spanBytes());
+      if (shape.is32Bit()) overlapOffset &= ~std::size_t(3);
+      srcBytes = std::max(srcBytes, overlapOffset + dst[otherPlane].spanBytes());
+    }
+    srcBuf[p].emplace(srcBytes, guardBefore);
+    if (pixels.empty()) fillPattern(srcBuf[p]->first(), srcBytes, seed ^ 0x5A5A5A5Au ^ uint32_t(p));
+    else fillCycled(srcBuf[p]->first(), srcBytes, pixels);
+    dstBuf[p].emplace(dst[p].spanBytes(), guardBefore);
+  }
+  const uint8_t* srcRow0[3] = {};
+  uint8_t* dstRow0[3] = {};
+  ptrdiff_t srcStride[3] = {}, dstStride[3] = {};
+  auto fillDestination = [&](uint32_t fillSeed) {
+    for (int p = 0; p < planes; ++p)
+      fillPattern(dstBuf[p]->first(), dstBuf[p]->bytes(), fillSeed + uint32_t(p));
+  };
+  auto resetPointers = [&] {
+    for (int p = 0; p < planes; ++p) {
+      srcRow0[p] = src[p].rowZero(srcBuf[p]->first());
+      dstRow0[p] = dst[p].rowZero(dstBuf[p]->first());
+      srcStride[p] = src[p].stride;
+      dstStride[p] = dst[p].stride;
+    }
+  };
+  resetPointers();
+
+  if (defect != kPlanesFine) {
+    ZelmarError expected = ZELMAR_OK;
+    const uint8_t* const* sources = srcRow0;
+    uint8_t* const* destinations = dstRow0;
+    const ptrdiff_t* sourceStrides = srcStride;
+    const ptrdiff_t* destinationStrides = dstStride;
+    switch (defect) {
+      case kNullSourcePlane: srcRow0[defectPlane] = nullptr; expected = ZELMAR_ERROR_NULL_BUFFER; break;
+      case kNullDestinationPlane: dstRow0[defectPlane] = nullptr; expected = ZELMAR_ERROR_NULL_BUFFER; break;
+      case kShortSourcePlaneStride:
+      case kShortDestinationPlaneStride: {
+        const bool source = defect == kShortSourcePlaneStride;
+        const PlaneRows& r = source ? src[defectPlane] : dst[defectPlane];
+        const ptrdiff_t magnitude = ptrdiff_t(r.rowBytes) - in.ConsumeIntegralInRange<int>(1, 2);
+        (source ? srcStride : dstStride)[defectPlane] = r.stride < 0 ? -magnitude : magnitude;
+        expected = ZELMAR_ERROR_STRIDE;
+        break;
+      }
+      case kHugePlaneStride:
+        (in.ConsumeBool() ? srcStride : dstStride)[defectPlane] = hugeStride(in);
+        expected = ZELMAR_ERROR_STRIDE;
+        break;
+      case kMisalignedPlane:
+        if (in.ConsumeBool()) srcRow0[0] += in.ConsumeIntegralInRange<int>(1, 3);
+        else dstStride[0] += dstStride[0] < 0 ? -2 : 2;
+        expected = ZELMAR_ERROR_ALIGNMENT;
+        break;
+      case kOverlappingPlanes:
+        dstRow0[otherPlane] = dst[otherPlane].rowZero(srcBuf[defectPlane]->first() + overlapOffset);
+        expected = ZELMAR_ERROR_OVERLAP;
+        break;
+      case kNullPlaneArrays:
+        if (in.ConsumeBool()) sources = nullptr;
+        else destinationStrides = nullptr;
+        expected = ZELMAR_ERROR_NULL_BUFFER;
+        break;
+      default: break;
+    }
+    {
+      fillDestination(seed);
+      std::vector<std::vector<uint8_t>> before;
+      for (int p = 0; p < planes; ++p)
+        before.emplace_back(dstBuf[p]->first(), dstBuf[p]->first() + dstBuf[p]->bytes());
+      const std::vector<uint8_t> sharedBefore(
+          srcBuf[defectPlane]->first(), srcBuf[defectPlane]->first() + srcBuf[defectPlane]->bytes());
+      for (int p = 0; p < planes; ++p) srcBuf[p]->readOnly(defect != kOverlappingPlanes);
+      const ZelmarError got =
+          zelmarScalePlanes(scaler, sources, sourceStrides, destinations, destinationStrides);
+      for (int p = 0; p < planes; ++p) srcBuf[p]->readOnly(false);
+      CHECK(got == expected, got, expected);
+      for (int p = 0; p < planes; ++p)
+        CHECK(std::memcmp(before[std::size_t(p)].data(), dstBuf[p]->first(), dstBuf[p]->bytes()) == 0, p);
+      CHECK(std::memcmp(sharedBefore.data(), srcBuf[defectPlane]->first(), sharedBefore.size()) == 0);
+      if (defect == kOverlappingPlanes) return;  // the source was written over for the overlap
+      resetPointers();
+    }
+    // A refusal leaves the scaler usable: an ordinary frame follows.
+  }
+
+  // What a frame writes in each plane: every row with the letterbox (or a
+  // picture ratio), else the picture's rows and bytes.
+  const bool wholeFrame = options.letterbox || options.pictureAspect != 0;
+  struct Area {
+    int32_t rowFrom, rowTo;
+    std::size_t from, to;
+  } area[3];
+  for (int p = 0; p < planes; ++p) {
+    if (wholeFrame) {
+      area[p] = {0, dst[p].rows, 0, dst[p].rowBytes};
+      continue;
+    }
+    const int xs = shape.xShift[p], ys = shape.yShift[p];
+    const std::size_t bytes = shape.pairs ? 4 : std::size_t(shape.channels[p]);
+    area[p] = {picture.top >> ys, halvedSize(picture.top + picture.height, ys),
+               std::size_t(picture.left >> xs) * bytes,
+               std::size_t(halvedSize(picture.left + picture.width, xs)) * bytes};
+  }
+  // Pairs of an odd width: the offset in each row of the last pair's
+  // second Y, which is neither read nor written; 0 for none.
+  const std::size_t unwrittenY =
+      shape.pairs && (dw & 1)
+          ? dst[0].rowBytes - 4 + (options.format == ZELMAR_FORMAT_YUY2 ? 2 : 3)
+          : 0;
+  // The bytes of plane p's area, but that second Y.
+  auto areaBytes = [&](int p) {
+    std::vector<uint8_t> out;
+    const uint8_t* row0 = dst[p].rowZero(dstBuf[p]->first());
+    for (int32_t y = area[p].rowFrom; y < area[p].rowTo; ++y) {
+      const uint8_t* row = row0 + ptrdiff_t(y) * dst[p].stride;
+      for (std::size_t i = area[p].from; i < area[p].to; ++i)
+        out.push_back(unwrittenY && i == unwrittenY ? 0 : row[i]);
+    }
+    return out;
+  };
+  auto frame = [&](ZelmarScaler* s, uint32_t fillSeed) {
+    fillDestination(fillSeed);
+    for (int p = 0; p < planes; ++p) srcBuf[p]->readOnly(true);
+    const ZelmarError got = zelmarScalePlanes(s, srcRow0, srcStride, dstRow0, dstStride);
+    for (int p = 0; p < planes; ++p) srcBuf[p]->readOnly(false);
+    CHECK(got == ZELMAR_OK, got);
+    std::vector<std::vector<uint8_t>> out;
+    for (int p = 0; p < planes; ++p) {
+      const long changed =
+          firstChangedOutsideArea(dst[p], area[p].rowFrom, area[p].rowTo, area[p].from,
+                                  area[p].to, dstBuf[p]->first(), fillSeed + uint32_t(p));
+      if (changed >= 0) fail("a byte outside a plane's picture changed", p, changed);
+      out.push_back(areaBytes(p));
+    }
+    if (unwrittenY && area[0].to > unwrittenY) {
+      const uint8_t* row0 = dst[0].rowZero(dstBuf[0]->first());
+      for (int32_t y = area[0].rowFrom; y < area[0].rowTo; ++y) {
+        const uint8_t* at = row0 + ptrdiff_t(y) * dst[0].stride + unwrittenY;
+        if (*at != patternByte(fillSeed, std::size_t(at - dstBuf[0]->first())))
+          fail("the last pair's second Y of an odd width was written", y);
+      }
+    }
+    return out;
+  };
+  const auto reference = frame(scaler, seed * 2654435761u + 1);
+  if (frame(scaler, ~seed) != reference) fail("a second frame of planes differs from the first");
+  if (options.threads > 1) {
+    ZelmarOptions single = options;
+    single.threads = 0;
+    ZelmarScaler* one = nullptr;
+    CHECK(zelmarCreate(dw, dh, sw, sh, &single, &one) == ZELMAR_OK);
+    const bool same = frame(one, seed + 7) == reference;
+    zelmarDestroy(one);
+    if (!same) fail("threads change the planes", options.threads);
+  }
+
+  // The calls of one plane: zelmarScale takes the formats of one plane,
+  // the row input those but the pairs; the others are refused unwritten.
+  fillDestination(seed + 11);
+  const ZelmarError single = zelmarScale(scaler, srcRow0[0], srcStride[0], dstRow0[0], dstStride[0]);
+  CHECK(single == (planes == 1 ? ZELMAR_OK : ZELMAR_ERROR_FORMAT), single);
+  if (single == ZELMAR_OK) {
+    if (areaBytes(0) != reference[0]) fail("zelmarScale differs from zelmarScalePlanes");
+  } else {
+    CHECK(firstChangedOutsideArea(dst[0], 0, 0, 0, 0, dstBuf[0]->first(), seed + 11) < 0);
+  }
+  fillDestination(seed + 12);
+  const ZelmarError begun = zelmarBeginRows(scaler, dstRow0[0], dstStride[0]);
+  const bool rowsTaken = planes == 1 && !shape.pairs;
+  CHECK(begun == (rowsTaken ? ZELMAR_OK : ZELMAR_ERROR_FORMAT), begun);
+  if (!rowsTaken) {
+    CHECK(firstChangedOutsideArea(dst[0], 0, 0, 0, 0, dstBuf[0]->first(), seed + 12) < 0);
+    return;
+  }
+  const int32_t chunk = 1 + int32_t(seed % 5);
+  for (int32_t r = 0; r < sh; r += chunk) {
+    const int32_t count = std::min(chunk, sh - r);
+    const ZelmarError got =
+        zelmarPushRows(scaler, srcRow0[0] + ptrdiff_t(r) * srcStride[0], srcStride[0], count, nullptr);
+    CHECK(got == ZELMAR_OK, got, r);
+  }
+  if (areaBytes(0) != reference[0]) fail("the row input differs from zelmarScalePlanes", chunk);
+}
+
 void runOriginal(FuzzedDataProvider& in);
 
 void runOne(FuzzedDataProvider& in) {
@@ -474,6 +921,10 @@ void runOne(FuzzedDataProvider& in) {
   // ZELMAR_FUZZ_GUARD=before or =after pins the guard side for a whole run.
   static const char* const pinnedGuard = std::getenv("ZELMAR_FUZZ_GUARD");
   const bool guardBefore = pinnedGuard ? std::strcmp(pinnedGuard, "before") == 0 : (control & 1);
+  if ((control >> 5) == 5) {  // one input in eight
+    runPlanes(in, guardBefore);
+    return;
+  }
   const bool large = (control >> 1 & 15) == 5;  // one in sixteen inputs
 
   const int32_t arithmetic = arithmeticOfByte(in.ConsumeIntegral<uint8_t>());

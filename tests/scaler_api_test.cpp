@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <random>
 #include <string>
@@ -283,6 +284,80 @@ TEST(ScalerApi, CppWrapper) {
   EXPECT_THROW(b.scale(src.data(), 4, dst.data(), 256), zelmar::Error);
   a = std::move(b);
   EXPECT_TRUE(a);
+}
+
+// A planar frame through the wrapper: the bytes of zelmarScalePlanes with
+// the same options, every plane copied at equal sizes, and a format the
+// library does not know or a call the format does not take thrown.
+TEST(ScalerApi, CppWrapperPlanes) {
+  const int32_t sw = 33, sh = 21, dw = 50, dh = 31;
+  const int32_t scw = (sw + 1) / 2, sch = (sh + 1) / 2, dcw = (dw + 1) / 2, dch = (dh + 1) / 2;
+  std::mt19937 rng(11);
+  auto bytes = [&](std::size_t n) {
+    std::vector<uint8_t> v(n);
+    for (auto& b : v) b = uint8_t(rng());
+    return v;
+  };
+  const std::vector<uint8_t> y = bytes(std::size_t(sw) * sh), u = bytes(std::size_t(scw) * sch),
+                             v = bytes(std::size_t(scw) * sch);
+  const zelmar::SourcePlanes source{y.data(), u.data(), v.data()};
+  const zelmar::PlaneStrides sourceStride{sw, scw, scw};
+  const zelmar::PlaneStrides destinationStride{dw, dcw, dcw};
+  auto planesOf = [&](int32_t w, int32_t h, int32_t cw, int32_t ch) {
+    return std::array<std::vector<uint8_t>, 3>{std::vector<uint8_t>(std::size_t(w) * h, 0x5A),
+                                               std::vector<uint8_t>(std::size_t(cw) * ch, 0x5A),
+                                               std::vector<uint8_t>(std::size_t(cw) * ch, 0x5A)};
+  };
+  const zelmar::Options options = zelmar::Options()
+                                      .format(zelmar::Format::I420)
+                                      .chromaSiting(zelmar::ChromaSiting::Centre)
+                                      .colourMatrix(zelmar::ColourMatrix::Bt601Full)
+                                      .filter(zelmar::Filter::Linear)
+                                      .letterbox(0x3366CC)
+                                      .pictureWidth(40);
+  EXPECT_EQ(options.c().format, ZELMAR_FORMAT_I420);
+  EXPECT_EQ(options.c().chromaSiting, ZELMAR_CHROMA_CENTRE);
+  EXPECT_EQ(options.c().colourMatrix, ZELMAR_MATRIX_BT601_FULL);
+
+  auto wrapped = planesOf(dw, dh, dcw, dch);
+  zelmar::Scaler scaler({dw, dh}, {sw, sh}, options);
+  scaler.scalePlanes(source, sourceStride, {wrapped[0].data(), wrapped[1].data(), wrapped[2].data()},
+                     destinationStride);
+
+  auto direct = planesOf(dw, dh, dcw, dch);
+  ZelmarScaler* c = nullptr;
+  ASSERT_EQ(zelmarCreate(dw, dh, sw, sh, &options.c(), &c), ZELMAR_OK);
+  uint8_t* const out[3] = {direct[0].data(), direct[1].data(), direct[2].data()};
+  EXPECT_EQ(zelmarScalePlanes(c, source.data(), sourceStride.data(), out, destinationStride.data()),
+            ZELMAR_OK);
+  zelmarDestroy(c);
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(wrapped[p], direct[p]) << "plane " << p;
+
+  auto copy = planesOf(sw, sh, scw, sch);
+  zelmar::Scaler same({sw, sh}, {sw, sh}, zelmar::Options().format(zelmar::Format::I420));
+  EXPECT_EQ(same.tryScalePlanes(source, sourceStride, {copy[0].data(), copy[1].data(), copy[2].data()},
+                                sourceStride),
+            ZELMAR_OK);
+  EXPECT_EQ(copy[0], y);
+  EXPECT_EQ(copy[1], u);
+  EXPECT_EQ(copy[2], v);
+
+  try {
+    zelmar::Scaler({dw, dh}, {sw, sh}, zelmar::Options().format(zelmar::Format(99)));
+    FAIL();
+  } catch (const zelmar::Error& e) {
+    EXPECT_EQ(e.code(), ZELMAR_ERROR_FORMAT);
+  }
+  try {
+    same.scale(y.data(), sw, copy[0].data(), sw);  // three planes, one pointer
+    FAIL();
+  } catch (const zelmar::Error& e) {
+    EXPECT_EQ(e.code(), ZELMAR_ERROR_FORMAT);
+  }
+  EXPECT_EQ(copy[0], y);
+  EXPECT_EQ(same.tryScalePlanes(source, {sw, scw - 1, scw}, {copy[0].data(), copy[1].data(),
+                                copy[2].data()}, sourceStride),
+            ZELMAR_ERROR_STRIDE);
 }
 
 }  // namespace

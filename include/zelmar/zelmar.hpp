@@ -5,11 +5,18 @@
 //   scaler.scale(src, srcStride, dst, dstStride);            // throws on a refused frame
 //   if (auto e = scaler.tryScale(src, srcStride, dst, dstStride)) { ... }   // no throw
 //
+//   zelmar::Scaler yuv({1280, 720}, {640, 360}, zelmar::Options().format(zelmar::Format::I420));
+//   yuv.scalePlanes({y, u, v}, {640, 320, 320}, {dy, du, dv}, {1280, 640, 640});
+//
 // zelmar.h is the manual, read from the top: what every size, stride,
 // option and error means is said there, in the order of its sections, and
 // holds here unchanged. Scaler and Error wrap its easy path (zelmarCreate,
-// zelmarScale, zelmarDestroy, the error codes, zelmarDescribeError); Options
-// and the enums its options (defaults as zelmarInitOptions); placePicture
+// zelmarScale, zelmarScalePlanes, the row input, zelmarDestroy, the error
+// codes, zelmarDescribeError); Options and the enums its options, the
+// format, chroma siting and colour matrix among them (defaults as
+// zelmarInitOptions); scalePlanes takes a pointer and a stride for each
+// plane of the format, in the order of its Formats table, and reads only
+// as many as the format has; placePicture
 // its planning call zelmarPlacePicture (Options::c() passes the same options
 // to zelmarMemoryNeeded). Its original functions, at the end, have no wrapper.
 //
@@ -19,6 +26,7 @@
 #ifndef ZELMAR_ZELMAR_HPP
 #define ZELMAR_ZELMAR_HPP
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -59,6 +67,48 @@ enum class Alpha : int32_t {
   Premultiplied = ZELMAR_ALPHA_PREMULTIPLIED,
 };
 
+// The layouts of zelmar.h's Formats table.
+enum class Format : int32_t {
+  Bgrx = ZELMAR_FORMAT_BGRX,
+  Bgra = ZELMAR_FORMAT_BGRA,
+  Rgbx = ZELMAR_FORMAT_RGBX,
+  Rgba = ZELMAR_FORMAT_RGBA,
+  Rgb24 = ZELMAR_FORMAT_RGB24,
+  Bgr24 = ZELMAR_FORMAT_BGR24,
+  Gray8 = ZELMAR_FORMAT_GRAY8,
+  I420 = ZELMAR_FORMAT_I420,
+  Yv12 = ZELMAR_FORMAT_YV12,
+  I422 = ZELMAR_FORMAT_I422,
+  I444 = ZELMAR_FORMAT_I444,
+  Nv12 = ZELMAR_FORMAT_NV12,
+  Nv21 = ZELMAR_FORMAT_NV21,
+  Yuy2 = ZELMAR_FORMAT_YUY2,
+  Uyvy = ZELMAR_FORMAT_UYVY,
+};
+
+enum class ChromaSiting : int32_t {
+  Left = ZELMAR_CHROMA_LEFT,
+  Centre = ZELMAR_CHROMA_CENTRE,
+  TopLeft = ZELMAR_CHROMA_TOP_LEFT,
+};
+
+enum class ColourMatrix : int32_t {
+  Bt709 = ZELMAR_MATRIX_BT709,
+  Bt601 = ZELMAR_MATRIX_BT601,
+  Bt2020 = ZELMAR_MATRIX_BT2020,
+  Bt709Full = ZELMAR_MATRIX_BT709_FULL,
+  Bt601Full = ZELMAR_MATRIX_BT601_FULL,
+  Bt2020Full = ZELMAR_MATRIX_BT2020_FULL,
+};
+
+// The most planes a format has.
+constexpr std::size_t kMaxPlanes = 3;
+// A frame's planes as scalePlanes takes them: row 0 of each, and each
+// plane's stride in bytes; entries past the format's planes are not read.
+using SourcePlanes = std::array<const uint8_t*, kMaxPlanes>;
+using DestinationPlanes = std::array<uint8_t*, kMaxPlanes>;
+using PlaneStrides = std::array<std::ptrdiff_t, kMaxPlanes>;
+
 struct Size {
   int32_t width = 0;
   int32_t height = 0;
@@ -73,6 +123,10 @@ class Options {
   Options& fourthByte(FourthByte b) { options_.fourthByte = static_cast<int32_t>(b); return *this; }
   Options& alpha(Alpha a) { options_.alpha = static_cast<int32_t>(a); return *this; }
   Options& arithmetic(Arithmetic a) { options_.arithmetic = static_cast<int32_t>(a); return *this; }
+  Options& format(Format f) { options_.format = static_cast<int32_t>(f); return *this; }
+  Options& chromaSiting(ChromaSiting c) { options_.chromaSiting = static_cast<int32_t>(c); return *this; }
+  // The matrix that turns the fill colour into Y'CbCr.
+  Options& colourMatrix(ColourMatrix m) { options_.colourMatrix = static_cast<int32_t>(m); return *this; }
   Options& threads(int32_t count) { options_.threads = count; return *this; }
   Options& memoryLimit(uint64_t bytes) { options_.memoryLimit = bytes; return *this; }
   // Centres the picture and fills the bands around it with a colour given
@@ -163,6 +217,20 @@ class Scaler {
   ZelmarError tryScale(const void* source, std::ptrdiff_t sourceStride, void* destination,
                        std::ptrdiff_t destinationStride) noexcept {
     return zelmarScale(scaler_, source, sourceStride, destination, destinationStride);
+  }
+
+  // A frame of any format, plane by plane (zelmarScalePlanes); strides in
+  // bytes, each plane's own, negative for rows upward in memory.
+  void scalePlanes(const SourcePlanes& source, const PlaneStrides& sourceStride,
+                   const DestinationPlanes& destination, const PlaneStrides& destinationStride) {
+    const ZelmarError e = tryScalePlanes(source, sourceStride, destination, destinationStride);
+    if (e != ZELMAR_OK) throw Error(e);
+  }
+  ZelmarError tryScalePlanes(const SourcePlanes& source, const PlaneStrides& sourceStride,
+                             const DestinationPlanes& destination,
+                             const PlaneStrides& destinationStride) noexcept {
+    return zelmarScalePlanes(scaler_, source.data(), sourceStride.data(), destination.data(),
+                             destinationStride.data());
   }
 
   // A frame whose source rows arrive in order: beginRows, then pushRows

@@ -107,22 +107,26 @@ void splitBand(void* context, int32_t band) {
                          const_cast<uint8_t*>(s->source[2].pixels) + r * s->source[2].stride);
 }
 
-// Only what the frame writes is joined: the whole frame with bands, else
-// the picture, whose left edge is even.
+// Only what the frame wrote in the planes apart is joined: the whole frame
+// with letterbox bands, else the picture alone, since elsewhere they hold
+// nothing of this frame and the caller's bytes there are left as they are.
+// The picture's left edge is even (see onChromaGrid), a whole pair.
 void joinBand(void* context, int32_t band) {
   auto* s = static_cast<ZelmarScaler*>(context);
   const zelmar::EnginePlan& luma = s->engines[0].plan;
-  const zelmar::PictureRect whole{0, 0, s->destinationWidth, s->destinationHeight};
-  const zelmar::PictureRect& area = luma.bands ? whole : luma.picture;
+  const zelmar::PictureRect area =
+      luma.bands ? zelmar::PictureRect{0, 0, s->destinationWidth, s->destinationHeight}
+                 : luma.picture;
   const int32_t first = area.top + bandStart(area.height, band, s->bands);
   const int32_t end = area.top + bandStart(area.height, band + 1, s->bands);
-  const std::ptrdiff_t half = area.left / 2;
+  const int32_t pair = area.left / 2;
+  const zelmar::DestinationView* apart = s->destination;
   for (int32_t r = first; r < end; ++r)
-    zelmar::joinPairRow(s->layout, s->destination[0].pixels + r * s->destination[0].stride + area.left,
-                        s->destination[1].pixels + r * s->destination[1].stride + half,
-                        s->destination[2].pixels + r * s->destination[2].stride + half,
-                        area.width,
-                        s->pairDestination + std::ptrdiff_t(r) * s->pairDestinationStride + 4 * half);
+    zelmar::joinPairRow(s->layout, apart[0].pixels + r * apart[0].stride + area.left,
+                        apart[1].pixels + r * apart[1].stride + pair,
+                        apart[2].pixels + r * apart[2].stride + pair, area.width,
+                        s->pairDestination + std::ptrdiff_t(r) * s->pairDestinationStride +
+                            4 * pair);
 }
 
 // Every band of task, on the workers when there are several.
@@ -134,7 +138,9 @@ void runBands(ZelmarScaler& s, zelmar::WorkerPool::Task task) {
 }
 
 // The planes apart of a format of pixel pairs, in one allocation: the
-// source's Y, U and V, then the destination's, each plane's rows tight.
+// source's Y, U and V, then the destination's, each plane's rows tight and
+// each plane starting on a 4-byte word, as the engines' word stores into
+// rows that end on a word expect.
 struct PairPlanes {
   std::size_t offset[2][kMaxPlanes] = {};
   int32_t width[2][kMaxPlanes] = {};
@@ -149,7 +155,8 @@ PairPlanes pairPlanesOf(const FormatLayout& layout, int32_t srcW, int32_t srcH, 
     for (int32_t p = 0; p < kMaxPlanes; ++p) {
       planes.width[side][p] = zelmar::planeSize(widths[side], layout.plane[p].xShift);
       planes.offset[side][p] = planes.bytes;
-      planes.bytes += std::size_t(planes.width[side][p]) * std::size_t(heights[side]);
+      const std::size_t bytes = std::size_t(planes.width[side][p]) * std::size_t(heights[side]);
+      planes.bytes += (bytes + 3) & ~std::size_t(3);
     }
   return planes;
 }

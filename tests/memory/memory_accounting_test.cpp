@@ -51,13 +51,16 @@ struct Case {
   int32_t arithmetic = ZELMAR_ARITHMETIC_PACKED;
   int32_t geometry = ZELMAR_GEOMETRY_CENTRED;
   int32_t alpha = ZELMAR_ALPHA_CHANNEL;
+  int32_t format = ZELMAR_FORMAT_BGRX;
+  int32_t letterbox = 0;
 };
 
 std::string nameOf(const Case& c) {
   return std::to_string(c.sw) + "x" + std::to_string(c.sh) + " -> " + std::to_string(c.dw) + "x" +
          std::to_string(c.dh) + " filter " + std::to_string(c.filter) + " threads " +
          std::to_string(c.threads) + " arithmetic " + std::to_string(c.arithmetic) +
-         " geometry " + std::to_string(c.geometry) + " alpha " + std::to_string(c.alpha);
+         " geometry " + std::to_string(c.geometry) + " alpha " + std::to_string(c.alpha) +
+         " format " + std::to_string(c.format) + " letterbox " + std::to_string(c.letterbox);
 }
 
 // Sizes from the smallest to the largest, every filter and form, shrinks and
@@ -105,6 +108,29 @@ const Case kCases[] = {
      ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_PREMULTIPLIED},
     {16, 16, 32767, 32767, ZELMAR_FILTER_CUBIC, 0, ZELMAR_ARITHMETIC_PACKED,
      ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_STRAIGHT},
+    // The formats: an engine and row buffers for each plane scaled, each
+    // plane's own size and bytes a pixel, and for pixel pairs the planes
+    // apart; with the letterbox, whose chroma picture is put on even luma.
+    {1920, 1080, 1280, 720, ZELMAR_FILTER_CUBIC, 1, ZELMAR_ARITHMETIC_PACKED,
+     ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_CHANNEL, ZELMAR_FORMAT_I420, 1},
+    {1279, 719, 1920, 1081, ZELMAR_FILTER_CUBIC, 3, ZELMAR_ARITHMETIC_PACKED,
+     ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_CHANNEL, ZELMAR_FORMAT_I420, 1},
+    {1280, 720, 1920, 1080, ZELMAR_FILTER_LINEAR, 1, ZELMAR_ARITHMETIC_PACKED,
+     ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_CHANNEL, ZELMAR_FORMAT_NV12, 1},
+    {1921, 1079, 1280, 720, ZELMAR_FILTER_CUBIC, 3, ZELMAR_ARITHMETIC_PACKED,
+     ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_CHANNEL, ZELMAR_FORMAT_NV12, 1},
+    {1281, 720, 641, 360, ZELMAR_FILTER_CUBIC, 1, ZELMAR_ARITHMETIC_PACKED,
+     ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_CHANNEL, ZELMAR_FORMAT_YUY2, 1},
+    {641, 361, 1919, 1080, ZELMAR_FILTER_BILINEAR, 3, ZELMAR_ARITHMETIC_PACKED,
+     ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_CHANNEL, ZELMAR_FORMAT_YUY2, 1},
+    {1920, 1080, 1280, 720, ZELMAR_FILTER_CUBIC, 1, ZELMAR_ARITHMETIC_PACKED,
+     ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_CHANNEL, ZELMAR_FORMAT_RGB24, 1},
+    {1280, 720, 1920, 1080, ZELMAR_FILTER_LINEAR, 3, ZELMAR_ARITHMETIC_PACKED,
+     ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_CHANNEL, ZELMAR_FORMAT_RGB24, 1},
+    {1920, 1080, 1280, 720, ZELMAR_FILTER_CUBIC, 1, ZELMAR_ARITHMETIC_PACKED,
+     ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_CHANNEL, ZELMAR_FORMAT_GRAY8, 1},
+    {640, 360, 3840, 2160, ZELMAR_FILTER_CUBIC, 3, ZELMAR_ARITHMETIC_PACKED,
+     ZELMAR_GEOMETRY_CENTRED, ZELMAR_ALPHA_CHANNEL, ZELMAR_FORMAT_GRAY8, 1},
 };
 
 ZelmarOptions optionsOf(const Case& c) {
@@ -115,6 +141,9 @@ ZelmarOptions optionsOf(const Case& c) {
   o.arithmetic = c.arithmetic;
   o.geometry = c.geometry;
   o.alpha = c.alpha;
+  o.format = c.format;
+  o.letterbox = c.letterbox;
+  o.pictureAspect = c.letterbox ? 16.0 / 9 : 0.0;
   return o;
 }
 
