@@ -16,7 +16,7 @@
 //   make-frames W H N SEED [EXTRA [PIXFMT]]
 //                                   N random frames of PIXFMT (default bgr0),
 //                                   and EXTRA bytes, to stdout
-//   check-stream IN OUT FROM TO FILTER GEOMETRY N [PIXFMT [SITING]]
+//   check-stream IN OUT FROM TO FILTER GEOMETRY N [PIXFMT [SITING [ASPECT RRGGBB MATRIX]]]
 //                                   OUT holds exactly the N frames the library
 //                                   makes from the frames of IN, in ffmpeg's
 //                                   pixel format PIXFMT (default bgr0): the
@@ -24,7 +24,10 @@
 //                                   on 32-bit pixels, the others through
 //                                   zelmarScalePlanes on the planes of ffmpeg's
 //                                   layout, chroma sited as SITING (left,
-//                                   centre or top-left; default left)
+//                                   centre or top-left; default left), with
+//                                   the picture letterboxed at the ratio
+//                                   ASPECT in bands of RRGGBB through the
+//                                   matrix (bt709, bt601 or bt2020)
 //   make-alpha-png PATH             a 64x64 RGBA PNG with every kind of alpha
 //   check-flattened RGBA_PNG OUT    OUT is the RGBA picture composited over black
 //   check-straight RGBA_PNG OUT WxH FILTER
@@ -384,8 +387,29 @@ int32_t sitingValue(const std::string& name) {
 
 // The planar and packed Y'CbCr formats and grey: each frame's planes, found
 // from ffmpeg's layout, through zelmarScalePlanes.
+struct Letterbox {
+  double aspect = 0;  // 0: none
+  uint32_t fill = 0;
+  int32_t matrix = ZELMAR_MATRIX_BT709;
+};
+
+Letterbox letterboxFrom(int argc, char** argv) {
+  Letterbox box;
+  if (argc < 3) return box;
+  box.aspect = std::strtod(argv[0], nullptr);
+  box.fill = uint32_t(std::strtoul(argv[1], nullptr, 16));
+  const std::string matrix = argv[2];
+  if (matrix == "bt709") box.matrix = ZELMAR_MATRIX_BT709;
+  else if (matrix == "bt601") box.matrix = ZELMAR_MATRIX_BT601;
+  else if (matrix == "bt2020") box.matrix = ZELMAR_MATRIX_BT2020;
+  else fail("unknown matrix " + matrix);
+  if (!(box.aspect > 0)) fail(std::string("bad aspect ") + argv[0]);
+  return box;
+}
+
 int checkPlanes(const Bytes& in, const Bytes& out, const RawLayout& layout, int32_t fw, int32_t fh,
-                int32_t tw, int32_t th, int32_t filter, size_t frames, int32_t siting) {
+                int32_t tw, int32_t th, int32_t filter, size_t frames, int32_t siting,
+                const Letterbox& box) {
   const size_t inBytes = rawFrameBytes(layout.name, fw, fh);
   const size_t outBytes = rawFrameBytes(layout.name, tw, th);
   if (out.size() != frames * outBytes)
@@ -397,6 +421,12 @@ int checkPlanes(const Bytes& in, const Bytes& out, const RawLayout& layout, int3
   options.filter = filter;
   options.format = layout.format;
   options.chromaSiting = siting;
+  if (box.aspect > 0) {
+    options.letterbox = 1;
+    options.pictureAspect = box.aspect;
+    options.fillColour = box.fill;
+    options.colourMatrix = box.matrix;
+  }
   ZelmarScaler* scaler = nullptr;
   if (ZelmarError e = zelmarCreate(tw, th, fw, fh, &options, &scaler))
     fail(std::string("zelmarCreate: ") + zelmarDescribeError(e));
@@ -443,7 +473,7 @@ int checkStream(int argc, char** argv) {
   if (const RawLayout* layout = rawLayout(format)) {
     if (geometry != ZELMAR_GEOMETRY_CENTRED) fail(format + " takes the centred geometry only");
     return checkPlanes(in, out, *layout, fw, fh, tw, th, filter, frames,
-                       sitingValue(argc > 8 ? argv[8] : "left"));
+                       sitingValue(argc > 8 ? argv[8] : "left"), letterboxFrom(argc - 9, argv + 9));
   }
   if (format != "bgr0" && format != "rgb0" && format != "bgra" && format != "rgba" &&
       format != "bgr24" && format != "rgb24")

@@ -126,6 +126,26 @@ for pixfmt in yuv420p nv21 uyvy422; do
   done
 done
 
+# Letterboxed, the bands in the fill colour through each matrix; with
+# halved chroma the picture's offset and size are kept even by the library.
+while read -r pixfmt from to aspect fill matrix; do
+  fw=${from%x*} fh=${from#*x}
+  "$CHECK" make-frames "$fw" "$fh" 2 9 0 "$pixfmt" >"$W/box.in" || fail "make frames"
+  "$ZELMAR" stream --from "$from" --to "$to" --pix-fmt "$pixfmt" --letterbox "$aspect" \
+    --fill "$fill" --colour-matrix "$matrix" --quiet <"$W/box.in" >"$W/box.out" ||
+    fail "$pixfmt letterboxed at $aspect failed"
+  ok "$pixfmt letterboxed at $aspect in $fill, $matrix" \
+    "$CHECK" check-stream "$W/box.in" "$W/box.out" "$from" "$to" cubic centred 2 "$pixfmt" left \
+    "$aspect" "$fill" "$matrix"
+done <<'CASES'
+yuv420p 40x30 65x33 1.3333 ff8000 bt709
+nv12 40x30 33x65 1.3333 00ff40 bt601
+yuv422p 40x30 64x48 0.5 2040ff bt2020
+yuyv422 40x30 63x21 1.7778 ffffff bt709
+yuv444p 40x30 50x50 2 102030 bt601
+gray 40x30 50x50 2 808080 bt709
+CASES
+
 # The size forms: what --dry-run prints on standard output, and the note
 # when a derived side was rounded to whole chroma samples.
 while read -r from to pixfmt expected note; do
