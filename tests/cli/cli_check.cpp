@@ -13,11 +13,21 @@
 //   close A B MEAN                  mean absolute difference per colour byte <= MEAN
 //   psnr A B                        prints the colours' PSNR in dB ("inf" when equal)
 //   check-size FILE WxH             FILE decodes to a picture of that size
-//   make-frames W H N SEED [EXTRA]  N random frames (and EXTRA bytes) to stdout
-//   check-stream IN OUT FROM TO FILTER GEOMETRY N [PIXFMT]
-//                                   OUT holds exactly the N frames zelmarScale
+//   make-frames W H N SEED [EXTRA [PIXFMT]]
+//                                   N random frames of PIXFMT (default bgr0),
+//                                   and EXTRA bytes, to stdout
+//   check-stream IN OUT FROM TO FILTER GEOMETRY N [PIXFMT [SITING [ASPECT RRGGBB MATRIX]]]
+//                                   OUT holds exactly the N frames the library
 //                                   makes from the frames of IN, in ffmpeg's
-//                                   pixel format PIXFMT (default bgr0)
+//                                   pixel format PIXFMT (default bgr0): the
+//                                   32- and 24-bit ones through zelmarScale
+//                                   on 32-bit pixels, the others through
+//                                   zelmarScalePlanes on the planes of ffmpeg's
+//                                   layout, chroma sited as SITING (left,
+//                                   centre or top-left; default left), with
+//                                   the picture letterboxed at the ratio
+//                                   ASPECT in bands of RRGGBB through the
+//                                   matrix (bt709, bt601 or bt2020)
 //   make-alpha-png PATH             a 64x64 RGBA PNG with every kind of alpha
 //   check-flattened RGBA_PNG OUT    OUT is the RGBA picture composited over black
 //   check-straight RGBA_PNG OUT WxH FILTER
@@ -308,18 +318,144 @@ int checkSize(char** argv) {
   return 0;
 }
 
+// ffmpeg's rawvideo layouts of the formats other than the 32- and 24-bit
+// ones: each plane's bytes a sample and the divisors of its sides (rounded
+// up), planes back to back, rows tight.
+struct PlaneShape {
+  size_t bytes;
+  int32_t widthDivisor, heightDivisor;
+};
+struct RawLayout {
+  const char* name;
+  int32_t format;
+  std::vector<PlaneShape> planes;
+};
+const RawLayout kRawLayouts[] = {
+    {"gray", ZELMAR_FORMAT_GRAY8, {{1, 1, 1}}},
+    {"yuv420p", ZELMAR_FORMAT_I420, {{1, 1, 1}, {1, 2, 2}, {1, 2, 2}}},
+    {"yuv422p", ZELMAR_FORMAT_I422, {{1, 1, 1}, {1, 2, 1}, {1, 2, 1}}},
+    {"yuv444p", ZELMAR_FORMAT_I444, {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}},
+    {"nv12", ZELMAR_FORMAT_NV12, {{1, 1, 1}, {2, 2, 2}}},
+    {"nv21", ZELMAR_FORMAT_NV21, {{1, 1, 1}, {2, 2, 2}}},
+    {"yuyv422", ZELMAR_FORMAT_YUY2, {{4, 2, 1}}},
+    {"uyvy422", ZELMAR_FORMAT_UYVY, {{4, 2, 1}}},
+};
+
+const RawLayout* rawLayout(const std::string& name) {
+  for (const RawLayout& l : kRawLayouts)
+    if (name == l.name) return &l;
+  return nullptr;
+}
+
+int32_t divided(int32_t side, int32_t divisor) { return (side + divisor - 1) / divisor; }
+
+size_t rowBytes(const PlaneShape& p, int32_t width) { return p.bytes * size_t(divided(width, p.widthDivisor)); }
+
+size_t rawFrameBytes(const std::string& format, int32_t width, int32_t height) {
+  if (const RawLayout* layout = rawLayout(format)) {
+    size_t bytes = 0;
+    for (const PlaneShape& p : layout->planes)
+      bytes += rowBytes(p, width) * size_t(divided(height, p.heightDivisor));
+    return bytes;
+  }
+  if (format == "bgr0" || format == "rgb0" || format == "bgra" || format == "rgba")
+    return size_t(width) * height * 4;
+  if (format == "bgr24" || format == "rgb24") return size_t(width) * height * 3;
+  fail("unknown pixel format " + format);
+}
+
 int makeFrames(int argc, char** argv) {
   const int32_t width = std::atoi(argv[0]), height = std::atoi(argv[1]);
   const long frames = std::atol(argv[2]);
   std::mt19937 random(uint32_t(std::atol(argv[3])));
   const size_t extra = argc > 4 ? size_t(std::atol(argv[4])) : 0;
-  Bytes frame(size_t(width) * height * 4);
+  Bytes frame(rawFrameBytes(argc > 5 ? argv[5] : "bgr0", width, height));
   for (long f = 0; f < frames; ++f) {
     for (uint8_t& b : frame) b = uint8_t(random());
     std::fwrite(frame.data(), 1, frame.size(), stdout);
   }
   for (size_t i = 0; i < extra; ++i) std::fputc(int(random() & 0xFF), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int32_t sitingValue(const std::string& name) {
+  if (name == "left") return ZELMAR_CHROMA_LEFT;
+  if (name == "centre") return ZELMAR_CHROMA_CENTRE;
+  if (name == "top-left") return ZELMAR_CHROMA_TOP_LEFT;
+  fail("unknown siting " + name);
+}
+
+// The planar and packed Y'CbCr formats and grey: each frame's planes, found
+// from ffmpeg's layout, through zelmarScalePlanes.
+struct Letterbox {
+  double aspect = 0;  // 0: none
+  uint32_t fill = 0;
+  int32_t matrix = ZELMAR_MATRIX_BT709;
+};
+
+Letterbox letterboxFrom(int argc, char** argv) {
+  Letterbox box;
+  if (argc < 3) return box;
+  box.aspect = std::strtod(argv[0], nullptr);
+  box.fill = uint32_t(std::strtoul(argv[1], nullptr, 16));
+  const std::string matrix = argv[2];
+  if (matrix == "bt709") box.matrix = ZELMAR_MATRIX_BT709;
+  else if (matrix == "bt601") box.matrix = ZELMAR_MATRIX_BT601;
+  else if (matrix == "bt2020") box.matrix = ZELMAR_MATRIX_BT2020;
+  else fail("unknown matrix " + matrix);
+  if (!(box.aspect > 0)) fail(std::string("bad aspect ") + argv[0]);
+  return box;
+}
+
+int checkPlanes(const Bytes& in, const Bytes& out, const RawLayout& layout, int32_t fw, int32_t fh,
+                int32_t tw, int32_t th, int32_t filter, size_t frames, int32_t siting,
+                const Letterbox& box) {
+  const size_t inBytes = rawFrameBytes(layout.name, fw, fh);
+  const size_t outBytes = rawFrameBytes(layout.name, tw, th);
+  if (out.size() != frames * outBytes)
+    fail("output holds " + std::to_string(out.size()) + " bytes, expected " +
+         std::to_string(frames) + " frames of " + std::to_string(outBytes));
+  if (in.size() < frames * inBytes) fail("input holds fewer frames than expected");
+  ZelmarOptions options;
+  zelmarInitOptions(&options);
+  options.filter = filter;
+  options.format = layout.format;
+  options.chromaSiting = siting;
+  if (box.aspect > 0) {
+    options.letterbox = 1;
+    options.pictureAspect = box.aspect;
+    options.fillColour = box.fill;
+    options.colourMatrix = box.matrix;
+  }
+  ZelmarScaler* scaler = nullptr;
+  if (ZelmarError e = zelmarCreate(tw, th, fw, fh, &options, &scaler))
+    fail(std::string("zelmarCreate: ") + zelmarDescribeError(e));
+  Bytes expected(outBytes);
+  for (size_t f = 0; f < frames; ++f) {
+    const uint8_t* source[3] = {};
+    uint8_t* destination[3] = {};
+    ptrdiff_t sourceStride[3] = {}, destinationStride[3] = {};
+    size_t at = f * inBytes, to = 0;
+    for (size_t p = 0; p < layout.planes.size(); ++p) {
+      const PlaneShape& shape = layout.planes[p];
+      source[p] = &in[at];
+      sourceStride[p] = ptrdiff_t(rowBytes(shape, fw));
+      at += rowBytes(shape, fw) * size_t(divided(fh, shape.heightDivisor));
+      destination[p] = &expected[to];
+      destinationStride[p] = ptrdiff_t(rowBytes(shape, tw));
+      to += rowBytes(shape, tw) * size_t(divided(th, shape.heightDivisor));
+    }
+    if (ZelmarError e = zelmarScalePlanes(scaler, source, sourceStride, destination,
+                                          destinationStride))
+      fail(std::string("zelmarScalePlanes: ") + zelmarDescribeError(e));
+    const uint8_t* written = &out[f * outBytes];
+    for (size_t i = 0; i < outBytes; ++i)
+      if (written[i] != expected[i])
+        fail("frame " + std::to_string(f) + " differs from zelmarScalePlanes's at byte " +
+             std::to_string(i) + " of " + std::to_string(outBytes));
+  }
+  zelmarDestroy(scaler);
+  return 0;
 }
 
 // The stream's frames in ffmpeg's pixel formats: the alpha orders filter the
@@ -334,6 +470,11 @@ int checkStream(int argc, char** argv) {
   const int32_t geometry = geometryValue(argv[5]);
   const size_t frames = size_t(std::atol(argv[6]));
   const std::string format = argc > 7 ? argv[7] : "bgr0";
+  if (const RawLayout* layout = rawLayout(format)) {
+    if (geometry != ZELMAR_GEOMETRY_CENTRED) fail(format + " takes the centred geometry only");
+    return checkPlanes(in, out, *layout, fw, fh, tw, th, filter, frames,
+                       sitingValue(argc > 8 ? argv[8] : "left"), letterboxFrom(argc - 9, argv + 9));
+  }
   if (format != "bgr0" && format != "rgb0" && format != "bgra" && format != "rgba" &&
       format != "bgr24" && format != "rgb24")
     fail("unknown pixel format " + format);

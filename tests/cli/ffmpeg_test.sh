@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # ffmpeg | zelmar stream | ffmpeg: frame count and size come through, and
-# the frames, stored losslessly by ffmpeg, are the library's own.
+# the frames, stored losslessly by ffmpeg, are the library's own, in 32-bit,
+# 24-bit and Y'CbCr formats.
 # Skipped (status 77) where ffmpeg is not installed.
 . "$(dirname "$0")/common.sh"
 if ! command -v ffmpeg >/dev/null 2>&1 || ! command -v ffprobe >/dev/null 2>&1; then
@@ -44,4 +45,23 @@ ffmpeg -v error -f lavfi -i "$source" -frames:v 20 -pix_fmt rgb24 -f rawvideo "$
 ffmpeg -v error -i "$W/lossless24.mkv" -f rawvideo -pix_fmt rgb24 "$W/lossless24.raw" || fail "ffmpeg decode rgb24"
 ok "rgb24 testsrc2 frames are zelmarScale's" \
   "$CHECK" check-stream "$W/src24.raw" "$W/lossless24.raw" 320x240 480x360 cubic centred 20 rgb24
+
+# ffmpeg's own yuv420p and nv12 frames, straight through: the size from
+# --dry-run handed to the encoder as a script would, the frames stored in
+# FFV1 and decoded again byte for byte those zelmarScalePlanes makes.
+for pixfmt in yuv420p nv12; do
+  ffmpeg -v error -f lavfi -i "$source" -frames:v 12 -pix_fmt $pixfmt -f rawvideo "$W/src-$pixfmt.raw" ||
+    fail "ffmpeg testsrc2 $pixfmt"
+  size=$("$ZELMAR" stream --from 320x240 --to -2:270 --pix-fmt $pixfmt --dry-run 2>/dev/null)
+  [ "$size" = 360x270 ] || fail "$pixfmt --dry-run printed '$size', expected 360x270"
+  ffmpeg -v error -f lavfi -i "$source" -frames:v 12 -pix_fmt $pixfmt -f rawvideo - |
+    "$ZELMAR" stream --from 320x240 --to -2:270 --pix-fmt $pixfmt --threads 3 2>"$W/zelmar.err" |
+    ffmpeg -v error -f rawvideo -pix_fmt $pixfmt -video_size "$size" -framerate 25 -i - \
+      -c:v ffv1 -y "$W/lossless-$pixfmt.mkv" || fail "$pixfmt pipeline failed: $(cat "$W/zelmar.err")"
+  ffmpeg -v error -i "$W/lossless-$pixfmt.mkv" -f rawvideo -pix_fmt $pixfmt "$W/lossless-$pixfmt.raw" ||
+    fail "ffmpeg decode $pixfmt"
+  ok "$pixfmt testsrc2 frames are zelmarScalePlanes's" \
+    "$CHECK" check-stream "$W/src-$pixfmt.raw" "$W/lossless-$pixfmt.raw" 320x240 "$size" cubic \
+    centred 12 $pixfmt
+done
 finish

@@ -45,5 +45,13 @@ if command -v ffprobe >/dev/null 2>&1 && [ -e "$W/top/card.mp4" ]; then
   frames=$(ffprobe -v error -count_frames -select_streams v:0 \
     -show_entries stream=nb_read_frames -of csv=p=0 "$W/top/card.mp4")
   [ "$frames" = 50 ] || fail "README stream example: card.mp4 has $frames frames, expected 50"
+  while read -r file size; do
+    got=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height,pix_fmt \
+      -of csv=s=x:p=0 "$W/top/$file")
+    [ "$got" = "$size" ] || fail "README stream example: $file is $got, expected $size"
+  done <<'VIDEOS'
+card.mp4 1280x960xyuv420p
+card-360.mp4 480x360xyuv420p
+VIDEOS
 fi
 finish

@@ -30,7 +30,12 @@ for command in resize stream; do
 done
 run_zelmar stream --help
 case $OUT in *"-pix_fmt yuv420p"*) ;; *) fail "stream --help: the example encodes without -pix_fmt yuv420p" ;; esac
-case $OUT in *bgr0*bgra*rgb0*rgba*bgr24*rgb24*) ;; *) fail "stream --help does not list the pixel formats" ;; esac
+for pixfmt in bgr0 bgra rgb0 rgba bgr24 rgb24 gray yuv420p yuv422p yuv444p nv12 nv21 yuyv422 \
+    uyvy422; do
+  case $OUT in *" $pixfmt"[\ ,]*|*" $pixfmt
+"*) ;; *) fail "stream --help does not list $pixfmt" ;; esac
+done
+case $OUT in *--dry-run*) ;; *) fail "stream --help does not give --dry-run" ;; esac
 run_zelmar resize --help
 case $OUT in *--output-dir*--format*--no-clobber*) ;; *) fail "resize --help lacks the batch options" ;; esac
 
@@ -62,7 +67,7 @@ stream|--from
 stream --from 64x64|--to
 stream --from 64x64 --to 32x32 extra|extra
 stream --from 64x64 --to 32x32 --progress=yes|--progress
-stream --from 64x64 --to 32x32 --pix-fmt yuv420p|--pix-fmt 'yuv420p'
+stream --from 64x64 --to 32x32 --pix-fmt p010le|--pix-fmt 'p010le'
 stream --from 64x64 --to 32x32 --progress --quiet|--quiet
 stream --from 64x64 --to 32x32 --fit 32x32|--fit
 stream --from 64x64 --to 32x32 --threads 100|--threads '100'

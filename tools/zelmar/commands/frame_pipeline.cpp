@@ -113,30 +113,6 @@ bool writeAll(int fd, const uint8_t* buffer, size_t count, std::string& error) {
 
 }  // namespace
 
-void padPixels(uint8_t* buffer, size_t pixels) {
-  // The 3-byte pixels sit in the last 3/4 of the buffer: writing pixel i at
-  // 4i never reaches the bytes of pixel i + 1, at pixels + 3(i + 1).
-  const uint8_t* packed = buffer + pixels;
-  for (size_t i = 0; i < pixels; ++i) {
-    const uint8_t a = packed[3 * i], b = packed[3 * i + 1], c = packed[3 * i + 2];
-    uint8_t* p = buffer + 4 * i;
-    p[0] = a;
-    p[1] = b;
-    p[2] = c;
-    p[3] = 0;
-  }
-}
-
-void unpadPixels(uint8_t* buffer, size_t pixels) {
-  for (size_t i = 0; i < pixels; ++i) {
-    const uint8_t* p = buffer + 4 * i;
-    const uint8_t a = p[0], b = p[1], c = p[2];
-    buffer[3 * i] = a;
-    buffer[3 * i + 1] = b;
-    buffer[3 * i + 2] = c;
-  }
-}
-
 void enlargePipe(int fd, size_t bytes) {
 #ifdef F_SETPIPE_SZ
   struct stat info;
@@ -158,13 +134,16 @@ void enlargePipe(int fd, size_t bytes) {
 #endif
 }
 
-PipelineResult runFramePipeline(int inFd, int outFd, FrameLayout in, FrameLayout out,
-                                const std::function<void(const uint32_t*, uint32_t*)>& scale,
+PipelineResult runFramePipeline(int inFd, int outFd, size_t inBytes, size_t outBytes,
+                                const std::function<void(const uint8_t*, uint8_t*)>& scale,
                                 const std::function<void(uint64_t)>& afterFrame) {
-  std::vector<uint32_t> sources[2] = {std::vector<uint32_t>(in.pixels),
-                                      std::vector<uint32_t>(in.pixels)};
-  std::vector<uint32_t> destinations[2] = {std::vector<uint32_t>(out.pixels),
-                                           std::vector<uint32_t>(out.pixels)};
+  // Words, so that the 32-bit formats' frames are aligned as the library
+  // needs them.
+  const size_t inWords = (inBytes + 3) / 4, outWords = (outBytes + 3) / 4;
+  std::vector<uint32_t> sources[2] = {std::vector<uint32_t>(inWords),
+                                      std::vector<uint32_t>(inWords)};
+  std::vector<uint32_t> destinations[2] = {std::vector<uint32_t>(outWords),
+                                           std::vector<uint32_t>(outWords)};
   int stopPipe[2];
   if (pipe(stopPipe) != 0) return {0, 0, systemError("cannot start the stream", errno)};
 
@@ -176,14 +155,11 @@ PipelineResult runFramePipeline(int inFd, int outFd, FrameLayout in, FrameLayout
   std::thread reader([&] {
     for (uint64_t k = 0; read.waitToFill(); ++k) {
       uint8_t* buffer = reinterpret_cast<uint8_t*>(sources[k % 2].data());
-      // 3-byte pixels go to the end of the buffer, to be padded in place.
-      uint8_t* at = in.bytesPerPixel == 3 ? buffer + in.pixels : buffer;
-      const size_t got = readFrame(inFd, at, in.frameBytes(), stopPipe[0], readError, readStopped);
-      if (got < in.frameBytes() || !readError.empty() || readStopped) {
+      const size_t got = readFrame(inFd, buffer, inBytes, stopPipe[0], readError, readStopped);
+      if (got < inBytes || !readError.empty() || readStopped) {
         if (readError.empty() && !readStopped) result.shortFrameBytes = got;
         break;
       }
-      if (in.bytesPerPixel == 3) padPixels(buffer, in.pixels);
       read.filled();
     }
     read.close();
@@ -191,9 +167,8 @@ PipelineResult runFramePipeline(int inFd, int outFd, FrameLayout in, FrameLayout
 
   std::thread writer([&] {
     for (uint64_t k = 0; scaled.waitToEmpty(); ++k) {
-      uint8_t* buffer = reinterpret_cast<uint8_t*>(destinations[k % 2].data());
-      if (out.bytesPerPixel == 3) unpadPixels(buffer, out.pixels);
-      if (!writeAll(outFd, buffer, out.frameBytes(), writeError)) {
+      const uint8_t* buffer = reinterpret_cast<const uint8_t*>(destinations[k % 2].data());
+      if (!writeAll(outFd, buffer, outBytes, writeError)) {
         // Nothing more can go out: stop the other stages.
         scaled.stop();
         read.stop();
@@ -207,7 +182,8 @@ PipelineResult runFramePipeline(int inFd, int outFd, FrameLayout in, FrameLayout
 
   for (uint64_t k = 0; read.waitToEmpty(); ++k) {
     if (!scaled.waitToFill()) break;
-    scale(sources[k % 2].data(), destinations[k % 2].data());
+    scale(reinterpret_cast<const uint8_t*>(sources[k % 2].data()),
+          reinterpret_cast<uint8_t*>(destinations[k % 2].data()));
     read.emptied();
     scaled.filled();
     afterFrame(k + 1);

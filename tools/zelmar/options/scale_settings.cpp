@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "options/scale_settings.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -14,8 +16,13 @@ std::vector<OptionSpec> scaleOptionSpecs() {
 }
 
 int32_t defaultThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return int32_t(std::clamp<unsigned>(cores, 1, ZELMAR_MAX_THREADS));
+  unsigned cpus = 0;
+#ifdef CPU_COUNT
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cpus = unsigned(CPU_COUNT(&allowed));
+#endif
+  if (cpus == 0) cpus = std::thread::hardware_concurrency();
+  return int32_t(std::clamp<unsigned>(cpus, 1, ZELMAR_MAX_THREADS));
 }
 
 namespace {
@@ -72,6 +79,14 @@ zelmar::Options optionsFor(const ScaleSettings& settings, int32_t threads) {
   return options;
 }
 
+ZelmarOptions formatOptionsFor(const ScaleSettings& settings, int32_t threads) {
+  ZelmarOptions options = optionsFor(settings, threads).c();
+  options.format = settings.format;
+  options.chromaSiting = settings.chromaSiting;
+  options.colourMatrix = settings.colourMatrix;
+  return options;
+}
+
 // "the cubic filter needs a source at least 3 pixels wide; this one is 2",
 // from the smallest source the library says its filter takes for the picture.
 std::string sourceLimit(Size source, const ZelmarPicture& picture, const ScaleSettings& settings) {
@@ -94,10 +109,10 @@ std::string sourceLimit(Size source, const ZelmarPicture& picture, const ScaleSe
 // broken with the facts the library gives about where the picture would go.
 Refusal sizeRefusal(Size destination, Size source, const ScaleSettings& settings,
                     const ScalerNames& names, const zelmar::Error& error) {
-  const zelmar::Placement placement = zelmar::placePicture(
-      {destination.width, destination.height}, {source.width, source.height},
-      optionsFor(settings, 1));
-  const ZelmarPicture& picture = placement.picture;
+  const ZelmarOptions options = formatOptionsFor(settings, 1);
+  ZelmarPicture picture{};
+  zelmarPlacePicture(destination.width, destination.height, source.width, source.height, &options,
+                     &picture);
   if (error.code() == ZELMAR_ERROR_SOURCE_SIZE)
     return Refusal(names.source + " to " + sizeText(destination) + ": " +
                    sourceLimit(source, picture, settings));
@@ -109,6 +124,22 @@ Refusal sizeRefusal(Size destination, Size source, const ScaleSettings& settings
                    ": the picture would be " + sizeText({picture.width, picture.height}) + "; " +
                    error.what());
   return Refusal(names.destination + ": " + error.what());
+}
+
+[[noreturn]] void throwScalerError(Size destination, Size source, const ScaleSettings& settings,
+                                   const ScalerNames& names, const zelmar::Error& e) {
+  switch (e.code()) {
+    case ZELMAR_ERROR_SOURCE_SIZE:
+    case ZELMAR_ERROR_DESTINATION_SIZE:
+    case ZELMAR_ERROR_PICTURE_SIZE:
+      throw sizeRefusal(destination, source, settings, names, e);
+    case ZELMAR_ERROR_OUT_OF_MEMORY:
+      throw Failure(names.source + " to " + sizeText(destination) +
+                    ": out of memory preparing the scaler");
+    default:
+      throw Failure(names.source + " to " + sizeText(destination) +
+                    ": cannot prepare the scaler: " + e.what());
+  }
 }
 
 }  // namespace
@@ -125,19 +156,18 @@ zelmar::Scaler makeScaler(Size destination, Size source, const ScaleSettings& se
     return zelmar::Scaler({destination.width, destination.height}, {source.width, source.height},
                           optionsFor(settings, threads));
   } catch (const zelmar::Error& e) {
-    switch (e.code()) {
-      case ZELMAR_ERROR_SOURCE_SIZE:
-      case ZELMAR_ERROR_DESTINATION_SIZE:
-      case ZELMAR_ERROR_PICTURE_SIZE:
-        throw sizeRefusal(destination, source, settings, names, e);
-      case ZELMAR_ERROR_OUT_OF_MEMORY:
-        throw Failure(names.source + " to " + sizeText(destination) +
-                      ": out of memory preparing the scaler");
-      default:
-        throw Failure(names.source + " to " + sizeText(destination) +
-                      ": cannot prepare the scaler: " + e.what());
-    }
+    throwScalerError(destination, source, settings, names, e);
   }
+}
+
+PlaneScaler makePlaneScaler(Size destination, Size source, const ScaleSettings& settings,
+                            const ScalerNames& names, int32_t threads) {
+  const ZelmarOptions options = formatOptionsFor(settings, threads);
+  ZelmarScaler* scaler = nullptr;
+  const ZelmarError e = zelmarCreate(destination.width, destination.height, source.width,
+                                     source.height, &options, &scaler);
+  if (e != ZELMAR_OK) throwScalerError(destination, source, settings, names, zelmar::Error(e));
+  return PlaneScaler(scaler);
 }
 
 }  // namespace zelmar::cli

@@ -24,7 +24,11 @@ struct ScaleSettings {
   std::string aspectText;   // as given, for messages
   double aspect = 0;        // picture width / height
   uint32_t fillColour = 0;  // 0xRRGGBB
-  int32_t threads = 1;      // --threads, or every core up to the library's maximum
+  // stream's --pix-fmt and its chroma options; resize's pictures are BGRX.
+  int32_t format = ZELMAR_FORMAT_BGRX;
+  int32_t chromaSiting = ZELMAR_CHROMA_LEFT;
+  int32_t colourMatrix = ZELMAR_MATRIX_BT709;
+  int32_t threads = 1;      // --threads, or every CPU allowed, up to the library's maximum
   bool threadsGiven = false;  // --threads was given: use exactly that many
 };
 
@@ -46,8 +50,9 @@ struct ScaleSettings {
 std::vector<OptionSpec> scaleOptionSpecs();
 ScaleSettings scaleSettingsFrom(const ParsedArgs& args);  // throws UsageError
 
-// Threads the command uses when --threads is not given: every core, up to
-// ZELMAR_MAX_THREADS (the library's bands cannot use more).
+// Threads the command uses when --threads is not given: every CPU the
+// process may run on (its affinity mask, as taskset and container CPU sets
+// narrow it), up to ZELMAR_MAX_THREADS (the library's bands cannot use more).
 int32_t defaultThreads();
 
 // How the two sizes of a scaler are named in messages.
@@ -64,8 +69,37 @@ constexpr int64_t kPixelsPerThread = 65536;
 int32_t threadsFor(Size destination, Size source, const ScaleSettings& settings, int32_t available);
 
 // Makes the scaler with threads worker threads, or throws Refusal with the
-// limit of the library that the sizes break, or Failure.
+// limit of the library that the sizes break, or Failure. The settings'
+// format must be BGRX.
 zelmar::Scaler makeScaler(Size destination, Size source, const ScaleSettings& settings,
                           const ScalerNames& names, int32_t threads);
+
+// A scaler of the settings' format, whatever it is, frames given plane by
+// plane: zelmar::Options has no setter for the format options, so this one
+// is made through the C interface.
+class PlaneScaler {
+ public:
+  explicit PlaneScaler(ZelmarScaler* scaler) : scaler_(scaler) {}
+  ~PlaneScaler() { zelmarDestroy(scaler_); }
+  PlaneScaler(PlaneScaler&& other) noexcept : scaler_(other.scaler_) { other.scaler_ = nullptr; }
+  PlaneScaler(const PlaneScaler&) = delete;
+  PlaneScaler& operator=(const PlaneScaler&) = delete;
+  PlaneScaler& operator=(PlaneScaler&&) = delete;
+
+  // Throws zelmar::Error when the library refuses the frame.
+  void scale(const uint8_t* const source[], const ptrdiff_t sourceStride[],
+             uint8_t* const destination[], const ptrdiff_t destinationStride[]) {
+    const ZelmarError e =
+        zelmarScalePlanes(scaler_, source, sourceStride, destination, destinationStride);
+    if (e != ZELMAR_OK) throw zelmar::Error(e);
+  }
+
+ private:
+  ZelmarScaler* scaler_;
+};
+
+// As makeScaler, for any format.
+PlaneScaler makePlaneScaler(Size destination, Size source, const ScaleSettings& settings,
+                            const ScalerNames& names, int32_t threads);
 
 }  // namespace zelmar::cli
