@@ -20,6 +20,9 @@ struct ScaleSettings {
   zelmar::FourthByte fourthByte = zelmar::FourthByte::Engine;
   // Straight for resize's pictures with alpha, else the channel rule.
   zelmar::Alpha alpha = zelmar::Alpha::Channel;
+  // The frames' ZELMAR_FORMAT_ layout. The formats other than the 32-bit
+  // ones take the centred geometry and the default fourthByte and alpha.
+  int32_t format = ZELMAR_FORMAT_BGRX;
   bool letterbox = false;
   std::string aspectText;   // as given, for messages
   double aspect = 0;        // picture width / height

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+// Pictures handed to the library in the fewest bytes that hold them: grey
+// ones as one byte a pixel (GRAY8), opaque colour ones as three (RGB24),
+// the rest in the 32-bit layout the readers make. Fewer bytes are fewer to
+// filter; the library's plane bytes are exactly those of the 32-bit frame's
+// channels, so the picture scaled is the same.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zelmar::cli {
+
+enum class PlaneFormat { Bgrx, Gray8, Rgb24 };
+
+int32_t zelmarFormatOf(PlaneFormat format);  // its ZELMAR_FORMAT_ value
+size_t bytesPerPixel(PlaneFormat format);
+const char* planeFormatName(PlaneFormat format);  // "gray8", "rgb24", "bgrx"
+
+// Copies count 32-bit pixels into the format's bytes: the blue byte of each
+// for Gray8 (the readers make grey pixels with red = green = blue), red,
+// green and blue for Rgb24.
+void packPixels(PlaneFormat format, const uint32_t* pixels, size_t count, uint8_t* bytes);
+// The reverse, the fourth byte 0.
+void unpackPixels(PlaneFormat format, const uint8_t* bytes, size_t count, uint32_t* pixels);
+
+}  // namespace zelmar::cli
