@@ -37,6 +37,8 @@ const char* const kMainHelp =
     "\n"
     "Sizes (--size, --to): WxH, Wx or xH (keeping the aspect ratio), N%;\n"
     "--fit WxH for the largest size inside WxH that keeps the aspect ratio.\n"
+    "resize also takes --fit N, --cover WxH (fill and crop, centred) and a\n"
+    "trailing > (or --no-enlarge) to only shrink.\n"
     "\n"
     "Exit status: 0 on success, 1 when the work fails, 2 for a usage error,\n"
     "3 when the library cannot scale between the sizes (the message gives the\n"
