@@ -332,7 +332,6 @@ void resizeOne(const Job& job, const Plan& plan, int32_t threads, Stage& stage) 
   ScaleSettings settings = plan.settings;
   std::optional<zelmar::Scaler> scaler;
   Picture output;
-  std::vector<uint8_t> packedOutput;  // the scaler's output in a plane format
   // The scaler and the output for a source of sourceSize, its pixels handed
   // over in plane's bytes with the fourth-byte rule use.
   auto prepareScaler = [&](Size sourceSize, PlaneFormat plane, FourthByteUse use,
@@ -358,13 +357,12 @@ void resizeOne(const Job& job, const Plan& plan, int32_t threads, Stage& stage) 
     stage.text = "for the " + sizeText(size) + " output (" +
                  std::to_string(uint64_t(size.width) * uint64_t(size.height) * 4) + " bytes)";
     allocatePicture(output, size.width, size.height);
-    if (plane != PlaneFormat::Bgrx)
-      packedOutput.resize(size_t(size.width) * size_t(size.height) * bytesPerPixel(plane));
     return {&*scaler, resolved.source, plane};
   };
-  auto outputBuffer = [&](PlaneFormat plane) -> void* {
-    return plane == PlaneFormat::Bgrx ? static_cast<void*>(output.pixels.data())
-                                      : packedOutput.data();
+  // A plane format's output fills the end of the output picture, which it
+  // is unpacked over in the end: no second picture.
+  auto outputBuffer = [&](PlaneFormat plane) -> uint8_t* {
+    return packedTail(plane, output.pixels.data(), output.pixels.size());
   };
   auto outputStride = [&](PlaneFormat plane) {
     return ptrdiff_t(size_t(output.width) * bytesPerPixel(plane));
@@ -407,18 +405,20 @@ void resizeOne(const Job& job, const Plan& plan, int32_t threads, Stage& stage) 
       scaler->scale(from, ptrdiff_t(source.width) * 4, output.pixels.data(),
                     ptrdiff_t(output.width) * 4);
     } else {
+      // Packed in place: the part's rows, one after the other, from the
+      // start of the picture's memory, which nothing reads again.
       const size_t width = size_t(part.size.width);
       const size_t rowBytes = width * bytesPerPixel(plane);
-      stage.text = "for the " + sizeText(part.size) + " source in " + planeFormatName(plane);
-      std::vector<uint8_t> packed(rowBytes * size_t(part.size.height));
+      uint8_t* packed = reinterpret_cast<uint8_t*>(input.picture.pixels.data());
       for (int32_t y = 0; y < part.size.height; ++y)
         packPixels(plane, from + size_t(y) * size_t(source.width), width,
-                   packed.data() + rowBytes * size_t(y));
-      scaler->scale(packed.data(), ptrdiff_t(rowBytes), packedOutput.data(), outputStride(plane));
+                   packed + rowBytes * size_t(y));
+      scaler->scale(packed, ptrdiff_t(rowBytes), outputBuffer(plane), outputStride(plane));
+      input.picture.pixels = {};  // no longer the picture
     }
   }
   if (plane != PlaneFormat::Bgrx)
-    unpackPixels(plane, packedOutput.data(), output.pixels.size(), output.pixels.data());
+    unpackPixels(plane, outputBuffer(plane), output.pixels.size(), output.pixels.data());
   stage.text = "writing " + (job.output == "-" ? std::string("standard output") : job.output);
   const FileFormat format = plan.format ? *plan.format : outputFormatOf(job.output);
   const EncodeSettings encoding =

@@ -25,15 +25,6 @@ size_t bytesPerPixel(PlaneFormat format) {
   return 4;
 }
 
-const char* planeFormatName(PlaneFormat format) {
-  switch (format) {
-    case PlaneFormat::Gray8: return "gray8";
-    case PlaneFormat::Rgb24: return "rgb24";
-    case PlaneFormat::Bgrx: break;
-  }
-  return "bgrx";
-}
-
 void packPixels(PlaneFormat format, const uint32_t* pixels, size_t count, uint8_t* bytes) {
   switch (format) {
     case PlaneFormat::Gray8:
@@ -41,13 +32,14 @@ void packPixels(PlaneFormat format, const uint32_t* pixels, size_t count, uint8_
       return;
     case PlaneFormat::Rgb24:
       for (size_t i = 0; i < count; ++i, bytes += 3) {
-        bytes[0] = uint8_t(pixels[i] >> 16);
-        bytes[1] = uint8_t(pixels[i] >> 8);
-        bytes[2] = uint8_t(pixels[i]);
+        const uint32_t pixel = pixels[i];
+        bytes[0] = uint8_t(pixel >> 16);
+        bytes[1] = uint8_t(pixel >> 8);
+        bytes[2] = uint8_t(pixel);
       }
       return;
     case PlaneFormat::Bgrx:
-      std::memcpy(bytes, pixels, count * 4);
+      std::memmove(bytes, pixels, count * 4);
       return;
   }
 }
@@ -62,7 +54,7 @@ void unpackPixels(PlaneFormat format, const uint8_t* bytes, size_t count, uint32
         pixels[i] = uint32_t(bytes[0]) << 16 | uint32_t(bytes[1]) << 8 | bytes[2];
       return;
     case PlaneFormat::Bgrx:
-      std::memcpy(pixels, bytes, count * 4);
+      std::memmove(pixels, bytes, count * 4);
       return;
   }
 }
