@@ -51,7 +51,8 @@ CASES
 # input's size (a square box: the shorter side's square).
 for kind in png-grey8 bmp8-grey png-rgb16 bmp24; do
   read -r size <"$W/size-$kind"
-  part=$(echo "$size" | awk -F x '{ s = $1 < $2 ? $1 : $2; printf "%d,%d,%d,%d", ($1 - s) / 2, ($2 - s) / 2, s, s }')
+  part=$(echo "$size" | awk -F x '{
+    s = $1 < $2 ? $1 : $2; printf "%d,%d,%d,%d", ($1 - s) / 2, ($2 - s) / 2, s, s }')
   case $kind in *grey*) plane=gray8 layout=grey ;; *) plane=rgb24 layout=colour ;; esac
   run_zelmar resize "$W/$kind" "$W/cover-$kind.png" --cover 12 --filter linear
   expect_status "$kind --cover 12" 0
@@ -65,7 +66,8 @@ done
 # written as such.
 "$FCHECK" make png-grey-alpha16 "$W/grey-alpha" "$W/expected-grey-alpha.png" >/dev/null ||
   fail "make png-grey-alpha16"
-run_zelmar resize "$W/grey-alpha" "$W/grey-alpha-red.png" --size 23x17 --filter linear --flatten ff0000
+run_zelmar resize "$W/grey-alpha" "$W/grey-alpha-red.png" --size 23x17 --filter linear \
+  --flatten ff0000
 expect_status "grey alpha --flatten ff0000" 0
 got=$("$FCHECK" layout "$W/grey-alpha-red.png")
 [ "$got" = colour ] || fail "grey with alpha over red: a $got PNG, expected colour"

@@ -25,7 +25,8 @@ while IFS='|' read -r source option expected part; do
     ok "$source $option matches zelmarScale of $part" \
       "$CHECK" check-planes "$in" "$out" "$expected" linear rgb24 "$part"
   else
-    ok "$source $option matches zelmarScale" "$CHECK" check-resize "$in" "$out" "$expected" linear centred
+    ok "$source $option matches zelmarScale" \
+      "$CHECK" check-resize "$in" "$out" "$expected" linear centred
   fi
 done <<'CASES'
 card|--size 320x200|320x200

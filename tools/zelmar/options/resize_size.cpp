@@ -96,9 +96,11 @@ ResolvedSize ResizeSize::resolve(Size source) const {
       // source's full width when the box is relatively wider, else its
       // full height.
       if (int64_t(box.width) * sh >= int64_t(box.height) * sw)
-        part = {source.width, std::clamp(roundedRatio(sw, box.height, box.width), 1, source.height)};
+        part = {source.width,
+                std::clamp(roundedRatio(sw, box.height, box.width), 1, source.height)};
       else
-        part = {std::clamp(roundedRatio(sh, box.width, box.height), 1, source.width), source.height};
+        part = {std::clamp(roundedRatio(sh, box.width, box.height), 1, source.width),
+                source.height};
     }
     resolved.source.left = int32_t((sw - resolved.source.size.width) / 2);
     resolved.source.top = int32_t((sh - resolved.source.size.height) / 2);
