@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Pictures handed to the library in the fewest bytes that hold them: grey
 // ones as one byte a pixel (GRAY8), opaque colour ones as three (RGB24),
-// the rest in the 32-bit layout the readers make. Fewer bytes are fewer to
-// filter; the library's plane bytes are exactly those of the 32-bit frame's
-// channels, so the picture scaled is the same.
+// the rest in the 32-bit layout the readers make. The library's plane bytes
+// are exactly those of the 32-bit frame's channels, so the picture scaled
+// is the same either way; which layout is quicker is the library's matter
+// (time both with its benchmarks before changing the choice).
 #pragma once
 
 #include <cstddef>
