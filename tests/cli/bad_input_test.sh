@@ -90,7 +90,7 @@ $W/in/huge-area.png|$O|--size 64x64|1|raise it with --max-pixels
 $W/in/huge.bmp|$O|--size 64x64|1|huge.bmp
 $W/in/negative.bmp|$O|--size 64x64|1|negative.bmp
 $W/in/huge.jpg|$O|--size 64x64|1|huge.jpg
-$W/in/tiny.bmp|$O|--size 64x64 --geometry engine|3|the cubic filter needs a source at least 3 pixels wide and 3 high; this one is 2x2
+$W/in/tiny.bmp|$O|--size 64x64 --geometry engine|3|to 64x64: the cubic filter in the engine geometry needs a source at least 3 pixels wide and 3 high; this one is 2x2
 $W/in/core-header.bmp|$O|--size 64x64|1|a 0-bit BMP
 $W/in/12-bit.bmp|$O|--size 64x64|1|a 12-bit BMP
 $W/in/rle8.bmp|$O|--size 64x64|1|compressed BMP (method 1)
@@ -102,7 +102,7 @@ $W/in/far-pixels.bmp|$O|--size 64x64|1|truncated BMP (pixel data ends early)
 $W/in/zero-offset.bmp|$O|--size 64x64|1|pixel offset 0 points inside the headers
 $W/in/header-offset.bmp|$O|--size 64x64|1|pixel offset 20 points inside the headers
 $W/in/tallest.bmp|$O|--size 64x64|1|16x2147483648
-$S|$O|--size 8x8 --geometry engine|3|16 to 32767 in the engine geometry
+$S|$O|--size 8x8 --geometry engine|3|--size 8x8: the picture would be 8x8; the engine geometry needs 16 to 32767 pixels on each side
 $S|$O|--size 64x40000|2|--size 64x40000
 $S|$O|--size 20000x20000|2|--size 20000x20000
 $S|$O|--size 64|2|--size
@@ -112,7 +112,7 @@ $S|$O|--size 0%|2|--size
 $S|$O|--size x0|2|--size
 $S|$O|--size 64x64 --fit 64x64|2|--fit
 $S|$O|--fit 64x|2|--fit
-$S|$O|--size 1x --geometry engine|3|--size 1x gives 1x1
+$S|$O|--size 1x --geometry engine|3|--size 1x gives 1x1 for $S (640x480): the picture would be 1x1; the engine geometry needs 16
 $S|$O|--size 0x64|2|--size
 $S|$O|--size -64x64|2|--size
 $S|$O|--size 64x64x2|2|--size

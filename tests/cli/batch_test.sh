@@ -33,7 +33,7 @@ left=$(find "$W/out" -name '.*')
 run_zelmar resize "$W/in/tiny.bmp" "$W/in/card.png" --output-dir "$W/empty" --size 64x64 \
   --geometry engine
 expect_status "batch with a size refusal" 3
-expect_one_line_naming "batch with a size refusal" "tiny.bmp (2x2) to 64x64: the cubic filter needs"
+expect_one_line_naming "batch with a size refusal" "tiny.bmp (2x2) to 64x64: the cubic filter in the engine geometry needs"
 [ -e "$W/empty/card.png" ] || fail "batch: the refusal stopped the other input"
 
 # --format: DIR gets each input's name with the new extension.

@@ -10,6 +10,10 @@
 //   check-resize IN OUT WxH FILTER GEOMETRY [X,Y,PW,PH,RRGGBB]
 //                                   OUT is IN scaled by zelmarScale (into the
 //                                   PWxPH area at X,Y, the rest RRGGBB)
+//   check-planes IN OUT WxH FILTER gray8|rgb24 [X,Y,W,H]
+//                                   OUT is what zelmarScale makes in that
+//                                   format of IN's grey or RGB plane (of its
+//                                   WxH part at X,Y), in the centred geometry
 //   close A B MEAN                  mean absolute difference per colour byte <= MEAN
 //   psnr A B                        prints the colours' PSNR in dB ("inf" when equal)
 //   check-size FILE WxH             FILE decodes to a picture of that size
@@ -274,6 +278,62 @@ int checkResize(int argc, char** argv) {
   for (int32_t y = 0; y < ph; ++y)
     for (int32_t x = 0; x < pw; ++x)
       expected.pixels[size_t(top + y) * width + left + x] = area[size_t(y) * pw + x];
+  expectSame(expected, actual, argv[1]);
+  return 0;
+}
+
+// The grey (red = green = blue) or RGB bytes of IN, or of a part of it,
+// scaled by the library in GRAY8 or RGB24.
+int checkPlanes(int argc, char** argv) {
+  const Picture source = decode(argv[0]);
+  const Picture actual = decode(argv[1]);
+  int32_t width, height;
+  parseSize(argv[2], width, height);
+  const int32_t filter = filterValue(argv[3]);
+  const std::string formatName = argv[4];
+  if (formatName != "gray8" && formatName != "rgb24") fail("unknown format " + formatName);
+  const bool grey = formatName == "gray8";
+  const size_t bytes = grey ? 1 : 3;
+  int32_t left = 0, top = 0, pw = source.width, ph = source.height;
+  if (argc > 5 && std::sscanf(argv[5], "%d,%d,%d,%d", &left, &top, &pw, &ph) != 4)
+    fail("bad source part");
+  if (left < 0 || top < 0 || pw < 1 || ph < 1 || left + pw > source.width ||
+      top + ph > source.height)
+    fail("source part outside the picture");
+
+  Bytes plane(size_t(pw) * ph * bytes);
+  for (int32_t y = 0; y < ph; ++y)
+    for (int32_t x = 0; x < pw; ++x) {
+      const uint32_t p = source.pixels[size_t(top + y) * source.width + left + x];
+      uint8_t* at = plane.data() + (size_t(y) * pw + x) * bytes;
+      if (grey) {
+        if (red(p) != green(p) || red(p) != blue(p)) fail(std::string(argv[0]) + " is not grey");
+        at[0] = uint8_t(red(p));
+      } else {
+        at[0] = uint8_t(red(p)), at[1] = uint8_t(green(p)), at[2] = uint8_t(blue(p));
+      }
+    }
+  ZelmarOptions options;
+  zelmarInitOptions(&options);
+  options.filter = filter;
+  options.format = grey ? ZELMAR_FORMAT_GRAY8 : ZELMAR_FORMAT_RGB24;
+  ZelmarScaler* scaler = nullptr;
+  if (ZelmarError e = zelmarCreate(width, height, pw, ph, &options, &scaler))
+    fail(std::string("zelmarCreate: ") + zelmarDescribeError(e));
+  Bytes scaled(size_t(width) * height * bytes);
+  const ZelmarError e = zelmarScale(scaler, plane.data(), ptrdiff_t(pw * bytes), scaled.data(),
+                                    ptrdiff_t(width * bytes));
+  zelmarDestroy(scaler);
+  if (e) fail(std::string("zelmarScale: ") + zelmarDescribeError(e));
+
+  Picture expected;
+  expected.width = width;
+  expected.height = height;
+  expected.pixels.resize(size_t(width) * height);
+  for (size_t i = 0; i < expected.pixels.size(); ++i) {
+    const uint8_t* at = scaled.data() + i * bytes;
+    expected.pixels[i] = grey ? at[0] * 0x010101u : uint32_t(at[0]) << 16 | at[1] << 8 | at[2];
+  }
   expectSame(expected, actual, argv[1]);
   return 0;
 }
@@ -722,6 +782,7 @@ int main(int argc, char** argv) {
       {"same-pixels", 2, [](int, char** a) { return samePixels(a); }},
       {"png-matches-bmp", 2, [](int, char** a) { return pngMatchesBmp(a); }},
       {"check-resize", 5, checkResize},
+      {"check-planes", 5, checkPlanes},
       {"close", 3, [](int, char** a) { return closeEnough(a); }},
       {"psnr", 2, [](int, char** a) { return psnr(a); }},
       {"check-size", 2, [](int, char** a) { return checkSize(a); }},

@@ -36,6 +36,8 @@ while read -r file size; do
 done <<'FILES'
 thumb.png 320x240
 box.jpg 200x150
+square.jpg 200x200
+small.png 640x480
 wide.png 1280x720
 thumbs/testcard.jpg 320x240
 thumbs/thumb.jpg 160x120

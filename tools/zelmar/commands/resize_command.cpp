@@ -20,14 +20,17 @@
 #include "options/args.h"
 #include "options/picture_options.h"
 #include "options/scale_settings.h"
-#include "options/size_request.h"
+#include "options/foreign_options.h"
+#include "options/resize_size.h"
 #include "picture/picture_rows.h"
+#include "picture/pixel_planes.h"
 
 namespace zelmar::cli {
 
 const char* const kResizeHelp =
-    "Usage: zelmar resize INPUT OUTPUT --size SIZE [OPTION]...\n"
-    "       zelmar resize INPUT... --output-dir DIR --size SIZE [OPTION]...\n"
+    "Usage: zelmar resize INPUT OUTPUT (--size | --fit | --cover) SIZE [OPTION]...\n"
+    "       zelmar resize INPUT... --output-dir DIR (--size | --fit | --cover) SIZE\n"
+    "                     [OPTION]...\n"
     "Scale the picture in INPUT and write it to OUTPUT, or each INPUT into DIR\n"
     "under its own name.\n"
     "\n"
@@ -37,12 +40,34 @@ const char* const kResizeHelp =
     "'-' as INPUT reads standard input; as OUTPUT it writes standard output, in\n"
     "the format --format names.\n"
     "\n"
-    "  --size WIDTHxHEIGHT  exactly that size\n"
+    "Sizes, as users of ImageMagick's convert and of vipsthumbnail write them:\n"
+    "  --size WIDTHxHEIGHT  exactly that size, stretching the picture to it (as\n"
+    "                       convert's WxH!; convert's and vipsthumbnail's WxH\n"
+    "                       fit inside, as --fit does)\n"
     "  --size WIDTHx        that width, the height keeping the aspect ratio\n"
+    "                       (convert)\n"
     "  --size xHEIGHT       that height, the width keeping the aspect ratio\n"
-    "  --size N%            both sides scaled by N percent (such as 50% or 12.5%)\n"
+    "                       (convert)\n"
+    "  --size N%            both sides scaled by N percent, such as 50% or 12.5%\n"
+    "                       (convert's -resize 50%)\n"
     "  --fit WIDTHxHEIGHT   the largest size inside WIDTHxHEIGHT that keeps the\n"
-    "                       aspect ratio (sides rounded to the nearest pixel)\n"
+    "                       aspect ratio, sides rounded to the nearest pixel\n"
+    "                       (convert's -resize WxH, vipsthumbnail's --size WxH)\n"
+    "  --fit N              inside an NxN box (vipsthumbnail's --size N)\n"
+    "  --cover WIDTHxHEIGHT exactly that size, the picture scaled to fill it\n"
+    "                       and the overflow cropped, centred: the centred part\n"
+    "                       of the source with the box's shape is scaled\n"
+    "                       (vipsthumbnail's --crop; convert's -resize WxH^\n"
+    "                       -gravity center -extent WxH)\n"
+    "  --cover N            an NxN square, so covered\n"
+    "  SIZE>                any of them followed by > only shrinks (convert's\n"
+    "                       and vipsthumbnail's >; quote it from the shell):\n"
+    "                       no side grows past the source's. An aspect-keeping\n"
+    "                       size that would enlarge leaves the picture as it\n"
+    "                       is; WIDTHxHEIGHT> takes each side at most the\n"
+    "                       source's; --cover keeps the centred box at the\n"
+    "                       source's scale, cut to the source's sides\n"
+    "  --no-enlarge         the same for the size given\n"
     ZELMAR_SCALE_OPTIONS_HELP
     "  --output-dir DIR     write each INPUT into DIR (which must exist) under\n"
     "                       its own name\n"
@@ -58,7 +83,8 @@ const char* const kResizeHelp =
     "  --no-rotate          keep the pixels as stored, ignoring the EXIF\n"
     "                       orientation (applied by default)\n"
     "  --flatten RRGGBB     composite transparency over this colour\n"
-    "  --quality Q          JPEG and WebP quality, 1 to 100 (default 92 and 90)\n"
+    "  --quality Q          JPEG and WebP quality, 1 to 100 (default 92 and 90;\n"
+    "                       convert's -quality, cwebp's -q)\n"
     "  --max-pixels N       refuse inputs of more than N pixels\n"
     "                       (default 178956970)\n"
     "  -h, --help           show this help and exit\n"
@@ -66,7 +92,9 @@ const char* const kResizeHelp =
     "Transparency (alpha) is kept in PNG, WebP and TIFF output, scaled\n"
     "premultiplied so that edges keep their colour; JPEG and BMP output\n"
     "composite it over black (with a note on standard error) or the --flatten\n"
-    "colour. Grey input gives grey PNG, JPEG and TIFF output. The ICC profile\n"
+    "colour. Grey pictures are scaled one byte a pixel and opaque colour ones\n"
+    "three, and written so: grey input gives grey PNG, JPEG and TIFF output,\n"
+    "opaque colour input colour output without alpha. The ICC profile\n"
     "goes to JPEG, PNG, WebP and TIFF output and the EXIF block to JPEG, PNG and\n"
     "WebP output, its orientation reset once applied. BMP output is 32-bit,\n"
     "bottom-up, uncompressed.\n"
@@ -97,7 +125,7 @@ struct Job {
 };
 
 struct Plan {
-  SizeRequest size;
+  ResizeSize size;
   ScaleSettings settings;
   PictureOptions pictureOptions;  // --no-rotate, --flatten, --quality, --max-pixels
   std::optional<FileFormat> format;  // --format, else each output's extension
@@ -148,7 +176,7 @@ Plan planFrom(const ParsedArgs& args) {
                                                "' (several inputs need --output-dir DIR)",
                      true);
   if (folder && operands.empty()) throw UsageError("needs at least one INPUT", true);
-  plan.size = sizeRequestFrom(args, "size");
+  plan.size = resizeSizeFrom(args);
   plan.settings = scaleSettingsFrom(args);
   plan.pictureOptions = pictureOptionsFrom(args);
   const std::string* formatArg = args.value("format");
@@ -205,15 +233,23 @@ struct Stage {
   std::string text = "reading it";
 };
 
+// What a scaler takes of a source: the part of it scaled, and in which
+// bytes its pixels are handed over.
+struct ScalerInput {
+  zelmar::Scaler* scaler = nullptr;
+  SourceRect part;
+  PlaneFormat plane = PlaneFormat::Bgrx;
+};
+
 // Scales a picture while its reader decodes it, where nothing between the
 // reading and the scaling needs the whole picture: no turn upright, only
 // what is done pixel by pixel. The scaler then holds a few of its rows, not
 // the picture.
 class ScaleWhileReading final : public RowReceiver {
  public:
-  // start makes the scaler for a source of the size given, with the
-  // fourth-byte rule given, and begins its frame.
-  using Start = std::function<zelmar::Scaler&(Size, FourthByteUse)>;
+  // start makes the scaler for the picture decoded describes (its size,
+  // grey and alpha), with the fourth-byte rule given, and begins its frame.
+  using Start = std::function<ScalerInput(const DecodedPicture&, FourthByteUse)>;
   ScaleWhileReading(const PictureOptions& options, Start start)
       : options_(options), start_(std::move(start)) {}
 
@@ -221,17 +257,37 @@ class ScaleWhileReading final : public RowReceiver {
     if (orientationToApply(decoded, options_) != 1) return false;
     preparation_ = pixelPreparationFor(decoded, options_);
     width_ = decoded.picture.width;
-    scaler_ = &start_({decoded.picture.width, decoded.picture.height}, preparation_.use);
+    input_ = start_(decoded, preparation_.use);
     return true;
   }
 
   void takeRows(uint32_t* rows, int32_t count) override {
-    preparePixels(preparation_, rows, size_t(count) * size_t(width_));
-    scaler_->pushRows(rows, ptrdiff_t(width_) * 4, count);
+    // Only the rows of the part scaled, from its left edge.
+    const int32_t first = std::max(y_, input_.part.top);
+    const int32_t end = std::min(y_ + count, input_.part.top + input_.part.size.height);
+    if (first < end) {
+      uint32_t* from = rows + size_t(first - y_) * size_t(width_);
+      const int32_t n = end - first;
+      preparePixels(preparation_, from, size_t(n) * size_t(width_));
+      from += input_.part.left;
+      if (input_.plane == PlaneFormat::Bgrx) {
+        input_.scaler->pushRows(from, ptrdiff_t(width_) * 4, n);
+      } else {
+        const size_t width = size_t(input_.part.size.width);
+        const size_t rowBytes = width * bytesPerPixel(input_.plane);
+        packed_.resize(rowBytes * size_t(n));
+        for (int32_t i = 0; i < n; ++i)
+          packPixels(input_.plane, from + size_t(i) * size_t(width_), width,
+                     packed_.data() + rowBytes * size_t(i));
+        input_.scaler->pushRows(packed_.data(), ptrdiff_t(rowBytes), n);
+      }
+    }
+    y_ += count;
   }
 
   // The picture was scaled as it was read.
-  bool scaled() const { return scaler_ != nullptr; }
+  bool scaled() const { return input_.scaler != nullptr; }
+  PlaneFormat plane() const { return input_.plane; }
   // What the preparation made of the picture's alpha.
   bool alphaAfter() const { return preparation_.alphaAfter; }
 
@@ -240,8 +296,23 @@ class ScaleWhileReading final : public RowReceiver {
   Start start_;
   PixelPreparation preparation_;
   int32_t width_ = 0;
-  zelmar::Scaler* scaler_ = nullptr;
+  int32_t y_ = 0;  // of the next row
+  ScalerInput input_;
+  std::vector<uint8_t> packed_;
 };
+
+// The fewest bytes a pixel the library can scale this picture in: grey
+// pictures without alpha as GRAY8 and opaque ones as RGB24, in the centred
+// geometry that those formats take. Letterboxed grey pictures stay colour,
+// as their bands may be.
+// A grey file with alpha composited over a colour is no longer grey.
+PlaneFormat planeFormatFor(bool grey, bool alphaInFile, FourthByteUse use,
+                           const ScaleSettings& settings) {
+  if (use.alpha == zelmar::Alpha::Straight || settings.geometry != zelmar::Geometry::Centred)
+    return PlaneFormat::Bgrx;
+  if (grey && !alphaInFile && !settings.letterbox) return PlaneFormat::Gray8;
+  return PlaneFormat::Rgb24;
+}
 
 // The tests compare both ways of scaling: set, this makes the command read
 // every picture whole before scaling it, as it does where rows cannot be
@@ -262,53 +333,93 @@ void resizeOne(const Job& job, const Plan& plan, int32_t threads, Stage& stage) 
   ScaleSettings settings = plan.settings;
   std::optional<zelmar::Scaler> scaler;
   Picture output;
-  // The scaler and the output for a source of sourceSize.
-  auto prepareScaler = [&](Size sourceSize, int32_t scalerThreads) {
-    const Size size = plan.size.resolve(sourceSize);
+  // The scaler and the output for a source of sourceSize, its pixels handed
+  // over in plane's bytes with the fourth-byte rule use.
+  auto prepareScaler = [&](Size sourceSize, PlaneFormat plane, FourthByteUse use,
+                           int32_t scalerThreads) -> ScalerInput {
+    const ResolvedSize resolved = plan.size.resolve(sourceSize);
+    const Size size = resolved.output, part = resolved.source.size;
     const std::string sourceName = inputName + " (" + sizeText(sourceSize) + ")";
-    const std::string sizeName =
-        plan.size.exact() ? plan.size.argument
-                          : plan.size.argument + " gives " + sizeText(size) + " for " + sourceName;
+    const std::string partName =
+        resolved.source.whole(sourceSize)
+            ? sourceName
+            : "the centred " + sizeText(part) + " of " + sourceName;
+    const std::string sizeName = plan.size.describe(resolved, sourceSize, sourceName);
     const std::string problem = sizeProblem(size.width, size.height);
     if (!problem.empty()) throw Refusal(sizeName + ": " + problem);
+    settings.format = zelmarFormatOf(plane);
+    // The plane formats take the default fourth byte and alpha; they have
+    // no fourth byte.
+    settings.fourthByte = plane == PlaneFormat::Bgrx ? use.fourthByte : zelmar::FourthByte::Channel;
+    settings.alpha = plane == PlaneFormat::Bgrx ? use.alpha : zelmar::Alpha::Channel;
     stage.text = "preparing the scaler to " + sizeText(size);
-    scaler = makeScaler(size, sourceSize, settings, {sizeName, sourceName},
-                        threadsFor(size, sourceSize, settings, scalerThreads));
+    scaler = makeScaler(size, part, settings, {sizeName, partName},
+                        threadsFor(size, part, settings, scalerThreads));
     stage.text = "for the " + sizeText(size) + " output (" +
                  std::to_string(uint64_t(size.width) * uint64_t(size.height) * 4) + " bytes)";
     allocatePicture(output, size.width, size.height);
+    return {&*scaler, resolved.source, plane};
+  };
+  // A plane format's output fills the end of the output picture, which it
+  // is unpacked over in the end: no second picture.
+  auto outputBuffer = [&](PlaneFormat plane) -> uint8_t* {
+    return packedTail(plane, output.pixels.data(), output.pixels.size());
+  };
+  auto outputStride = [&](PlaneFormat plane) {
+    return ptrdiff_t(size_t(output.width) * bytesPerPixel(plane));
   };
 
   // Rows pushed into the scaler are scaled on this thread: its workers
   // would only take memory.
   ScaleWhileReading whileReading(
-      plan.pictureOptions, [&](Size sourceSize, FourthByteUse use) -> zelmar::Scaler& {
-        settings.fourthByte = use.fourthByte;
-        settings.alpha = use.alpha;
+      plan.pictureOptions, [&](const DecodedPicture& decoded, FourthByteUse use) -> ScalerInput {
+        const PlaneFormat plane = planeFormatFor(decoded.grey, decoded.alpha, use, settings);
+        ScalerInput input;
         try {
-          prepareScaler(sourceSize, 1);
+          input = prepareScaler({decoded.picture.width, decoded.picture.height}, plane, use, 1);
         } catch (const std::bad_alloc&) {
           // The reader would take it for its own.
           throw Failure(inputName + ": out of memory " + stage.text);
         }
-        scaler->beginRows(output.pixels.data(), ptrdiff_t(output.width) * 4);
+        scaler->beginRows(outputBuffer(plane), outputStride(plane));
         stage.text = "reading it";
-        return *scaler;
+        return input;
       });
   ReadOptions read = plan.pictureOptions.read;
   if (!readsWholePictures()) read.rows = &whileReading;
   DecodedPicture input = readPictureFile(job.input, read);
+  PlaneFormat plane = PlaneFormat::Bgrx;
   if (whileReading.scaled()) {
     input.alpha = whileReading.alphaAfter();
+    plane = whileReading.plane();
   } else {
+    const bool alphaInFile = input.alpha;
     const FourthByteUse use = prepareForScaling(input, plan.pictureOptions);
-    settings.fourthByte = use.fourthByte;
-    settings.alpha = use.alpha;
+    plane = planeFormatFor(input.grey, alphaInFile, use, settings);
     const Picture& source = input.picture;
-    prepareScaler({source.width, source.height}, threads);
-    scaler->scale(source.pixels.data(), ptrdiff_t(source.width) * 4, output.pixels.data(),
-                  ptrdiff_t(output.width) * 4);
+    const ScalerInput scalerInput =
+        prepareScaler({source.width, source.height}, plane, use, threads);
+    const SourceRect& part = scalerInput.part;
+    const uint32_t* from =
+        source.pixels.data() + size_t(part.top) * size_t(source.width) + size_t(part.left);
+    if (plane == PlaneFormat::Bgrx) {
+      scaler->scale(from, ptrdiff_t(source.width) * 4, output.pixels.data(),
+                    ptrdiff_t(output.width) * 4);
+    } else {
+      // Packed in place: the part's rows, one after the other, from the
+      // start of the picture's memory, which nothing reads again.
+      const size_t width = size_t(part.size.width);
+      const size_t rowBytes = width * bytesPerPixel(plane);
+      uint8_t* packed = reinterpret_cast<uint8_t*>(input.picture.pixels.data());
+      for (int32_t y = 0; y < part.size.height; ++y)
+        packPixels(plane, from + size_t(y) * size_t(source.width), width,
+                   packed + rowBytes * size_t(y));
+      scaler->scale(packed, ptrdiff_t(rowBytes), outputBuffer(plane), outputStride(plane));
+      input.picture.pixels = {};  // no longer the picture
+    }
   }
+  if (plane != PlaneFormat::Bgrx)
+    unpackPixels(plane, outputBuffer(plane), output.pixels.size(), output.pixels.data());
   stage.text = "writing " + (job.output == "-" ? std::string("standard output") : job.output);
   const FileFormat format = plan.format ? *plan.format : outputFormatOf(job.output);
   const EncodeSettings encoding =
@@ -350,10 +461,13 @@ int runResize(int argc, char** argv) {
   std::vector<OptionSpec> specs = scaleOptionSpecs();
   specs.push_back({"size", true});
   specs.push_back({"fit", true});
+  specs.push_back({"cover", true});
+  specs.push_back({"no-enlarge", false});
   specs.push_back({"output-dir", true});
   specs.push_back({"format", true});
   specs.push_back({"no-clobber", false});
   for (const OptionSpec& spec : pictureOptionSpecs()) specs.push_back(spec);
+  refuseForeignOptions(argc, argv, 1);
   const ParsedArgs args = parseArgs(specs, argc, argv, 1);
   if (args.help) {
     std::fputs(kResizeHelp, stdout);
@@ -364,7 +478,7 @@ int runResize(int argc, char** argv) {
   // A size the library refuses whatever the source is, is found before any
   // input is read: checked against a same-size source.
   if (plan.size.exact())
-    makeScaler(plan.size.size, plan.size.size, plan.settings,
+    makeScaler(plan.size.request.size, plan.size.request.size, plan.settings,
                {plan.size.argument, plan.size.argument}, 1);
 
   // Files in parallel, each scaler with its share of the threads.

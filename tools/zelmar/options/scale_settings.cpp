@@ -76,23 +76,34 @@ zelmar::Options optionsFor(const ScaleSettings& settings, int32_t threads) {
       .alpha(settings.alpha)
       .threads(threads);
   if (settings.letterbox) options.pictureAspect(settings.aspect).letterbox(settings.fillColour);
+  options.format(static_cast<zelmar::Format>(settings.format))
+      .chromaSiting(static_cast<zelmar::ChromaSiting>(settings.chromaSiting))
+      .colourMatrix(static_cast<zelmar::ColourMatrix>(settings.colourMatrix));
   return options;
 }
 
 ZelmarOptions formatOptionsFor(const ScaleSettings& settings, int32_t threads) {
-  ZelmarOptions options = optionsFor(settings, threads).c();
-  options.format = settings.format;
-  options.chromaSiting = settings.chromaSiting;
-  options.colourMatrix = settings.colourMatrix;
-  return options;
+  return optionsFor(settings, threads).c();
 }
 
-// "the cubic filter needs a source at least 3 pixels wide; this one is 2",
-// from the smallest source the library says its filter takes for the picture.
+const char* geometryName(zelmar::Geometry geometry) {
+  return geometry == zelmar::Geometry::Engine ? "engine" : "centred";
+}
+
+// The picture sides the library takes (zelmar.h, ZELMAR_ERROR_DESTINATION_SIZE).
+int32_t smallestPictureSide(zelmar::Geometry geometry) {
+  return geometry == zelmar::Geometry::Engine ? 16 : 1;
+}
+constexpr int32_t kLargestPictureSide = 32767;
+
+// "the cubic filter in the engine geometry needs a source at least 3 pixels
+// wide; this one is 2", from the smallest source the library says its
+// filter takes for the picture.
 std::string sourceLimit(Size source, const ZelmarPicture& picture, const ScaleSettings& settings) {
   const int32_t width = source.width < picture.minSourceWidth ? picture.minSourceWidth : 0;
   const int32_t height = source.height < picture.minSourceHeight ? picture.minSourceHeight : 0;
-  const std::string filter = std::string("the ") + filterName(settings.filter) + " filter";
+  const std::string filter = std::string("the ") + filterName(settings.filter) + " filter in the " +
+                             geometryName(settings.geometry) + " geometry";
   if (width && height)
     return filter + " needs a source at least " + std::to_string(width) + " pixels wide and " +
            std::to_string(height) + " high; this one is " + sizeText(source);
@@ -102,11 +113,26 @@ std::string sourceLimit(Size source, const ZelmarPicture& picture, const ScaleSe
   if (height)
     return filter + " needs a source at least " + std::to_string(height) +
            " pixels high; this one is " + std::to_string(source.height);
-  return "the library refuses this source size with " + filter;
+  return filter + " takes no source of " + sizeText(source) + " for a picture of " +
+         sizeText({picture.width, picture.height});
 }
 
-// The refusal of sizes the library will not scale between, naming the limit
-// broken with the facts the library gives about where the picture would go.
+// "the picture would be 8x8; the engine geometry needs 16 to 32767 pixels
+// on each side of it (the centred geometry takes 1 to 32767)"
+std::string pictureLimit(Size picture, const ScaleSettings& settings) {
+  const int32_t smallest = smallestPictureSide(settings.geometry);
+  std::string text = "the picture would be " + sizeText(picture) + "; the " +
+                     geometryName(settings.geometry) + " geometry needs " +
+                     std::to_string(smallest) + " to " + std::to_string(kLargestPictureSide) +
+                     " pixels on each side of it";
+  if (settings.geometry == zelmar::Geometry::Engine)
+    text += " (the centred geometry takes 1 to " + std::to_string(kLargestPictureSide) + ")";
+  return text;
+}
+
+// The refusal of sizes the library will not scale between, naming the sizes,
+// the limit broken and the geometry, with the facts the library gives about
+// where the picture would go.
 Refusal sizeRefusal(Size destination, Size source, const ScaleSettings& settings,
                     const ScalerNames& names, const zelmar::Error& error) {
   const ZelmarOptions options = formatOptionsFor(settings, 1);
@@ -119,11 +145,22 @@ Refusal sizeRefusal(Size destination, Size source, const ScaleSettings& settings
   // A placed picture has at least one side of the destination's; all zeros
   // means the library could not place it.
   const bool placed = picture.width > 0 || picture.height > 0;
-  if (settings.letterbox && placed)
-    return Refusal(names.destination + " with --letterbox " + settings.aspectText +
-                   ": the picture would be " + sizeText({picture.width, picture.height}) + "; " +
-                   error.what());
-  return Refusal(names.destination + ": " + error.what());
+  const std::string letterbox =
+      settings.letterbox ? " with --letterbox " + settings.aspectText : std::string();
+  if (error.code() == ZELMAR_ERROR_DESTINATION_SIZE)
+    return Refusal(names.destination + letterbox + ": " +
+                   pictureLimit(placed ? Size{picture.width, picture.height} : destination,
+                                settings));
+  if (settings.letterbox)
+    return Refusal(names.destination + letterbox + ": a picture of aspect " +
+                   settings.aspectText + " has no size from " +
+                   std::to_string(smallestPictureSide(settings.geometry)) + " to " +
+                   std::to_string(kLargestPictureSide) + " pixels a side inside " +
+                   sizeText(destination) + " in the " + geometryName(settings.geometry) +
+                   " geometry");
+  return Refusal(names.destination + ": the library refuses a picture of " +
+                 sizeText(destination) + " from " + sizeText(source) + " in the " +
+                 geometryName(settings.geometry) + " geometry (" + error.what() + ")");
 }
 
 [[noreturn]] void throwScalerError(Size destination, Size source, const ScaleSettings& settings,

@@ -24,7 +24,10 @@ struct ScaleSettings {
   std::string aspectText;   // as given, for messages
   double aspect = 0;        // picture width / height
   uint32_t fillColour = 0;  // 0xRRGGBB
-  // stream's --pix-fmt and its chroma options; resize's pictures are BGRX.
+  // The frames' ZELMAR_FORMAT_ layout (stream's --pix-fmt; resize's grey
+  // and RGB pictures), and stream's chroma options. The formats other than
+  // the 32-bit ones take the centred geometry and the default fourthByte
+  // and alpha.
   int32_t format = ZELMAR_FORMAT_BGRX;
   int32_t chromaSiting = ZELMAR_CHROMA_LEFT;
   int32_t colourMatrix = ZELMAR_MATRIX_BT709;
