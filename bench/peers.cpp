@@ -5,7 +5,8 @@
 // (bilinear and box). Prints a table of median milliseconds per frame (over
 // three rounds that take every library in turn) and each peer's time over
 // ours (above 1: ours is faster), then how close each library and each of
-// our filters comes to a cubic computed in double precision, as PSNR.
+// our filters comes to a cubic computed in double precision, as PSNR. The
+// planar tables (peers_planar.cpp) follow, then a few pairs with threads.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -33,6 +34,7 @@ extern "C" {
 #include "cubic_reference.h"
 #include "kernels/kernels.h"
 #include "peer_timing.h"
+#include "peers_planar.h"
 #include "size_pairs.h"
 #include "test_picture.h"
 #include "zelmar/zelmar.h"
@@ -365,6 +367,8 @@ int main() {
   else
     std::printf("\ncentred cubic below %.0f dB on:%s\n", kTarget, below.c_str());
   std::fflush(stdout);
+
+  bench::printPlanarTables();
 
   // With threads: zelmar on T = min(8, cores) workers against OpenCV's cubic
   // at its own default thread count, on the largest enlargement and the
