@@ -11,7 +11,8 @@
 //
 // Run through `make bench`; a table of medians and ratios ends the output,
 // then the centred geometry's time over the engine geometry's per pair and
-// filter, and straight alpha's over the channel rule's.
+// filter, straight alpha's over the channel rule's, and each pixel format's
+// cubic over BGRX's (format_timings.cpp).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include <tuple>
 #include <vector>
 
+#include "format_timings.h"
 #include "kernels/kernels.h"
 #include "size_pairs.h"
 #include "zelmar/zelmar.h"
@@ -574,6 +576,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printGeometryRatios(reporter.bothGeometries());
   printAlphaRatios(reporter.bothAlphas());
+  bench::printFormatTimings(benchmark::GetBenchmarkFilter());
   benchmark::Shutdown();
   return 0;
 }
