@@ -162,7 +162,7 @@ TEST(ScalerApi, FrameRefusalsWriteNothingAndKeepTheScaler) {
 // Every code has a text of its own; the first value past the last code and
 // any other number get the text for unknown codes.
 TEST(ScalerApi, ErrorTexts) {
-  constexpr int kLastCode = ZELMAR_ERROR_ALPHA;
+  constexpr int kLastCode = ZELMAR_ERROR_CHROMA;
   std::vector<std::string> texts;
   for (int code = ZELMAR_OK; code <= kLastCode; ++code) {
     const std::string text = zelmarDescribeError(ZelmarError(code));

@@ -204,8 +204,8 @@
  * its options keep the meaning they had there (ZELMAR_OPTIONS_SIZE_ below).
  *
  * Other languages. A caller through ctypes, cffi, P/Invoke or the like
- * declares ZelmarOptions field for field in the C layout (96 bytes in this
- * release, the last 4 padding; a prefix ending where an earlier release's ended also works) and
+ * declares ZelmarOptions field for field in the C layout (88 bytes in this
+ * release; a prefix ending where an earlier release's ended also works) and
  * fills it with zelmarInitOptionsOfSize(options, sizeof its ZelmarOptions).
  * It does not call the symbol zelmarInitOptions: that name is a macro for C
  * and C++ callers, and the exported function behind it fills the first
@@ -648,7 +648,8 @@ struct ZelmarOptions {
  * structSize of that size has the alpha of ZELMAR_ALPHA_CHANNEL. */
 #define ZELMAR_OPTIONS_SIZE_0_3 72
 /* Options of the fourth release ended after alpha (80 bytes, the last 4
- * padding); a structSize of that size has the format BGRX. */
+ * padding, where format now starts); a structSize of that size has the
+ * format BGRX. */
 #define ZELMAR_OPTIONS_SIZE_0_4 80
 
 /*

@@ -22,6 +22,12 @@ constexpr std::size_t kThirdLayoutSize = ZELMAR_OPTIONS_SIZE_0_3;
 static_assert(offsetof(ZelmarOptions, alpha) == kThirdLayoutSize,
               "the third release's fields come next, unmoved");
 
+// The fourth release's ended after alpha, in 80 bytes with padding, which
+// format now takes.
+constexpr std::size_t kFourthLayoutSize = ZELMAR_OPTIONS_SIZE_0_4;
+static_assert(offsetof(ZelmarOptions, format) == kFourthLayoutSize - 4,
+              "format takes the fourth release's padding");
+
 bool firstLayout(const ZelmarOptions& o) { return o.structSize == kFirstLayoutSize; }
 
 // Bytes 0 and 2 exchanged, byte 3 dropped.
@@ -30,7 +36,7 @@ uint32_t swapRedBlue(uint32_t colour) {
 }
 
 bool knownLayout(std::size_t size) {
-  return size == sizeof(ZelmarOptions) || size == kThirdLayoutSize || size == kSecondLayoutSize ||
+  return size == sizeof(ZelmarOptions) || size == kFourthLayoutSize || size == kThirdLayoutSize || size == kSecondLayoutSize ||
          size == kFirstLayoutSize;
 }
 
@@ -42,6 +48,9 @@ ZelmarOptions defaultsOfSize(std::size_t size) {
   o.geometry = ZELMAR_GEOMETRY_CENTRED;
   o.fourthByte = ZELMAR_FOURTH_BYTE_CHANNEL;
   o.alpha = ZELMAR_ALPHA_CHANNEL;
+  o.format = ZELMAR_FORMAT_BGRX;
+  o.chromaSiting = ZELMAR_CHROMA_LEFT;
+  o.colourMatrix = ZELMAR_MATRIX_BT709;
   return o;
 }
 
@@ -83,6 +92,17 @@ ZelmarError checkValues(const ZelmarOptions& o) {
   if (o.alpha < ZELMAR_ALPHA_CHANNEL || o.alpha > ZELMAR_ALPHA_PREMULTIPLIED ||
       (o.alpha != ZELMAR_ALPHA_CHANNEL && o.fourthByte != ZELMAR_FOURTH_BYTE_CHANNEL))
     return ZELMAR_ERROR_ALPHA;
+  FormatLayout layout;
+  if (!formatLayout(o.format, layout)) return ZELMAR_ERROR_FORMAT;
+  // Every byte of the other formats is a channel, scaled in the centred
+  // geometry with the packed arithmetic.
+  if (layout.plane[0].channels != 4 &&
+      (o.geometry != ZELMAR_GEOMETRY_CENTRED || o.arithmetic != ZELMAR_ARITHMETIC_PACKED ||
+       o.fourthByte != ZELMAR_FOURTH_BYTE_CHANNEL || o.alpha != ZELMAR_ALPHA_CHANNEL))
+    return ZELMAR_ERROR_FORMAT;
+  if (o.chromaSiting < ZELMAR_CHROMA_LEFT || o.chromaSiting > ZELMAR_CHROMA_TOP_LEFT ||
+      o.colourMatrix < ZELMAR_MATRIX_BT709 || o.colourMatrix > ZELMAR_MATRIX_BT2020_FULL)
+    return ZELMAR_ERROR_CHROMA;
   return ZELMAR_OK;
 }
 
@@ -107,6 +127,13 @@ ZelmarError readOptions(const ZelmarOptions* options, int32_t dstWidth, int32_t 
     std::memcpy(&size, options, sizeof size);
     if (!knownLayout(size)) return ZELMAR_ERROR_OPTIONS;
     std::memcpy(&o, options, size);  // no byte past the caller's structure
+    if (size == kFourthLayoutSize) {
+      // Its padding is not a format.
+      const ZelmarOptions defaults = defaultsOfSize(sizeof(ZelmarOptions));
+      o.format = defaults.format;
+      o.chromaSiting = defaults.chromaSiting;
+      o.colourMatrix = defaults.colourMatrix;
+    }
   }
   if (firstLayout(o)) {
     // What the first release did, for the fields it did not have.
@@ -131,7 +158,10 @@ ZelmarError readOptions(const ZelmarOptions* options, int32_t dstWidth, int32_t 
   const ZelmarError placed =
       placePicture(o, firstLayout(o), leastSide, dstWidth, dstHeight, placement);
   settings.placed = placed == ZELMAR_OK || placed == ZELMAR_ERROR_DESTINATION_SIZE;
-  config.picture = placement.rect;
+  formatLayout(o.format, settings.layout);
+  config.picture = onChromaGrid(settings.layout, placement.rect, dstWidth, dstHeight);
+  settings.chromaSiting = o.chromaSiting;
+  settings.colourMatrix = o.colourMatrix;
   if (destinationRefused) return ZELMAR_ERROR_DESTINATION_SIZE;
   if (placed) return placed;
   config.letterbox = placement.bands;
@@ -146,12 +176,27 @@ ZelmarError readOptions(const ZelmarOptions* options, int32_t dstWidth, int32_t 
   settings.threads = o.threads;
   settings.memoryLimit = o.memoryLimit;  // 0, no limit, in the layouts before it
 
+  config.channels = settings.layout.plane[0].channels;
   switch (checkSizes(config.mode, geometry, config.picture.width, config.picture.height, srcWidth,
                      srcHeight)) {
     case SizeProblem::None: return ZELMAR_OK;
     case SizeProblem::SourceSize: return ZELMAR_ERROR_SOURCE_SIZE;
     default: return ZELMAR_ERROR_DESTINATION_SIZE;
   }
+}
+
+EngineConfig planeConfig(const ScalerSettings& settings, int32_t p) {
+  const FormatLayout& layout = settings.layout;
+  const PlaneLayout& plane = layout.plane[p];
+  EngineConfig config = settings.engine;
+  config.picture = planePicture(layout, p, settings.engine.picture);
+  config.sourceWidth = planeSize(settings.engine.sourceWidth, plane.xShift);
+  config.sourceHeight = planeSize(settings.engine.sourceHeight, plane.yShift);
+  config.channels = plane.channels;
+  config.fillColour = planeFill(layout, p, settings.engine.fillColour, settings.colourMatrix);
+  config.horizontalSiting = horizontalSitingOf(layout, p, settings.chromaSiting);
+  config.verticalSiting = verticalSitingOf(layout, p, settings.chromaSiting);
+  return config;
 }
 
 }  // namespace zelmar

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "api/formats.h"
 #include "engine/engine.h"
 #include "zelmar/zelmar.h"
 
@@ -18,7 +19,12 @@ void fillDefaultOptions(ZelmarOptions* options, std::size_t size);
 
 // What a scaler is made with.
 struct ScalerSettings {
+  // The frame's: its picture, sizes and fill colour (as 0xRRGGBB) in the
+  // first plane's terms; planeConfig gives each scaled plane's.
   EngineConfig engine;
+  FormatLayout layout;
+  int32_t chromaSiting = ZELMAR_CHROMA_LEFT;
+  int32_t colourMatrix = ZELMAR_MATRIX_BT709;
   int32_t threads = 0;
   uint64_t memoryLimit = 0;  // bytes; 0: none
   // engine.picture holds where the picture goes: set when readOptions
@@ -34,5 +40,9 @@ struct ScalerSettings {
 // the filter cannot serve.
 ZelmarError readOptions(const ZelmarOptions* options, int32_t dstWidth, int32_t dstHeight,
                         int32_t srcWidth, int32_t srcHeight, ScalerSettings& settings);
+
+// The engine config of scaled plane p of settings that readOptions passed:
+// the plane's sizes, picture, siting, bytes a pixel and fill.
+EngineConfig planeConfig(const ScalerSettings& settings, int32_t p);
 
 }  // namespace zelmar

@@ -8,90 +8,251 @@
 #include <new>
 
 #include "api/options.h"
+#include "api/pairs.h"
 #include "api/scaler.h"
 
 namespace {
 
+using zelmar::FormatLayout;
+using zelmar::kMaxPlanes;
+
 constexpr int64_t kMaxStride = INT32_MAX;
 
-// Byte span [first, last) that a frame's rows cover, whatever the stride's sign.
+// Byte span [first, last) that a plane's rows cover, whatever the stride's sign.
 struct Span {
   uintptr_t first, last;
 };
-Span spanOf(const void* p, ptrdiff_t stride, int32_t width, int32_t height) {
+Span spanOf(const void* p, ptrdiff_t stride, std::size_t rowBytes, int32_t height) {
   const uintptr_t base = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t rowBytes = uintptr_t(width) * 4;
   const uintptr_t reach = uintptr_t(height - 1) * uintptr_t(stride < 0 ? -stride : stride);
   return stride < 0 ? Span{base - reach, base + rowBytes} : Span{base, base + reach + rowBytes};
 }
+bool overlap(const Span& a, const Span& b) { return a.first < b.last && b.first < a.last; }
 
 // The magnitude is taken in unsigned arithmetic: the most negative stride
 // has no signed negation.
-bool stridePasses(ptrdiff_t stride, int32_t width) {
+bool stridePasses(ptrdiff_t stride, std::size_t rowBytes) {
   const uint64_t magnitude = stride < 0 ? 0 - uint64_t(stride) : uint64_t(stride);
-  return magnitude >= uint64_t(width) * 4 && magnitude <= uint64_t(kMaxStride);
+  return magnitude >= rowBytes && magnitude <= uint64_t(kMaxStride);
 }
 
 bool aligned(const void* p, ptrdiff_t stride) {
   return reinterpret_cast<uintptr_t>(p) % 4 == 0 && stride % 4 == 0;
 }
 
-// Band k of a frame: an equal share of the picture rows.
+// The rows of the caller's plane p of a frame height rows high.
+int32_t callerPlaneHeight(const FormatLayout& layout, int32_t p, int32_t height) {
+  return layout.pairs ? height : zelmar::planeSize(height, layout.plane[p].yShift);
+}
+
+// What one frame's caller planes are checked for: null pointers, strides,
+// the 32-bit formats' alignment, and any source plane overlapping any
+// destination plane.
+ZelmarError checkPlanes(const ZelmarScaler& s, const uint8_t* const source[],
+                        const ptrdiff_t sourceStride[], uint8_t* const destination[],
+                        const ptrdiff_t destinationStride[]) {
+  const FormatLayout& layout = s.layout;
+  const int32_t planes = layout.callerPlanes;
+  for (int32_t p = 0; p < planes; ++p)
+    if (!source[p] || !destination[p]) return ZELMAR_ERROR_NULL_BUFFER;
+  for (int32_t p = 0; p < planes; ++p)
+    if (!stridePasses(sourceStride[p], zelmar::callerRowBytes(layout, p, s.sourceWidth)) ||
+        !stridePasses(destinationStride[p], zelmar::callerRowBytes(layout, p, s.destinationWidth)))
+      return ZELMAR_ERROR_STRIDE;
+  if (layout.plane[0].channels == 4 &&
+      (!aligned(source[0], sourceStride[0]) || !aligned(destination[0], destinationStride[0])))
+    return ZELMAR_ERROR_ALIGNMENT;
+  for (int32_t p = 0; p < planes; ++p) {
+    const Span a = spanOf(source[p], sourceStride[p], zelmar::callerRowBytes(layout, p, s.sourceWidth),
+                          callerPlaneHeight(layout, p, s.sourceHeight));
+    for (int32_t q = 0; q < planes; ++q) {
+      const Span b = spanOf(destination[q], destinationStride[q],
+                            zelmar::callerRowBytes(layout, q, s.destinationWidth),
+                            callerPlaneHeight(layout, q, s.destinationHeight));
+      if (overlap(a, b)) return ZELMAR_ERROR_OVERLAP;
+    }
+  }
+  return ZELMAR_OK;
+}
+
+// Band k's share of count rows.
+int32_t bandStart(int32_t count, int32_t band, int32_t bands) {
+  return int32_t(int64_t(count) * band / bands);
+}
+
+// Band k of a frame: an equal share of every plane's picture rows.
 void runBand(void* context, int32_t band) {
   auto* s = static_cast<ZelmarScaler*>(context);
-  const int32_t height = s->engine.plan.picture.height;
-  const int32_t firstRow = int32_t(int64_t(height) * band / s->bands);
-  const int32_t endRow = int32_t(int64_t(height) * (band + 1) / s->bands);
-  const zelmar::RowBuffers& rows = band == 0 ? s->engine.rows : s->bandRows[std::size_t(band - 1)];
-  zelmar::runPictureRows(s->engine, rows, s->source, s->picture, firstRow, endRow);
+  for (int32_t p = 0; p < s->layout.planes; ++p) {
+    const zelmar::ResizeEngine& engine = s->engines[p];
+    const int32_t height = engine.plan.picture.height;
+    const int32_t firstRow = bandStart(height, band, s->bands);
+    const int32_t endRow = bandStart(height, band + 1, s->bands);
+    if (firstRow == endRow) continue;
+    const zelmar::RowBuffers& rows = band == 0 ? engine.rows : s->bandRows[p][std::size_t(band - 1)];
+    zelmar::runPictureRows(engine, rows, s->source[p], s->picture[p], firstRow, endRow);
+  }
+}
+
+// The formats of pixel pairs: band k's share of the source rows split into
+// the planes apart, and of the destination rows joined from them.
+void splitBand(void* context, int32_t band) {
+  auto* s = static_cast<ZelmarScaler*>(context);
+  const int32_t first = bandStart(s->sourceHeight, band, s->bands);
+  const int32_t end = bandStart(s->sourceHeight, band + 1, s->bands);
+  for (int32_t r = first; r < end; ++r)
+    zelmar::splitPairRow(s->layout, s->pairSource + std::ptrdiff_t(r) * s->pairSourceStride,
+                         s->sourceWidth, const_cast<uint8_t*>(s->source[0].pixels) + r * s->source[0].stride,
+                         const_cast<uint8_t*>(s->source[1].pixels) + r * s->source[1].stride,
+                         const_cast<uint8_t*>(s->source[2].pixels) + r * s->source[2].stride);
+}
+
+// Only what the frame writes is joined: the whole frame with bands, else
+// the picture, whose left edge is even.
+void joinBand(void* context, int32_t band) {
+  auto* s = static_cast<ZelmarScaler*>(context);
+  const zelmar::EnginePlan& luma = s->engines[0].plan;
+  const zelmar::PictureRect whole{0, 0, s->destinationWidth, s->destinationHeight};
+  const zelmar::PictureRect& area = luma.bands ? whole : luma.picture;
+  const int32_t first = area.top + bandStart(area.height, band, s->bands);
+  const int32_t end = area.top + bandStart(area.height, band + 1, s->bands);
+  const std::ptrdiff_t half = area.left / 2;
+  for (int32_t r = first; r < end; ++r)
+    zelmar::joinPairRow(s->layout, s->destination[0].pixels + r * s->destination[0].stride + area.left,
+                        s->destination[1].pixels + r * s->destination[1].stride + half,
+                        s->destination[2].pixels + r * s->destination[2].stride + half,
+                        area.width,
+                        s->pairDestination + std::ptrdiff_t(r) * s->pairDestinationStride + 4 * half);
+}
+
+// Every band of task, on the workers when there are several.
+void runBands(ZelmarScaler& s, zelmar::WorkerPool::Task task) {
+  if (s.bands == 1)
+    task(&s, 0);
+  else
+    s.workers.run(task, &s);
+}
+
+// The planes apart of a format of pixel pairs, in one allocation: the
+// source's Y, U and V, then the destination's, each plane's rows tight.
+struct PairPlanes {
+  std::size_t offset[2][kMaxPlanes] = {};
+  int32_t width[2][kMaxPlanes] = {};
+  std::size_t bytes = 0;
+};
+PairPlanes pairPlanesOf(const FormatLayout& layout, int32_t srcW, int32_t srcH, int32_t dstW,
+                        int32_t dstH) {
+  PairPlanes planes;
+  if (!layout.pairs) return planes;
+  const int32_t widths[2] = {srcW, dstW}, heights[2] = {srcH, dstH};
+  for (int32_t side = 0; side < 2; ++side)
+    for (int32_t p = 0; p < kMaxPlanes; ++p) {
+      planes.width[side][p] = zelmar::planeSize(widths[side], layout.plane[p].xShift);
+      planes.offset[side][p] = planes.bytes;
+      planes.bytes += std::size_t(planes.width[side][p]) * std::size_t(heights[side]);
+    }
+  return planes;
 }
 
 // Buffers and threads for bands 1 and up. False when memory or threads ran out.
 bool prepareBands(ZelmarScaler& s, int32_t bands) {
   s.bands = bands;
   if (s.bands == 1) return true;
-  try {
-    s.bandRows.resize(std::size_t(s.bands - 1));
-  } catch (const std::bad_alloc&) {
-    return false;
+  for (int32_t p = 0; p < s.layout.planes; ++p) {
+    try {
+      s.bandRows[p].resize(std::size_t(s.bands - 1));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (zelmar::RowBuffers& rows : s.bandRows[p])
+      if (!zelmar::allocateRowBuffers(s.engines[p].plan, rows)) return false;
   }
-  for (zelmar::RowBuffers& rows : s.bandRows)
-    if (!zelmar::allocateRowBuffers(s.engine.plan, rows)) return false;
   return s.workers.start(s.bands - 1);
-}
-
-// The bytes a scaler of this engine plan holds with bands bands: the scaler,
-// the engine's own allocations and, for each further band, its row buffers
-// and its worker.
-uint64_t bytesWithBands(const zelmar::EnginePlan& plan, int32_t bands) {
-  const uint64_t further = uint64_t(bands - 1);
-  return sizeof(ZelmarScaler) + plan.bytes() +
-         further * (sizeof(zelmar::RowBuffers) + plan.rows.bytes() + zelmar::WorkerPool::kBytesPerWorker);
 }
 
 // How a scaler of these settings is made, before anything is allocated.
 struct ScalerPlan {
-  zelmar::EnginePlan engine;
+  zelmar::EnginePlan engines[kMaxPlanes];
+  int32_t planes = 1;
+  std::size_t pairPlaneBytes = 0;
   int32_t bands = 1;
   uint64_t bytes = 0;
 };
 
+// The bytes a scaler of this plan holds with bands bands: the scaler, each
+// engine's own allocations, the planes apart of pixel pairs and, for each
+// further band, every plane's row buffers and a worker.
+uint64_t bytesWithBands(const ScalerPlan& plan, int32_t bands) {
+  const uint64_t further = uint64_t(bands - 1);
+  uint64_t bytes = sizeof(ZelmarScaler) + plan.pairPlaneBytes;
+  uint64_t perBand = zelmar::WorkerPool::kBytesPerWorker;
+  for (int32_t p = 0; p < plan.planes; ++p) {
+    bytes += plan.engines[p].bytes();
+    perBand += sizeof(zelmar::RowBuffers) + plan.engines[p].rows.bytes();
+  }
+  return bytes + further * perBand;
+}
+
 // The plan for settings whose sizes passed readOptions: as many bands as
 // threads (one per picture row at most) and the memory limit allow.
-ZelmarError planScaler(const zelmar::ScalerSettings& settings, ScalerPlan& plan) {
-  if (!zelmar::planEngine(settings.engine, plan.engine)) return ZELMAR_ERROR_SOURCE_SIZE;
+ZelmarError planScaler(const zelmar::ScalerSettings& settings, int32_t dstW, int32_t dstH,
+                       ScalerPlan& plan) {
+  const FormatLayout& layout = settings.layout;
+  plan.planes = layout.planes;
+  for (int32_t p = 0; p < layout.planes; ++p)
+    if (!zelmar::planEngine(zelmar::planeConfig(settings, p), plan.engines[p]))
+      return ZELMAR_ERROR_SOURCE_SIZE;
+  plan.pairPlaneBytes = pairPlanesOf(layout, settings.engine.sourceWidth,
+                                     settings.engine.sourceHeight, dstW, dstH)
+                            .bytes;
   const uint64_t limit = settings.memoryLimit;
-  int32_t bands = std::max(1, std::min(settings.threads, plan.engine.picture.height));
+  int32_t bands = std::max(1, std::min(settings.threads, plan.engines[0].picture.height));
   plan.bands = 1;
-  plan.bytes = bytesWithBands(plan.engine, 1);
+  plan.bytes = bytesWithBands(plan, 1);
   if (limit && plan.bytes > limit) return ZELMAR_ERROR_MEMORY_LIMIT;
   if (limit && bands > 1) {
-    const uint64_t perBand = bytesWithBands(plan.engine, 2) - plan.bytes;
+    const uint64_t perBand = bytesWithBands(plan, 2) - plan.bytes;
     bands = int32_t(std::min<uint64_t>(uint64_t(bands), 1 + (limit - plan.bytes) / perBand));
   }
   plan.bands = bands;
-  plan.bytes = bytesWithBands(plan.engine, bands);
+  plan.bytes = bytesWithBands(plan, bands);
   return ZELMAR_OK;
+}
+
+// One frame of the caller's planes, already checked.
+void scaleFrame(ZelmarScaler& s, const uint8_t* const source[], const ptrdiff_t sourceStride[],
+                uint8_t* const destination[], const ptrdiff_t destinationStride[]) {
+  const FormatLayout& layout = s.layout;
+  s.rowsPushed = -1;  // a frame of rows under way is abandoned
+  if (layout.pairs) {
+    const PairPlanes apart = pairPlanesOf(layout, s.sourceWidth, s.sourceHeight,
+                                          s.destinationWidth, s.destinationHeight);
+    uint8_t* base = s.pairPlanes.get();
+    for (int32_t p = 0; p < layout.planes; ++p) {
+      s.source[p] = {base + apart.offset[0][p], apart.width[0][p], s.engines[p].plan.sourceWidth,
+                     s.engines[p].plan.sourceHeight};
+      s.destination[p] = {base + apart.offset[1][p], apart.width[1][p],
+                          apart.width[1][p], s.destinationHeight};
+    }
+    s.pairSource = source[0];
+    s.pairSourceStride = sourceStride[0];
+    s.pairDestination = destination[0];
+    s.pairDestinationStride = destinationStride[0];
+    runBands(s, splitBand);
+  } else {
+    for (int32_t p = 0; p < layout.planes; ++p) {
+      const zelmar::EnginePlan& plan = s.engines[p].plan;
+      const zelmar::PlaneLayout& plane = layout.plane[p];
+      s.source[p] = {source[p], sourceStride[p], plan.sourceWidth, plan.sourceHeight};
+      s.destination[p] = {destination[p], destinationStride[p],
+                          zelmar::planeSize(s.destinationWidth, plane.xShift),
+                          zelmar::planeSize(s.destinationHeight, plane.yShift)};
+    }
+  }
+  for (int32_t p = 0; p < layout.planes; ++p)
+    s.picture[p] = zelmar::prepareFrame(s.engines[p], s.destination[p]);
+  runBands(s, runBand);
+  if (layout.pairs) runBands(s, joinBand);
 }
 
 }  // namespace
@@ -108,15 +269,23 @@ ZelmarError createScaler(int32_t dstWidth, int32_t dstHeight, int32_t srcWidth, 
     return e;
   settings.engine.kernels = kernels;
   ScalerPlan plan;
-  if (ZelmarError e = planScaler(settings, plan)) return e;
+  if (ZelmarError e = planScaler(settings, dstWidth, dstHeight, plan)) return e;
 
   std::unique_ptr<ZelmarScaler> s(new (std::nothrow) ZelmarScaler);
   if (!s) return ZELMAR_ERROR_OUT_OF_MEMORY;
+  s->layout = settings.layout;
   s->destinationWidth = dstWidth;
   s->destinationHeight = dstHeight;
+  s->sourceWidth = srcWidth;
+  s->sourceHeight = srcHeight;
   // The sizes passed the checks, so a failing setup means memory ran out.
-  if (!setupEngine(s->engine, settings.engine) || !prepareBands(*s, plan.bands))
-    return ZELMAR_ERROR_OUT_OF_MEMORY;
+  for (int32_t p = 0; p < s->layout.planes; ++p)
+    if (!setupEngine(s->engines[p], planeConfig(settings, p))) return ZELMAR_ERROR_OUT_OF_MEMORY;
+  if (plan.pairPlaneBytes) {
+    s->pairPlanes = allocateArray<uint8_t>(plan.pairPlaneBytes);
+    if (!s->pairPlanes) return ZELMAR_ERROR_OUT_OF_MEMORY;
+  }
+  if (!prepareBands(*s, plan.bands)) return ZELMAR_ERROR_OUT_OF_MEMORY;
   *scaler = s.release();  // the caller's now, until zelmarDestroy
   return ZELMAR_OK;
 }
@@ -150,7 +319,7 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarMemoryNeeded(int32_t dstWidth, int32_t 
   if (ZelmarError e = zelmar::readOptions(options, dstWidth, dstHeight, srcWidth, srcHeight, settings))
     return e;
   ScalerPlan plan;
-  const ZelmarError e = planScaler(settings, plan);
+  const ZelmarError e = planScaler(settings, dstWidth, dstHeight, plan);
   if (e == ZELMAR_OK || e == ZELMAR_ERROR_MEMORY_LIMIT) *bytes = plan.bytes;
   return e;
 }
@@ -172,46 +341,47 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarPlacePicture(int32_t dstWidth, int32_t 
   return e;
 }
 
+ZELMAR_API ZelmarError ZELMAR_CALL zelmarScalePlanes(ZelmarScaler* scaler,
+                                                     const uint8_t* const source[],
+                                                     const ptrdiff_t sourceStride[],
+                                                     uint8_t* const destination[],
+                                                     const ptrdiff_t destinationStride[]) {
+  if (!scaler) return ZELMAR_ERROR_NULL_ARGUMENT;
+  if (!source || !sourceStride || !destination || !destinationStride)
+    return ZELMAR_ERROR_NULL_BUFFER;
+  if (ZelmarError e = checkPlanes(*scaler, source, sourceStride, destination, destinationStride))
+    return e;
+  scaleFrame(*scaler, source, sourceStride, destination, destinationStride);
+  return ZELMAR_OK;
+}
+
 ZELMAR_API ZelmarError ZELMAR_CALL zelmarScale(ZelmarScaler* scaler, const void* source,
                                                ptrdiff_t sourceStride, void* destination,
                                                ptrdiff_t destinationStride) {
   if (!scaler) return ZELMAR_ERROR_NULL_ARGUMENT;
   if (!source || !destination) return ZELMAR_ERROR_NULL_BUFFER;
-  const int32_t srcWidth = scaler->engine.plan.sourceWidth;
-  const int32_t srcHeight = scaler->engine.plan.sourceHeight;
-  const int32_t dstWidth = scaler->destinationWidth, dstHeight = scaler->destinationHeight;
-  if (!stridePasses(sourceStride, srcWidth) || !stridePasses(destinationStride, dstWidth))
-    return ZELMAR_ERROR_STRIDE;
-  if (!aligned(source, sourceStride) || !aligned(destination, destinationStride))
-    return ZELMAR_ERROR_ALIGNMENT;
-  const Span a = spanOf(source, sourceStride, srcWidth, srcHeight);
-  const Span b = spanOf(destination, destinationStride, dstWidth, dstHeight);
-  if (a.first < b.last && b.first < a.last) return ZELMAR_ERROR_OVERLAP;
-
-  scaler->rowsPushed = -1;  // a frame of rows under way is abandoned
-  scaler->source = {static_cast<const uint8_t*>(source), sourceStride, srcWidth, srcHeight};
-  scaler->picture = zelmar::prepareFrame(
-      scaler->engine,
-      {static_cast<uint8_t*>(destination), destinationStride, dstWidth, dstHeight});
-  if (scaler->bands == 1)
-    runBand(scaler, 0);
-  else
-    scaler->workers.run(runBand, scaler);
-  return ZELMAR_OK;
+  if (scaler->layout.callerPlanes != 1) return ZELMAR_ERROR_FORMAT;
+  const uint8_t* const sources[1] = {static_cast<const uint8_t*>(source)};
+  uint8_t* const destinations[1] = {static_cast<uint8_t*>(destination)};
+  return zelmarScalePlanes(scaler, sources, &sourceStride, destinations, &destinationStride);
 }
 
 ZELMAR_API ZelmarError ZELMAR_CALL zelmarBeginRows(ZelmarScaler* scaler, void* destination,
                                                    ptrdiff_t destinationStride) {
   if (!scaler) return ZELMAR_ERROR_NULL_ARGUMENT;
   if (!destination) return ZELMAR_ERROR_NULL_BUFFER;
+  const FormatLayout& layout = scaler->layout;
+  if (layout.callerPlanes != 1 || layout.pairs) return ZELMAR_ERROR_FORMAT;
   const int32_t dstWidth = scaler->destinationWidth, dstHeight = scaler->destinationHeight;
-  if (!stridePasses(destinationStride, dstWidth)) return ZELMAR_ERROR_STRIDE;
-  if (!aligned(destination, destinationStride)) return ZELMAR_ERROR_ALIGNMENT;
-  const zelmar::EnginePlan& plan = scaler->engine.plan;
+  if (!stridePasses(destinationStride, zelmar::callerRowBytes(layout, 0, dstWidth)))
+    return ZELMAR_ERROR_STRIDE;
+  if (layout.plane[0].channels == 4 && !aligned(destination, destinationStride))
+    return ZELMAR_ERROR_ALIGNMENT;
+  const zelmar::ResizeEngine& engine = scaler->engines[0];
   scaler->rowsDestination = {static_cast<uint8_t*>(destination), destinationStride, dstWidth,
                              dstHeight};
-  scaler->picture = zelmar::prepareFrame(scaler->engine, scaler->rowsDestination);
-  scaler->rowWalk = zelmar::beginWalk(plan, 0, plan.picture.height);
+  scaler->picture[0] = zelmar::prepareFrame(engine, scaler->rowsDestination);
+  scaler->rowWalk = zelmar::beginWalk(engine.plan, 0, engine.plan.picture.height);
   scaler->rowsPushed = 0;
   return ZELMAR_OK;
 }
@@ -220,27 +390,28 @@ ZELMAR_API ZelmarError ZELMAR_CALL zelmarPushRows(ZelmarScaler* scaler, const vo
                                                   ptrdiff_t stride, int32_t count,
                                                   int32_t* rowsMade) {
   if (!scaler) return ZELMAR_ERROR_NULL_ARGUMENT;
-  const zelmar::EnginePlan& plan = scaler->engine.plan;
-  const int32_t srcWidth = plan.sourceWidth, srcHeight = plan.sourceHeight;
+  const zelmar::ResizeEngine& engine = scaler->engines[0];
+  const zelmar::EnginePlan& plan = engine.plan;
+  const FormatLayout& layout = scaler->layout;
+  const int32_t srcHeight = plan.sourceHeight;
   if (scaler->rowsPushed < 0 || count < 1 || count > srcHeight - scaler->rowsPushed)
     return ZELMAR_ERROR_ROWS;
   if (!rows) return ZELMAR_ERROR_NULL_BUFFER;
-  if (!stridePasses(stride, srcWidth)) return ZELMAR_ERROR_STRIDE;
-  if (!aligned(rows, stride)) return ZELMAR_ERROR_ALIGNMENT;
-  const Span a = spanOf(rows, stride, srcWidth, count);
+  const std::size_t rowBytes = zelmar::callerRowBytes(layout, 0, plan.sourceWidth);
+  if (!stridePasses(stride, rowBytes)) return ZELMAR_ERROR_STRIDE;
+  if (layout.plane[0].channels == 4 && !aligned(rows, stride)) return ZELMAR_ERROR_ALIGNMENT;
+  const Span a = spanOf(rows, stride, rowBytes, count);
   const zelmar::DestinationView& d = scaler->rowsDestination;
-  const Span b = spanOf(d.pixels, d.stride, d.width, d.height);
-  if (a.first < b.last && b.first < a.last) return ZELMAR_ERROR_OVERLAP;
+  const Span b = spanOf(d.pixels, d.stride, zelmar::callerRowBytes(layout, 0, d.width), d.height);
+  if (overlap(a, b)) return ZELMAR_ERROR_OVERLAP;
 
-  const zelmar::ResizeEngine& engine = scaler->engine;
   uint32_t* held = engine.heldRow.get();
   zelmar::SourceRows source{static_cast<const uint8_t*>(rows), stride, scaler->rowsPushed,
                             scaler->rowsPushed + count,
                             scaler->rowsPushed > 0 ? held : nullptr};
-  engine.runRows(engine, engine.rows, scaler->rowWalk, source, scaler->picture);
+  engine.runRows(engine, engine.rows, scaler->rowWalk, source, scaler->picture[0]);
   // The last row of this call stays for the next call's first picture rows.
-  if (held)
-    std::memcpy(held, source.row(source.end - 1), std::size_t(srcWidth) * sizeof(uint32_t));
+  if (held) std::memcpy(held, source.row(source.end - 1), rowBytes);
   scaler->rowsPushed += count;
   if (rowsMade) *rowsMade = scaler->rowWalk.y;
   if (scaler->rowsPushed == srcHeight) scaler->rowsPushed = -1;  // the frame is complete
@@ -288,6 +459,8 @@ ZELMAR_API const char* ZELMAR_CALL zelmarDescribeError(ZelmarError code) {
     case ZELMAR_ERROR_MEMORY_LIMIT: return "the scaler would allocate more than options.memoryLimit bytes (zelmarMemoryNeeded tells how many)";
     case ZELMAR_ERROR_ROWS: return "rows pushed with no frame of rows begun (zelmarBeginRows), or past the source's last row";
     case ZELMAR_ERROR_ALPHA: return "alpha is not one of the ZELMAR_ALPHA_ values, or is straight or premultiplied with a fourthByte other than ZELMAR_FOURTH_BYTE_CHANNEL";
+    case ZELMAR_ERROR_FORMAT: return "format is not one of the ZELMAR_FORMAT_ values, takes only the default geometry, arithmetic, fourthByte and alpha, or is not one this call takes (zelmarScale and the row input take formats of one plane)";
+    case ZELMAR_ERROR_CHROMA: return "chromaSiting or colourMatrix is not one of the ZELMAR_CHROMA_ or ZELMAR_MATRIX_ values";
   }
   return "unknown error code";
 }

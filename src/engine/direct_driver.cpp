@@ -43,9 +43,10 @@ RowBlend rowBlendAt(const DirectPlan& plan, uint64_t at64, int32_t lastRow) {
 void copyRows(const ResizeEngine& engine, const RowBuffers&, RowWalk& walk,
               const SourceRows& source, const DestinationView& picture) {
   const int32_t width = engine.plan.picture.width;
+  const std::size_t rowBytes = std::size_t(width) * std::size_t(engine.plan.channels);
   for (; walk.y < walk.endRow && source.has(walk.y); ++walk.y) {
     uint32_t* row = picture.row(walk.y);
-    std::memcpy(row, source.row(walk.y), std::size_t(width) * sizeof(uint32_t));
+    std::memcpy(row, source.row(walk.y), rowBytes);
     if (engine.finishRow) engine.finishRow(row, width);
   }
 }

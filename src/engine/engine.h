@@ -68,6 +68,13 @@ enum class AlphaRule : uint8_t {
   Premultiplied,  // premultiplied alpha: each row's colours clamped to alpha
 };
 
+// Where a plane's samples sit against its pixel grid, in one direction of
+// the centred geometry: at the centres of its pixels (pixel i of the
+// picture at (i + 1/2) x source / picture - 1/2), or, for chroma halved
+// against luma, on the first luma sample of each pair (at (i + 1/4) x
+// source / picture - 1/4).
+enum class Siting : uint8_t { Centre, CoSited };
+
 // Where the picture lies in the destination, in pixels.
 struct PictureRect {
   int32_t left = 0, top = 0, width = 0, height = 0;
@@ -86,6 +93,13 @@ struct EngineConfig {
   SamplingGeometry geometry = SamplingGeometry::Engine;
   FourthByteRule fourthByte = FourthByteRule::Engine;
   AlphaRule alpha = AlphaRule::Channel;  // with FourthByteRule::Channel only
+  // Bytes a pixel: 4 for the 32-bit pixels, whose fourth byte follows the
+  // rules above; 1, 2 or 3 for a plane whose every byte is a channel, in
+  // the centred geometry and the packed forms (fillColour's low bytes fill
+  // its bands).
+  int32_t channels = 4;
+  Siting horizontalSiting = Siting::Centre;
+  Siting verticalSiting = Siting::Centre;
 };
 
 // The smallest picture side of a geometry.
@@ -155,8 +169,12 @@ struct RowBufferSizes {
   std::size_t ringEntries = 0;
   std::size_t rowLength = 0;
   std::size_t scratchElements = 0;
+  // Picture rows made apart and copied out: rows of 1 to 3 bytes a pixel,
+  // which the column kernels write as whole words, where a row does not
+  // end on a word or does not start on one.
+  std::size_t stagedElements = 0;
   std::size_t bytes() const {
-    return (blockElements + scratchElements) * sizeof(uint32_t) +
+    return (blockElements + scratchElements + stagedElements) * sizeof(uint32_t) +
            ringEntries * sizeof(uint32_t*);
   }
 };
@@ -173,6 +191,12 @@ struct EnginePlan {
   SamplingGeometry geometry = SamplingGeometry::Engine;
   bool opaque = false;              // 0xFF is written into every pixel's fourth byte
   AlphaRule alpha = AlphaRule::Channel;
+  int32_t channels = 4;             // bytes a pixel (see EngineConfig::channels)
+  // The words of a picture row that the column kernels make: the picture
+  // width, or for pixels of 1 to 3 bytes the row's bytes over 4, rounded
+  // up (their arithmetic is per byte, so a row of bytes is a row of words).
+  int32_t columnWords = 0;
+  bool rowsEndInWord = false;       // a picture row's bytes are not whole words
   bool bands = false;               // the destination around the picture is filled
   uint32_t bandPixel = 0;           // what fills it
   const PackedKernels* kernels = nullptr;
@@ -206,6 +230,7 @@ struct RowBuffers {
   OwnedArray<uint32_t> block;
   OwnedArray<uint32_t*> ring;
   OwnedArray<uint32_t> scratch;  // premultiplied source rows
+  OwnedArray<uint32_t> staged;   // picture rows made apart (RowBufferSizes)
 };
 
 // The source rows a driver may read now: rows first to end - 1 (all of
@@ -275,12 +300,21 @@ struct ResizeEngine {
   OwnedArray<int32_t> vTapTable;
   std::unique_ptr<CubicTable> cubicTable;
   OwnedRowPlan hPlan;
+  // The row pass over pixels of 1 to 3 bytes: each picture pixel's sample
+  // and the weights of every phase.
+  OwnedArray<RowSample> channelSamples;
+  OwnedArray<int16_t> channelWeights;
   RowBuffers rows;  // band 0's rows
   OwnedArray<uint32_t> heldRow;  // the row input's copy of a source row
 };
 
 // The walk of picture rows firstRow to endRow - 1 from their start.
 RowWalk beginWalk(const EnginePlan& plan, int32_t firstRow, int32_t endRow);
+
+// The first tap of a row pass over pixels of 1 to 3 bytes, counted from the
+// position's whole part: the cubic's n - 1, a widened kernel's n + 1 -
+// taps / 2, the linear blend's n.
+int32_t channelFirstTap(const AxisPlan& horizontal);
 
 // The plan of a setup for config, allocating nothing. False when the sizes
 // are refused.

@@ -66,7 +66,8 @@ bool sourceFits(const SourceMinimum& least, int32_t srcW, int32_t srcH) {
 
 // One direction of a separable filter: the family of the traits for a
 // direction that shrinks or not, sampling by the geometry's rule.
-AxisPlan axisPlan(const FilterTraits& t, bool centred, int32_t src, int32_t act, bool horizontal) {
+AxisPlan axisPlan(const FilterTraits& t, bool centred, Siting siting, int32_t src, int32_t act,
+                  bool horizontal) {
   AxisPlan a;
   a.family = src > act ? t.shrinking : t.keeping;
   switch (a.family) {
@@ -83,9 +84,10 @@ AxisPlan axisPlan(const FilterTraits& t, bool centred, int32_t src, int32_t act,
       break;
   }
   if (centred) {
-    // Half a step less half a pixel, rounded down.
+    // Half a step less half a pixel, rounded down; co-sited, a quarter of
+    // each.
     a.step = ringStep(src, act);
-    a.start = (a.step - 0x10000) >> 1;
+    a.start = (a.step - 0x10000) >> (siting == Siting::CoSited ? 2 : 1);
   } else if (t.alignedEnds) {
     a.step = fixedCubicStep(src, act);
     a.start = startPhase(a.step);
@@ -141,10 +143,11 @@ struct Axis32 {
 
 // The point-sampled copy: the source pixel under each destination pixel's
 // centre, the step truncated toward zero.
-Axis32 nearestAxis(int32_t size, int32_t count) {
+// Co-sited, the source pixel nearest (k + 1/4) x step - 1/4.
+Axis32 nearestAxis(int32_t size, int32_t count, Siting siting) {
   Axis32 a;
   a.step = toFixed(size * kFixedOne / count);
-  a.start = a.step / 2;
+  a.start = siting == Siting::CoSited ? (a.step + (int64_t(1) << 32)) >> 2 : a.step / 2;
   return a;
 }
 
@@ -158,28 +161,33 @@ Axis32 engineBilinearAxis(int32_t size, int32_t count) {
 
 // The centred geometry's: destination pixel i at (i + 1/2) x source /
 // destination - 1/2 source pixels, the step truncated and the start half a
-// step less half a pixel, rounded down.
-Axis32 centredAxis(int32_t size, int32_t count) {
+// step less half a pixel, rounded down (co-sited, a quarter of each).
+Axis32 centredAxis(int32_t size, int32_t count, Siting siting) {
   Axis32 a;
   a.step = (int64_t(size) << 32) / count;
-  a.start = (a.step - (int64_t(1) << 32)) >> 1;
+  a.start = (a.step - (int64_t(1) << 32)) >> (siting == Siting::CoSited ? 2 : 1);
   return a;
 }
 
-DirectPlan directPlan(Driver driver, bool centred, int32_t srcW, int32_t srcH, int32_t width,
+DirectPlan directPlan(Driver driver, bool centred, const EngineConfig& config, int32_t width,
                       int32_t height) {
+  const int32_t srcW = config.sourceWidth, srcH = config.sourceHeight;
+  const Siting across = config.horizontalSiting, down = config.verticalSiting;
   DirectPlan d;
   DirectColumns& c = d.columns;
   Axis32 columns, rows;
   if (driver == Driver::Nearest) {
-    columns = nearestAxis(srcW, width);
-    rows = nearestAxis(srcH, height);
-    c.middle = width;
+    columns = nearestAxis(srcW, width, across);
+    rows = nearestAxis(srcH, height, down);
+    // Co-sited, the last pixels may lie past the last column, which they
+    // copy.
+    c.edge = countAtOrPast(int64_t(srcW) << 32, columns.start, columns.step, width);
+    c.middle = width - c.edge;
   } else {
     d.blendsRows = true;
     d.roundedWeights = centred;
-    columns = centred ? centredAxis(srcW, width) : engineBilinearAxis(srcW, width);
-    rows = centred ? centredAxis(srcH, height) : engineBilinearAxis(srcH, height);
+    columns = centred ? centredAxis(srcW, width, across) : engineBilinearAxis(srcW, width);
+    rows = centred ? centredAxis(srcH, height, down) : engineBilinearAxis(srcH, height);
     // Pixels before column 0 read it alone; so do pixels at or past the last
     // column, which has no column after it, and in the centred copy those
     // whose position rounds to it.
@@ -197,11 +205,11 @@ DirectPlan directPlan(Driver driver, bool centred, int32_t srcW, int32_t srcH, i
   return d;
 }
 
-// The rows of one band: taps ring rows of the active width, rounded up to
-// even (twice the words when wide), with the doubled index.
-RowBufferSizes ringSizes(int32_t width, int32_t taps, bool wideRows) {
+// The rows of one band: taps ring rows of a picture row's words, rounded up
+// to even (twice the words when wide), with the doubled index.
+RowBufferSizes ringSizes(int32_t words, int32_t taps, bool wideRows) {
   RowBufferSizes sizes;
-  sizes.rowLength = std::size_t((width + 1) & ~1) * (wideRows ? 2 : 1);
+  sizes.rowLength = std::size_t((words + 1) & ~1) * (wideRows ? 2 : 1);
   sizes.blockElements = std::size_t(taps) * sizes.rowLength;
   sizes.ringEntries = std::size_t(2) * taps - 1;
   return sizes;
@@ -224,6 +232,15 @@ SizeProblem checkSizes(FilterMode mode, SamplingGeometry geometry, int32_t activ
   return SizeProblem::None;
 }
 
+int32_t channelFirstTap(const AxisPlan& h) {
+  switch (h.family) {
+    case KernelFamily::Tap: return 1 - h.taps / 2;
+    case KernelFamily::Linear: return 0;
+    case KernelFamily::Cubic: break;
+  }
+  return -1;
+}
+
 std::size_t EnginePlan::bytes() const {
   return (horizontal.tableEntries + vertical.tableEntries) * sizeof(int32_t) +
          (cubicTable ? sizeof(CubicTable) : 0) + rowPlanBytes + rows.bytes() +
@@ -243,7 +260,14 @@ bool planEngine(const EngineConfig& config, EnginePlan& plan) {
   plan.sourceHeight = srcH;
   plan.geometry = config.geometry;
   plan.kernels = config.kernels ? config.kernels : &bestPackedKernels();
-  plan.arithmetic = config.arithmetic;
+  plan.channels = config.channels;
+  const bool bytePixels = config.channels != 4;
+  if (bytePixels && (!centred || config.fourthByte != FourthByteRule::Channel ||
+                     config.alpha != AlphaRule::Channel || config.channels < 1 ||
+                     config.channels > 4))
+    return false;
+  plan.columnWords = bytePixels ? int32_t((int64_t(width) * config.channels + 3) / 4) : width;
+  plan.arithmetic = bytePixels ? ArithmeticForms{} : config.arithmetic;
   plan.arithmetic.roundedEdges = centred;
   plan.arithmetic.fourthByteFiltered = config.fourthByte == FourthByteRule::Channel;
   plan.opaque = config.fourthByte == FourthByteRule::Opaque;
@@ -252,8 +276,9 @@ bool planEngine(const EngineConfig& config, EnginePlan& plan) {
   // a scratch row of the band; the copies take their pixels whole.
   const bool premultiplies = config.alpha == AlphaRule::Straight;
   plan.bands = config.letterbox;
-  plan.bandPixel = (config.fillColour & 0xFFFFFFu) |
-                   (config.fourthByte == FourthByteRule::Engine ? 0 : kOpaqueByte);
+  plan.bandPixel = bytePixels ? config.fillColour
+                             : (config.fillColour & 0xFFFFFFu) |
+                                   (config.fourthByte == FourthByteRule::Engine ? 0 : kOpaqueByte);
 
   // At equal sizes the centred positions are whole, where every filter's
   // weights are 0 but for one 1.0; only the engine's fourth byte (0 at the
@@ -264,7 +289,7 @@ bool planEngine(const EngineConfig& config, EnginePlan& plan) {
   }
   plan.driver = traits.driver;
   if (plan.driver != Driver::Separable) {
-    plan.direct = directPlan(plan.driver, centred, srcW, srcH, width, height);
+    plan.direct = directPlan(plan.driver, centred, config, width, height);
     if (plan.driver == Driver::Bilinear) {
       plan.heldRowElements = std::size_t(srcW);
       if (premultiplies) plan.rows.scratchElements = 2 * std::size_t(srcW);  // upper and lower
@@ -274,16 +299,28 @@ bool planEngine(const EngineConfig& config, EnginePlan& plan) {
 
   AxisPlan& h = plan.horizontal;
   AxisPlan& v = plan.vertical;
-  h = axisPlan(traits, centred, srcW, width, true);
-  v = axisPlan(traits, centred, srcH, height, false);
-  plan.rowRanges = rowRangesOf(h, width, srcW, centred);
+  h = axisPlan(traits, centred, config.horizontalSiting, srcW, width, true);
+  v = axisPlan(traits, centred, config.verticalSiting, srcH, height, false);
+  // Rows of 1 to 3 bytes a pixel take every tap of an edge pixel from
+  // inside the row, clamped, whatever the family.
+  const int32_t firstTap = channelFirstTap(h);
+  plan.rowRanges = bytePixels ? rangesWithin(width, srcW, h.start, h.step, firstTap,
+                                             firstTap + h.taps - 1)
+                              : rowRangesOf(h, width, srcW, centred);
   plan.cubicTable = h.family == KernelFamily::Cubic || v.family == KernelFamily::Cubic;
   const bool packed = plan.arithmetic.filters == FilterForm::Packed;
-  if (packed && h.family != KernelFamily::Linear)
+  if (bytePixels)
+    plan.rowPlanBytes = std::size_t(width) * sizeof(RowSample) +
+                        std::size_t(kPhases) * std::size_t(h.taps) * sizeof(int16_t);
+  else if (packed && h.family != KernelFamily::Linear)
     plan.rowPlanBytes = OwnedRowPlan::bytesFor(h.family, *plan.kernels, h.taps, width);
   plan.wideRows = centred && packed && h.family == KernelFamily::Cubic &&
                   v.family == KernelFamily::Cubic && srcW <= width && height > srcH;
-  plan.rows = ringSizes(width, v.taps, plan.wideRows);
+  plan.rows = ringSizes(plan.columnWords, v.taps, plan.wideRows);
+  if (bytePixels) {
+    plan.rows.stagedElements = std::size_t(kMaxColumnRows) * std::size_t(plan.columnWords);
+    plan.rowsEndInWord = (int64_t(width) * config.channels) % 4 != 0;
+  }
   if (premultiplies) plan.rows.scratchElements = std::size_t(srcW);
   return true;
 }

@@ -76,10 +76,29 @@ void separableRows(const ResizeEngine& engine, const RowBuffers& buffers, RowWal
   const int32_t width = plan.picture.width;
   const int32_t n = plan.vertical.taps;
   const int32_t vStep = plan.vertical.step;
+  uint32_t* const staged = buffers.staged.get();
 
   while (takeRows(engine, buffers, walk, source) && walk.y < walk.endRow) {
-    const RowBatch batch = batchRows(picture, walk.y, walk.endRow, walk.fraction, vStep);
-    columnPass.run(columnPass, batch.rows, batch.phases, batch.count, ring + walk.head, width);
+    RowBatch batch = batchRows(picture, walk.y, walk.endRow, walk.fraction, vStep);
+    bool stage = staged && plan.rowsEndInWord;
+    for (int32_t i = 0; staged && !stage && i < batch.count; ++i)
+      stage = reinterpret_cast<uintptr_t>(batch.rows[i]) % sizeof(uint32_t) != 0;
+    if (stage) {
+      // Rows of bytes that do not start or end on a word are made in the
+      // band's own rows, whole words, and copied out to their last byte.
+      uint32_t* out[kMaxColumnRows];
+      for (int32_t i = 0; i < batch.count; ++i) {
+        out[i] = batch.rows[i];
+        batch.rows[i] = staged + std::ptrdiff_t(i) * plan.columnWords;
+      }
+      columnPass.run(columnPass, batch.rows, batch.phases, batch.count, ring + walk.head,
+                     plan.columnWords);
+      const std::size_t rowBytes = std::size_t(width) * std::size_t(plan.channels);
+      for (int32_t i = 0; i < batch.count; ++i) std::memcpy(out[i], batch.rows[i], rowBytes);
+    } else {
+      columnPass.run(columnPass, batch.rows, batch.phases, batch.count, ring + walk.head,
+                     plan.columnWords);
+    }
     if (engine.finishRow)
       for (int32_t i = 0; i < batch.count; ++i) engine.finishRow(batch.rows[i], width);
     walk.y += batch.count;

@@ -2,11 +2,14 @@
 // Engine setup: the plan's tables, row plan and row buffers allocated and
 // computed, and its passes made, so that the frame path only runs them.
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "engine/drivers.h"
 #include "engine/engine.h"
 #include "engine/weight_tables.h"
+#include "kernels/fixed_point.h"
+#include "kernels/lanes.h"
 #include "kernels/row_plan.h"
 
 namespace zelmar {
@@ -35,6 +38,8 @@ HalfSize halfSizeOf(const EnginePlan& plan, const AxisPlan& axis, const int32_t*
     return HalfSize::None;
   if (plan.geometry == SamplingGeometry::Engine)
     return axis.shape == TapKernel::Tent ? HalfSize::Tent3 : HalfSize::Cubic5;
+  // Co-sited chroma samples at phase 64, which no fixed kernel serves.
+  if ((axis.start & 0xFFFF) != 0x8000) return HalfSize::None;
   static constexpr int32_t kCubic8[] = {-288, -864, 2144, 7200, 7200, 2144, -864, -288};
   static constexpr int32_t kTent4[] = {2048, 6144, 6144, 2048};
   const int32_t taps = axis.taps;
@@ -73,6 +78,51 @@ bool planHorizontalRows(ResizeEngine& engine) {
   return engine.hPlan.build(h.family, *plan.kernels, table, g);
 }
 
+// The row pass over pixels of 1 to 3 bytes: every phase's weights as
+// 16-bit taps, taken from the family's own table (the linear blend's as
+// 64 x (256 - F) and 64 x F), and each picture pixel's sample. False when
+// an allocation fails.
+bool planChannelRows(ResizeEngine& engine) {
+  const EnginePlan& plan = engine.plan;
+  const AxisPlan& h = plan.horizontal;
+  const int32_t taps = h.taps, width = plan.picture.width;
+  engine.channelWeights = allocateArray<int16_t>(std::size_t(kPhases) * std::size_t(taps));
+  engine.channelSamples = allocateArray<RowSample>(std::size_t(width));
+  if (!engine.channelWeights || !engine.channelSamples) return false;
+  int16_t* out = engine.channelWeights.get();
+  for (int32_t p = 0; p < kPhases; ++p) {
+    for (int32_t j = 0; j < taps; ++j) {
+      int32_t w = 0;
+      switch (h.family) {
+        case KernelFamily::Cubic: w = engine.cubicTable->scalar[4 * p + j]; break;
+        case KernelFamily::Tap: {
+          // Both entries of a packed pair hold the pair's word.
+          const int32_t word = engine.hTapTable[std::size_t(p) * taps + j];
+          w = (j & 1) ? lanes::highWeight(word) : lanes::lowWeight(word);
+          break;
+        }
+        case KernelFamily::Linear: w = 64 * (j == 0 ? kPhases - p : p); break;
+      }
+      out[p * taps + j] = int16_t(w);
+    }
+  }
+  planRowSamples(engine.channelSamples.get(), width, h.start, h.step, channelFirstTap(h), taps);
+  return true;
+}
+
+RowPass channelRowPassOf(const ResizeEngine& engine) {
+  const EnginePlan& plan = engine.plan;
+  const AxisPlan& h = plan.horizontal;
+  ChannelFilter filter;
+  filter.channels = plan.channels;
+  filter.weights = engine.channelWeights.get();
+  filter.taps = h.taps;
+  filter.firstTap = channelFirstTap(h);
+  filter.half = h.family == KernelFamily::Linear ? 0 : 8192;  // the linear blend truncates
+  return channelRowPass(*plan.kernels, filter, plan.rowRanges, h.start, h.step, plan.sourceWidth,
+                        engine.channelSamples.get(), plan.wideRows);
+}
+
 // The passes of the separable filters, from the plan and what setup made.
 void makeSeparablePasses(ResizeEngine& engine) {
   const EnginePlan& plan = engine.plan;
@@ -80,7 +130,9 @@ void makeSeparablePasses(ResizeEngine& engine) {
   const ArithmeticForms& forms = plan.arithmetic;
   const AxisPlan& h = plan.horizontal;
   const AxisPlan& v = plan.vertical;
-  switch (h.family) {
+  if (plan.channels != 4) {
+    engine.rowPass = channelRowPassOf(engine);
+  } else switch (h.family) {
     case KernelFamily::Cubic:
       engine.rowPass = cubicRowPass(packed, forms, *engine.cubicTable, plan.rowRanges, h.start,
                                     h.step, plan.sourceWidth, engine.hPlan.view(), plan.wideRows);
@@ -139,13 +191,17 @@ bool prepareEngine(ResizeEngine& engine) {
       engine.runRows = copyRows;
       return true;
     case Driver::Nearest:
-      engine.directPass = nearestPass(plan.direct.columns);
+      engine.directPass = plan.channels != 4 ? channelNearestPass(plan.direct.columns, plan.channels,
+                                                                  plan.sourceWidth)
+                                             : nearestPass(plan.direct.columns);
       engine.runRows = directRows;
       return true;
     case Driver::Bilinear:
-      engine.directPass = plan.direct.roundedWeights
-                              ? centredBilinearPass(*plan.kernels, plan.direct.columns)
-                              : bilinearPass(*plan.kernels, plan.arithmetic, plan.direct.columns);
+      engine.directPass =
+          plan.channels != 4 ? channelBilinearPass(*plan.kernels, plan.direct.columns, plan.channels)
+          : plan.direct.roundedWeights
+              ? centredBilinearPass(*plan.kernels, plan.direct.columns)
+              : bilinearPass(*plan.kernels, plan.arithmetic, plan.direct.columns);
       engine.runRows = directRows;
       engine.heldRow = allocateArray<uint32_t>(plan.heldRowElements);
       return engine.heldRow != nullptr && allocateRowBuffers(plan, engine.rows);
@@ -165,7 +221,8 @@ bool prepareEngine(ResizeEngine& engine) {
     engine.cubicTable = makeCubicTable(exactSum);
     if (!engine.cubicTable) return false;
   }
-  if (!allocateRowBuffers(plan, engine.rows) || !planHorizontalRows(engine)) return false;
+  if (!allocateRowBuffers(plan, engine.rows)) return false;
+  if (plan.channels != 4 ? !planChannelRows(engine) : !planHorizontalRows(engine)) return false;
   makeSeparablePasses(engine);
   engine.runRows = separableRows;
   return true;
@@ -204,9 +261,16 @@ bool allocateRowBuffers(const EnginePlan& plan, RowBuffers& buffers) {
     buffers.scratch = allocateArray<uint32_t>(sizes.scratchElements);
     if (!buffers.scratch) return false;
   }
+  if (sizes.stagedElements != 0) {
+    buffers.staged = allocateArray<uint32_t>(sizes.stagedElements);
+    if (!buffers.staged) return false;
+  }
   if (sizes.blockElements == 0) return true;
   buffers.block = allocateArray<uint32_t>(sizes.blockElements);
   if (!buffers.block) return false;
+  // Rows of bytes end within their last word; the column kernels read the
+  // rest of it, so it holds zeros rather than whatever the heap left.
+  std::memset(buffers.block.get(), 0, sizes.blockElements * sizeof(uint32_t));
   buffers.ring = allocateArray<uint32_t*>(sizes.ringEntries);
   if (!buffers.ring) return false;
   // The ring index is doubled so that any taps consecutive entries from a

@@ -66,7 +66,8 @@ void channelRows(const RowPass& pass, uint32_t* dstWords, const uint32_t* srcWor
 }
 
 // The point-sampled copy: pixel k copies the source pixel at its 32.32
-// position's whole part.
+// position's whole part, and the edge range (co-sited chroma past the last
+// column) the last column.
 void channelNearest(const DirectPass& pass, uint32_t* dstWords, const uint32_t* upper,
                     const uint32_t*, int32_t) {
   auto* dst = reinterpret_cast<uint8_t*>(dstWords);
@@ -78,6 +79,9 @@ void channelNearest(const DirectPass& pass, uint32_t* dstWords, const uint32_t* 
     const uint8_t* from = src + std::ptrdiff_t(columnOf(pos)) * n;
     for (int32_t b = 0; b < n; ++b) dst[k * n + b] = from[b];
   }
+  const uint8_t* last = src + std::ptrdiff_t(pass.sourceWidth - 1) * n;
+  for (int32_t k = c.middle; k < c.middle + c.edge; ++k)
+    for (int32_t b = 0; b < n; ++b) dst[k * n + b] = last[b];
 }
 
 // The centred bilinear copy's pixels that read column c alone: each row
@@ -134,11 +138,13 @@ RowPass channelRowPass(const PackedKernels& packed, const ChannelFilter& filter,
   return pass;
 }
 
-DirectPass channelNearestPass(const DirectColumns& columns, int32_t channels) {
+DirectPass channelNearestPass(const DirectColumns& columns, int32_t channels,
+                              int32_t sourceWidth) {
   DirectPass pass;
   pass.run = channelNearest;
   pass.columns = columns;
   pass.channels = channels;
+  pass.sourceWidth = sourceWidth;
   return pass;
 }
 

@@ -81,6 +81,7 @@ struct DirectPass {
   const PackedKernels* packed = nullptr;
   DirectColumns columns;
   int32_t channels = 3;  // as RowPass::channels, for the scalar bilinear forms
+  int32_t sourceWidth = 0;  // the point-sampled copy's edge range reads its last column
 };
 
 // What a row pass over pixels of 1, 2 or 3 bytes computes: every filter as
@@ -101,7 +102,8 @@ struct ChannelFilter {
 RowPass channelRowPass(const PackedKernels& packed, const ChannelFilter& filter, RowRanges ranges,
                        int32_t start, int32_t step, int32_t srcWidth, const RowSample* samples,
                        bool wide);
-DirectPass channelNearestPass(const DirectColumns& columns, int32_t channels);
+DirectPass channelNearestPass(const DirectColumns& columns, int32_t channels,
+                              int32_t sourceWidth);
 DirectPass channelBilinearPass(const PackedKernels& packed, const DirectColumns& columns,
                                int32_t channels);
 

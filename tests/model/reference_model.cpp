@@ -370,13 +370,23 @@ void fixedCubicFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride)
 constexpr double kTwo32 = 4294967296.0;
 
 // Nearest: each pixel copies the source pixel under the centre of its footprint.
+// Co-sited, the source pixel nearest (i + 1/4) x step - 1/4: the first at
+// a quarter of a step plus a quarter of a pixel.
+int64_t nearestStart(int64_t step, Siting siting) {
+  return siting == Siting::CoSited ? (step + (int64_t{1} << 32)) / 4 : step / 2;
+}
+
 void nearestFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) {
   const SourceView& src = plan.source;
   const int64_t colStep = static_cast<int64_t>(src.width * kTwo32 / plan.width);
   const int64_t rowStep = static_cast<int64_t>(src.height * kTwo32 / plan.height);
+  const int64_t colStart = nearestStart(colStep, plan.settings.across);
+  const int64_t rowStart = nearestStart(rowStep, plan.settings.down);
   for (int32_t j = 0; j < plan.height; ++j) {
-    const uint32_t* row = sourceRow(src, (rowStep / 2 + j * rowStep) >> 32);
-    for (int32_t i = 0; i < plan.width; ++i) picture[j * stride + i] = row[(colStep / 2 + i * colStep) >> 32];
+    const uint32_t* row = sourceRow(src, (rowStart + j * rowStep) >> 32);
+    // Co-sited, the last pixels may lie past the last column: they take it.
+    for (int32_t i = 0; i < plan.width; ++i)
+      picture[j * stride + i] = row[std::min<int64_t>((colStart + i * colStep) >> 32, src.width - 1)];
   }
 }
 
@@ -603,9 +613,9 @@ void centredWideCubicFrame(const Plan& plan, const Axis& across, const Axis& dow
 void centredSeparableFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) {
   const bool linear = plan.settings.filter == Filter::Linear;
   auto axis = [linear](int32_t src, int32_t dst, bool widened, int taps,
-                       const std::vector<int32_t>& weights) {
+                       const std::vector<int32_t>& weights, Siting siting) {
     Axis a;
-    a.at = centredAxis16(src, dst);
+    a.at = centredAxis16(src, dst, siting);
     a.size = src;
     if (widened)
       a.kernel = AxisKernel::Widened, a.taps = taps, a.weights = &weights;
@@ -613,8 +623,10 @@ void centredSeparableFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t s
       a.kernel = linear ? AxisKernel::Linear : AxisKernel::Cubic;
     return a;
   };
-  const Axis across = axis(plan.source.width, plan.width, plan.hWidened, plan.hTaps, plan.hWeights);
-  const Axis down = axis(plan.source.height, plan.height, plan.vWidened, plan.vTaps, plan.vWeights);
+  const Axis across = axis(plan.source.width, plan.width, plan.hWidened, plan.hTaps, plan.hWeights,
+                           plan.settings.across);
+  const Axis down = axis(plan.source.height, plan.height, plan.vWidened, plan.vTaps, plan.vWeights,
+                         plan.settings.down);
   if (plan.packedFilters && across.kernel == AxisKernel::Cubic &&
       down.kernel == AxisKernel::Cubic && plan.width >= plan.source.width &&
       plan.height > plan.source.height)
@@ -646,8 +658,8 @@ RoundedSample roundedSample(int64_t position, int32_t size) {
 
 void centredBilinearFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) {
   const SourceView& src = plan.source;
-  const CentredAxis across = centredAxis32(src.width, plan.width);
-  const CentredAxis down = centredAxis32(src.height, plan.height);
+  const CentredAxis across = centredAxis32(src.width, plan.width, plan.settings.across);
+  const CentredAxis down = centredAxis32(src.height, plan.height, plan.settings.down);
   for (int32_t j = 0; j < plan.height; ++j) {
     const RoundedSample y = roundedSample(down.start + j * down.step, src.height);
     const uint32_t* upper = sourceRow(src, y.index);
@@ -679,18 +691,19 @@ int32_t startFraction(int32_t step) {
   return f / 2;
 }
 
-CentredAxis centredAxis16(int32_t src, int32_t dst) {
+// Centred: half a step less half a pixel; co-sited: a quarter of each.
+CentredAxis centredAxis16(int32_t src, int32_t dst, Siting siting) {
   CentredAxis a;
   a.step = static_cast<int64_t>(src) * kOne / dst;
-  a.start = floorDiv(a.step - kOne, 2);
+  a.start = floorDiv(a.step - kOne, siting == Siting::CoSited ? 4 : 2);
   return a;
 }
 
-CentredAxis centredAxis32(int32_t src, int32_t dst) {
+CentredAxis centredAxis32(int32_t src, int32_t dst, Siting siting) {
   const int64_t one = int64_t{1} << 32;
   CentredAxis a;
   a.step = static_cast<int64_t>(src) * one / dst;
-  a.start = floorDiv(a.step - one, 2);
+  a.start = floorDiv(a.step - one, siting == Siting::CoSited ? 4 : 2);
   return a;
 }
 

@@ -98,6 +98,12 @@ enum class Alpha {
   Premultiplied,  // the channel frame, each colour then min(c, a)
 };
 
+// Where a plane's samples sit, in one direction of the centred geometry:
+// destination pixel i at (i + 1/2) x source / destination - 1/2, or for
+// chroma on the first luma sample of each pair at (i + 1/4) x source /
+// destination - 1/4 (the point-sampled copy takes the pixel nearest it).
+enum class Siting { Centre, CoSited };
+
 // What the frame is made with.
 struct FrameSettings {
   Filter filter = Filter::Cubic;
@@ -109,6 +115,8 @@ struct FrameSettings {
   Geometry geometry = Geometry::Engine;
   FourthByte fourthByte = FourthByte::Engine;
   Alpha alpha = Alpha::Channel;
+  Siting across = Siting::Centre;  // the centred geometry's, or the nearest filter's
+  Siting down = Siting::Centre;
 };
 
 // Writes into destination exactly what one frame should write: the
@@ -135,8 +143,8 @@ struct CentredAxis {
   int64_t start = 0;
   int64_t step = 0;
 };
-CentredAxis centredAxis16(int32_t src, int32_t dst);
-CentredAxis centredAxis32(int32_t src, int32_t dst);
+CentredAxis centredAxis16(int32_t src, int32_t dst, Siting siting = Siting::Centre);
+CentredAxis centredAxis32(int32_t src, int32_t dst, Siting siting = Siting::Centre);
 
 // The fixed cubic weights, a = -0.75: phase f at [4f .. 4f + 3].
 // With exactSum (the centred geometry) every phase sums to 16384: what the
