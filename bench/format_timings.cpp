@@ -186,7 +186,7 @@ void printFormatTimings(const std::string& filter) {
   std::printf(")\n%-24s %9s |", "pair", "BGRX ms");
   for (int f = 1; f < kCount; ++f) std::printf(" %9s %6s |", kFormats[f].name, "x");
   std::printf(" %6s\n", "rounds");
-  std::vector<std::string> over;
+  std::vector<std::string> over[kCount];  // per format, the pairs above its target or failed
   for (const Pair* p : pairs) {
     const Timing t = timeFormats(*p);
     std::printf("%-24s", pairName(*p).c_str());
@@ -202,19 +202,24 @@ void printFormatTimings(const std::string& filter) {
         else
           std::printf(" %5.2f%s", t.ratio[f], above ? "*" : " ");
         if (above || t.ratio[f] < 0)
-          over.push_back(pairName(*p) + " " + kFormats[f].name);
+          over[f].push_back(pairName(*p));
       }
       std::printf(" |");
     }
     std::printf(" %6d\n", t.rounds);
     std::fflush(stdout);
   }
-  if (over.empty()) {
-    std::printf("every format within its target\n");
-  } else {
-    std::printf("above the target or failed:\n");
-    for (const std::string& s : over) std::printf("  %s\n", s.c_str());
+  bool within = true;
+  for (int f = 1; f < kCount; ++f) {
+    if (over[f].empty()) continue;
+    within = false;
+    std::printf("%s %s on %zu of %zu pairs:", kFormats[f].name,
+                kFormats[f].target > 0 ? "above its target or failed" : "failed", over[f].size(),
+                pairs.size());
+    for (const std::string& name : over[f]) std::printf(" %s", name.c_str());
+    std::printf("\n");
   }
+  if (within) std::printf("every format within its target\n");
 }
 
 }  // namespace bench
