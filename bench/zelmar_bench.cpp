@@ -567,6 +567,12 @@ void registerAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Initialize takes the flags it knows out of argv, so whether only the
+  // names are asked for is read before it.
+  const bool listOnly = std::any_of(argv + 1, argv + argc, [](const char* arg) {
+    const std::string a = arg;
+    return a == "--benchmark_list_tests" || a == "--benchmark_list_tests=true";
+  });
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::AddCustomContext("zelmar_kernels", zelmar::bestPackedKernels().name);
@@ -576,7 +582,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printGeometryRatios(reporter.bothGeometries());
   printAlphaRatios(reporter.bothAlphas());
-  bench::printFormatTimings(benchmark::GetBenchmarkFilter());
+  if (!listOnly) bench::printFormatTimings(benchmark::GetBenchmarkFilter());
   benchmark::Shutdown();
   return 0;
 }
