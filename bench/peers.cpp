@@ -5,7 +5,8 @@
 // (bilinear and box). Prints a table of median milliseconds per frame (over
 // three rounds that take every library in turn) and each peer's time over
 // ours (above 1: ours is faster), then how close each library and each of
-// our filters comes to a cubic computed in double precision, as PSNR.
+// our filters comes to a cubic computed in double precision, as PSNR. The
+// planar tables (peers_planar.cpp) follow, then a few pairs with threads.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -30,51 +31,30 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "cubic_reference.h"
 #include "kernels/kernels.h"
+#include "peer_timing.h"
+#include "peers_planar.h"
 #include "size_pairs.h"
+#include "test_picture.h"
 #include "zelmar/zelmar.h"
 
 namespace {
 
+using bench::Frame;
 using bench::Pair;
 using bench::Size;
+using bench::Tap;
+using bench::failed;
 using bench::kPairs;
+using bench::median;
+using bench::medianMs;
 using bench::pairName;
-
-// One library set up for one pair, reading src and writing dst: each call
-// scales a frame and says whether it did.
-using Frame = std::function<bool()>;
-
-Frame failed() {
-  return [] { return false; };
-}
-
-// Median milliseconds per call over five samples, each long enough (about
-// 0.15 s) that the clock's resolution does not matter.
-double medianMs(const Frame& frame) {
-  using Clock = std::chrono::steady_clock;
-  if (!frame()) return -1;  // warm up, and find out whether it runs at all
-  const auto start = Clock::now();
-  frame();
-  const double once = std::chrono::duration<double>(Clock::now() - start).count();
-  const int perSample = std::max(1, int(0.15 / std::max(once, 1e-6)));
-  std::vector<double> samples;
-  for (int s = 0; s < 5; ++s) {
-    const auto t0 = Clock::now();
-    for (int i = 0; i < perSample; ++i) frame();
-    samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count() /
-                      perSample);
-  }
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
-}
-
-// The middle value (a failed run, -1, sorts first and wins only when most
-// rounds failed).
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using bench::printDb;
+using bench::printRatio;
+using bench::printTime;
+using bench::referenceTaps;
+using bench::testPicture;
 
 // One of our filters in one geometry, with the fourth byte that geometry
 // comes with (the original engine's beside the engine geometry).
@@ -201,110 +181,6 @@ const std::vector<Library>& peers() {
   return list;
 }
 
-// A picture with what photographs have and a frame of noise lacks, so that
-// a PSNR says how a filter treats real content: smooth shading, objects
-// whose edges blur over about a pixel, as a lens and a sensor leave them, a
-// patch of fine texture and a little sensor noise. The objects sit at the
-// same place in the frame at every size; the edges, the texture and the
-// noise are measured in pixels, as they are in a camera's pictures. The
-// fourth byte is 0xFF (an opaque frame).
-std::vector<uint32_t> testPicture(Size s, uint32_t seed) {
-  struct Disc {
-    double x, y, r;  // centre and radius in units of the frame's height
-    double colour[3];
-  };
-  struct Box {
-    double x, y, halfW, halfH, angle;  // centre and half sides in frame heights
-    double colour[3];
-  };
-  const Disc discs[] = {{0.30, 0.35, 0.18, {40, 70, 200}},   {1.10, 0.55, 0.25, {210, 190, 60}},
-                        {0.75, 0.80, 0.10, {30, 30, 40}},    {1.55, 0.25, 0.12, {240, 240, 235}},
-                        {0.55, 0.20, 0.05, {180, 40, 30}},   {1.45, 0.85, 0.08, {90, 160, 80}}};
-  const Box boxes[] = {{0.95, 0.30, 0.20, 0.06, 0.35, {20, 120, 230}},
-                       {0.40, 0.75, 0.12, 0.15, -0.20, {230, 120, 40}},
-                       {1.35, 0.60, 0.05, 0.30, 0.05, {60, 60, 60}}};
-  const double edgePixels = 1.2;  // width of an edge's ramp
-  const double pixelsPerUnit = s.h;
-  // Coverage of a shape at signed distance d (frame heights, negative inside).
-  const auto coverage = [&](double d) {
-    return std::min(1.0, std::max(0.0, 0.5 - d * pixelsPerUnit / edgePixels));
-  };
-  constexpr double kTwoPi = 6.283185307179586;
-  std::mt19937 rng(seed);
-  std::normal_distribution<double> noise(0.0, 2.0);
-  std::vector<uint32_t> frame(size_t(s.w) * s.h);
-  for (int32_t y = 0; y < s.h; ++y)
-    for (int32_t x = 0; x < s.w; ++x) {
-      const double u = (x + 0.5) / s.h, v = (y + 0.5) / s.h;
-      double c[3];
-      for (int k = 0; k < 3; ++k)  // shading: a sky, a wall, a floor
-        c[k] = 120 + 55 * std::sin(kTwoPi * (0.35 * u + 0.55 * v) + 1.7 * k) +
-               30 * std::cos(kTwoPi * (0.9 * v - 0.25 * u) + 0.6 * k) +
-               15 * std::sin(kTwoPi * 1.6 * u * v + k);
-      for (const Disc& d : discs) {
-        const double dist = std::hypot(u - d.x, v - d.y) - d.r;
-        const double a = coverage(dist);
-        if (a == 0) continue;
-        const double light = 0.75 + 0.25 * (d.y - v) / d.r;  // lit from above
-        for (int k = 0; k < 3; ++k) c[k] += a * (d.colour[k] * light - c[k]);
-      }
-      for (const Box& b : boxes) {
-        const double cs = std::cos(b.angle), sn = std::sin(b.angle);
-        const double bx = std::fabs((u - b.x) * cs + (v - b.y) * sn) - b.halfW;
-        const double by = std::fabs(-(u - b.x) * sn + (v - b.y) * cs) - b.halfH;
-        const double dist = bx > 0 && by > 0 ? std::hypot(bx, by) : std::max(bx, by);
-        const double a = coverage(dist);
-        for (int k = 0; k < 3; ++k) c[k] += a * (b.colour[k] - c[k]);
-      }
-      // Fabric: a weave about six by five pixels, on part of the frame.
-      if (u > 0.15 && u < 0.65 && v > 0.45 && v < 0.62)
-        for (int k = 0; k < 3; ++k)
-          c[k] += 28 * std::sin(kTwoPi * x / 6.3) * std::sin(kTwoPi * y / 5.1 + 0.3 * k);
-      uint32_t pixel = 0xFF000000u;
-      for (int k = 0; k < 3; ++k) {
-        const double value = std::floor(c[k] + noise(rng) + 0.5);
-        pixel |= uint32_t(std::min(255.0, std::max(0.0, value))) << (8 * k);
-      }
-      frame[size_t(y) * s.w + x] = pixel;
-    }
-  return frame;
-}
-
-// The Keys cubic with a = -0.75.
-double keys(double t) {
-  constexpr double a = -0.75;
-  t = std::fabs(t);
-  if (t < 1) return ((a + 2) * t - (a + 3)) * t * t + 1;
-  if (t < 2) return ((a * t - 5 * a) * t + 8 * a) * t - 4 * a;
-  return 0;
-}
-
-// Where each of the d destination pixels of a direction reads a source of
-// s pixels, with which weights: the cubic stretched by s / d when
-// shrinking, centred on (i + 1/2) s / d - 1/2, weights summing to 1,
-// positions past the edges reading the edge pixels.
-struct Tap {
-  int32_t index;
-  double weight;
-};
-std::vector<std::vector<Tap>> referenceTaps(int32_t s, int32_t d) {
-  const double ratio = double(s) / d, widen = std::max(1.0, ratio);
-  std::vector<std::vector<Tap>> taps(static_cast<size_t>(d));
-  for (int32_t i = 0; i < d; ++i) {
-    const double x = (i + 0.5) * ratio - 0.5;
-    double sum = 0;
-    for (int32_t j = int32_t(std::ceil(x - 2 * widen)); j <= int32_t(std::floor(x + 2 * widen));
-         ++j) {
-      const double w = keys((j - x) / widen);
-      if (w == 0) continue;
-      taps[size_t(i)].push_back({std::min(s - 1, std::max(0, j)), w});
-      sum += w;
-    }
-    for (Tap& t : taps[size_t(i)]) t.weight /= sum;
-  }
-  return taps;
-}
-
 // The frame the pair's cubic gives in double precision, rounded to 8 bits
 // only at the end; the fourth byte is 0xFF.
 std::vector<uint32_t> referenceFrame(const Pair& p, const std::vector<uint32_t>& src) {
@@ -353,29 +229,6 @@ double psnrOf(const Library& library, const Pair& p, const std::vector<uint32_t>
   std::vector<uint32_t> dst(reference.size());
   if (!library.make(p, src.data(), dst.data())()) return NAN;
   return psnr(dst, reference);
-}
-
-void printTime(double ms) {
-  if (ms < 0)
-    std::printf(" %9s", "failed");
-  else
-    std::printf(" %9.3f", ms);
-}
-
-void printRatio(double theirs, double ours) {
-  if (theirs < 0 || ours <= 0)
-    std::printf(" %6s", "-");
-  else
-    std::printf(" %6.2f", theirs / ours);
-}
-
-void printDb(double db, int width) {
-  if (std::isnan(db))
-    std::printf(" %*s", width, "failed");
-  else if (std::isinf(db))
-    std::printf(" %*s", width, "exact");
-  else
-    std::printf(" %*.2f", width, db);
 }
 
 }  // namespace
@@ -514,6 +367,8 @@ int main() {
   else
     std::printf("\ncentred cubic below %.0f dB on:%s\n", kTarget, below.c_str());
   std::fflush(stdout);
+
+  bench::printPlanarTables();
 
   // With threads: zelmar on T = min(8, cores) workers against OpenCV's cubic
   // at its own default thread count, on the largest enlargement and the

@@ -11,7 +11,8 @@
 //
 // Run through `make bench`; a table of medians and ratios ends the output,
 // then the centred geometry's time over the engine geometry's per pair and
-// filter, and straight alpha's over the channel rule's.
+// filter, straight alpha's over the channel rule's, and each pixel format's
+// cubic over BGRX's (format_timings.cpp).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include <tuple>
 #include <vector>
 
+#include "format_timings.h"
 #include "kernels/kernels.h"
 #include "size_pairs.h"
 #include "zelmar/zelmar.h"
@@ -565,6 +567,12 @@ void registerAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Initialize takes the flags it knows out of argv, so whether only the
+  // names are asked for is read before it.
+  const bool listOnly = std::any_of(argv + 1, argv + argc, [](const char* arg) {
+    const std::string a = arg;
+    return a == "--benchmark_list_tests" || a == "--benchmark_list_tests=true";
+  });
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::AddCustomContext("zelmar_kernels", zelmar::bestPackedKernels().name);
@@ -574,6 +582,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printGeometryRatios(reporter.bothGeometries());
   printAlphaRatios(reporter.bothAlphas());
+  if (!listOnly) bench::printFormatTimings(benchmark::GetBenchmarkFilter());
   benchmark::Shutdown();
   return 0;
 }
