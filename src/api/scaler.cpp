@@ -129,6 +129,30 @@ void joinBand(void* context, int32_t band) {
                             4 * pair);
 }
 
+// Pixel pairs at equal sizes filling the frame: band k's share of the rows
+// copied as they are, an odd width's last pair but its second Y.
+void copyPairBand(void* context, int32_t band) {
+  auto* s = static_cast<ZelmarScaler*>(context);
+  const int32_t first = bandStart(s->destinationHeight, band, s->bands);
+  const int32_t end = bandStart(s->destinationHeight, band + 1, s->bands);
+  const std::size_t whole = std::size_t(s->destinationWidth / 2) * 4;
+  const int32_t* at = s->layout.pairOffset;
+  for (int32_t r = first; r < end; ++r) {
+    const uint8_t* from = s->pairSource + std::ptrdiff_t(r) * s->pairSourceStride;
+    uint8_t* to = s->pairDestination + std::ptrdiff_t(r) * s->pairDestinationStride;
+    std::memcpy(to, from, whole);
+    if (s->destinationWidth & 1)
+      for (int32_t b : {at[0], at[2], at[3]}) to[whole + b] = from[whole + b];
+  }
+}
+
+// Whether a frame of pixel pairs is its source copied whole.
+bool copiesPairs(const ZelmarScaler& s) {
+  const zelmar::EnginePlan& luma = s.engines[0].plan;
+  return s.layout.pairs && luma.driver == zelmar::Driver::Copy && !luma.bands &&
+         luma.picture.width == s.destinationWidth && luma.picture.height == s.destinationHeight;
+}
+
 // Every band of task, on the workers when there are several.
 void runBands(ZelmarScaler& s, zelmar::WorkerPool::Task task) {
   if (s.bands == 1)
@@ -245,6 +269,10 @@ void scaleFrame(ZelmarScaler& s, const uint8_t* const source[], const ptrdiff_t 
     s.pairSourceStride = sourceStride[0];
     s.pairDestination = destination[0];
     s.pairDestinationStride = destinationStride[0];
+    if (copiesPairs(s)) {
+      runBands(s, copyPairBand);
+      return;
+    }
     runBands(s, splitBand);
   } else {
     for (int32_t p = 0; p < layout.planes; ++p) {
