@@ -28,6 +28,8 @@ Scaler::Scaler(Size source, Size destination, ScalerSettings settings)
         picture.width > 0 &&
         (picture.width != destination.width || picture.height != destination.height))
       text += ", picture " + sizeText({picture.width, picture.height});
+    else if (!settings_.letterbox.is_none())
+      text += ", letterbox " + std::string(py::repr(settings_.letterbox));
     if (e == ZELMAR_ERROR_SOURCE_SIZE && picture.minSourceWidth > 0)
       text += "; this filter and geometry need a source of at least " +
               sizeText({picture.minSourceWidth, picture.minSourceHeight});

@@ -141,10 +141,9 @@ def test_pil_images_keep_their_mode_and_scale_as_their_arrays(c_api):
     assert np.array_equal(np.asarray(rgb), zelmar.resize(rgba[..., :3], (70, 50), filter="linear"))
 
     grey = Image.fromarray(rgba[..., 0], "L")
-    converted = zelmar.resize(grey, (70, 50))
-    assert converted.mode == "RGB"
-    assert np.array_equal(np.asarray(converted), zelmar.resize(np.asarray(grey.convert("RGB")),
-                                                               (70, 50)))
+    scaled = zelmar.resize(grey, (70, 50))
+    assert scaled.mode == "L"
+    assert np.array_equal(np.asarray(scaled), zelmar.resize(np.asarray(grey), (70, 50)))
 
     # A PIL image's bytes are RGBA: the fill comes out as the colour given.
     boxed = zelmar.resize(image, (70, 50), letterbox=1.0, fill=0xFF0000)

@@ -17,7 +17,7 @@ thread count. See help(zelmar.Scaler) for the options.
 zelmar.dask scales folders of pictures on a Dask scheduler or cluster.
 """
 
-from typing import TYPE_CHECKING, Any, Optional, Sequence, Tuple, Union, overload
+from typing import TYPE_CHECKING, Any, Optional, Sequence, SupportsIndex, Tuple, overload
 
 from ._zelmar import FILTERS, GEOMETRIES, MAX_THREADS, SCALER_KEYWORDS, Scaler, __version__
 from ._pil import pil_to_array as _pil_to_array
@@ -63,14 +63,15 @@ def _source_size(image):
     return image.shape[1], image.shape[0]
 
 
+_Size = Optional[Tuple[SupportsIndex, SupportsIndex]]
+
+
 @overload
-def resize(image: "PIL.Image.Image", size: Optional[Tuple[int, int]] = None,
-           **options: Any) -> "PIL.Image.Image": ...
+def resize(image: "PIL.Image.Image", size: _Size = None, **options: Any) -> "PIL.Image.Image": ...
 @overload
-def resize(image: "Frame", size: Optional[Tuple[int, int]] = None, **options: Any) -> "Frame": ...
+def resize(image: "Frame", size: _Size = None, **options: Any) -> "Frame": ...
 @overload
-def resize(image: Sequence["Frame"], size: Optional[Tuple[int, int]] = None,
-           **options: Any) -> Tuple["Frame", ...]: ...
+def resize(image: Sequence["Frame"], size: _Size = None, **options: Any) -> Tuple["Frame", ...]: ...
 
 
 def resize(image, size=None, **options):
