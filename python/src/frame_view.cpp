@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace py = pybind11;
 
@@ -101,7 +102,8 @@ PlaneView planeOf(const py::array& array, PlaneSpec spec) {
 }
 
 bool hasShape(const py::array& a, PlaneSpec spec, bool allowTrailingOne) {
-  const bool rows = a.ndim() >= 2 && a.shape(0) == spec.size.height && a.shape(1) == spec.size.width;
+  const bool rows =
+      a.ndim() >= 2 && a.shape(0) == spec.size.height && a.shape(1) == spec.size.width;
   if (!rows) return false;
   if (a.ndim() == 2) return spec.channels == 1;
   return a.ndim() == 3 && (a.shape(2) == spec.channels) && (spec.channels > 1 || allowTrailingOne);

@@ -46,7 +46,8 @@ The result is of the same kind. Every byte of a plane is exactly the byte
 its channel gets in a 4-channel frame of the plane's size. A 4-channel
 frame may be any view whose pixels are 4 bytes apart and channels 1 byte
 apart: padded rows, a crop, or rows upward in memory (frame[::-1]) all
-work without a copy. Other kinds are read in place where their pixels are
+work without a copy (one whose address or row stride is not a multiple of
+4 goes through an aligned copy). Other kinds are read in place where their pixels are
 packed (any row stride, negative too) and copied into a packed plane of
 the scaler's where they are not (frame[..., :3] of a 4-channel array, a
 mirrored view). A size-1 axis may have any stride, 0 included. The C
@@ -121,14 +122,16 @@ frame's kind at dst_size: an array, or a tuple of plane arrays.
 frame  a frame of src_size of any kind Scaler takes, read only
 out    a frame of dst_size of the same kind, writable, which must not
        overlap `frame`; 4-channel arrays need pixels 4 bytes apart and
-       channels 1 byte apart, rows any multiple of 4 bytes apart (negative
-       too)
+       channels 1 byte apart, rows any distance apart (negative too)
+
+4-channel frames whose address or row stride is not a multiple of 4 (a
+view at an odd offset into a buffer) are read, or written, through
+aligned copies; the others are read in place.
 
 Raises TypeError for an object that is not a uint8 array, ValueError for a
 wrong shape (the message lists the shapes taken at this size), a layout
-the library cannot read (and what to pass instead), an address or row
-stride that is not a multiple of 4, or overlapping frames. A refused frame
-writes nothing.)";
+the library cannot read (and what to pass instead), rows that overlap, or
+overlapping frames. A refused frame writes nothing.)";
 
 }  // namespace
 

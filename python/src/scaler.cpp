@@ -72,7 +72,8 @@ void Scaler::checkPair(const FrameView& source, const FrameView& destination) co
                           "): make the Scaler with geometry='centred', or pass (h, w, 4) frames");
   // Planes may be copied before the library sees them, so the overlap of the
   // caller's own arrays is checked here.
-  if (overlaps(source, destination)) throw py::value_error(zelmarDescribeError(ZELMAR_ERROR_OVERLAP));
+  if (overlaps(source, destination))
+    throw py::value_error(zelmarDescribeError(ZELMAR_ERROR_OVERLAP));
 }
 
 ZelmarError Scaler::scaleThreeChannelsAsFour(const FrameView& source,
@@ -86,6 +87,40 @@ ZelmarError Scaler::scaleThreeChannelsAsFour(const FrameView& source,
       zelmarScale(scalers_[int(FrameKind::Bgra)], sourceCopy_[0].data(), from.width * 4,
                   destinationCopy_[0].data(), to.width * 4);
   if (e == ZELMAR_OK) compactFromFourChannels(destinationCopy_[0].data(), to);
+  return e;
+}
+
+namespace {
+
+// The library reads 4-byte pixels as words: addresses and row strides that
+// are multiples of 4.
+bool wordAligned(const PlaneView& p) {
+  return reinterpret_cast<uintptr_t>(p.data) % 4 == 0 && p.rowStride % 4 == 0;
+}
+
+}  // namespace
+
+ZelmarError Scaler::scaleFourChannels(const FrameView& source, const FrameView& destination) {
+  ZelmarScaler* scaler = scalers_[int(FrameKind::Bgra)];
+  const PlaneView& from = source.planes[0];
+  const PlaneView& to = destination.planes[0];
+  if (wordAligned(from) && wordAligned(to))
+    return zelmarScale(scaler, from.data, from.rowStride, to.data, to.rowStride);
+  // Pixels off a word boundary (a C-contiguous view at an odd offset into a
+  // buffer, say) go through aligned copies, whose bytes are the same.
+  const uint8_t* rows = from.data;
+  std::ptrdiff_t rowStride = from.rowStride;
+  if (!wordAligned(from)) {
+    sourceCopy_[0].resize(size_t(from.width) * from.height * 4);
+    packPlane(from, sourceCopy_[0].data());
+    rows = sourceCopy_[0].data();
+    rowStride = std::ptrdiff_t(from.width) * 4;
+  }
+  if (wordAligned(to)) return zelmarScale(scaler, rows, rowStride, to.data, to.rowStride);
+  destinationCopy_[0].resize(size_t(to.width) * to.height * 4);
+  const ZelmarError e =
+      zelmarScale(scaler, rows, rowStride, destinationCopy_[0].data(), std::ptrdiff_t(to.width) * 4);
+  if (e == ZELMAR_OK) unpackPlane(destinationCopy_[0].data(), to);
   return e;
 }
 
@@ -129,10 +164,7 @@ ZelmarError Scaler::scaleChecked(const FrameView& source, const FrameView& desti
                                  bool& creating) {
   std::lock_guard<std::mutex> lock(frameLock_);
   creating = false;
-  if (source.kind == FrameKind::Bgra)
-    return zelmarScale(scalers_[int(FrameKind::Bgra)], source.planes[0].data,
-                       source.planes[0].rowStride, destination.planes[0].data,
-                       destination.planes[0].rowStride);
+  if (source.kind == FrameKind::Bgra) return scaleFourChannels(source, destination);
   // The 3-byte format takes the centred geometry only; in the other the
   // pixels go through 4-byte copies, with the same colour bytes.
   if (source.kind == FrameKind::Rgb && settings_.geometry == "engine")
@@ -154,9 +186,6 @@ std::string Scaler::errorText(ZelmarError e, bool creating, const FrameView& fra
   if (creating)
     return text + " (" + kindName(frame.kind) + " frames, source " + sizeText(source_) +
            ", destination " + sizeText(destination_) + ")";
-  if (frame.kind == FrameKind::Bgra && e == ZELMAR_ERROR_ALIGNMENT)
-    text += " (the library reads 4-channel pixels as 32-bit words: pass frame.copy(), which is "
-            "aligned, or a (h, w, 3) view of it, which is copied)";
   if (frame.kind == FrameKind::Bgra && e == ZELMAR_ERROR_STRIDE)
     text += " (pass frame.copy(), whose rows are apart)";
   return text;

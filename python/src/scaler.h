@@ -49,6 +49,7 @@ class Scaler {
   ZelmarError scaleChecked(const FrameView& source, const FrameView& destination, bool& creating);
   ZelmarError scalePlanes(ZelmarScaler* scaler, const FrameView& source,
                           const FrameView& destination);
+  ZelmarError scaleFourChannels(const FrameView& source, const FrameView& destination);
   ZelmarError scaleThreeChannelsAsFour(const FrameView& source, const FrameView& destination);
   std::string errorText(ZelmarError e, bool creating, const FrameView& frame) const;
 

@@ -2,7 +2,6 @@
 #include "scaler_arguments.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -20,10 +19,10 @@ const char* const kKeywords[] = {"dst_size", "scale",  "fx",          "fy",     
 const char* hintFor(const std::string& name) {
   if (name == "interpolation" || name == "resample" || name == "method" || name == "kernel")
     return " (the filter is filter=: 'cubic', 'linear', 'fixed-cubic', 'bilinear' or 'nearest')";
-  if (name == "dsize" || name == "size" || name == "dst") return " (the size is dst_size=(width, height))";
+  if (name == "dsize" || name == "size" || name == "dst")
+    return " (the size is dst_size=(width, height))";
   if (name == "src_size") return " (src_size is the first argument)";
   if (name == "num_threads" || name == "nthreads" || name == "workers") return " (threads=)";
-  if (name == "dst_size") return "";
   return "";
 }
 
@@ -130,7 +129,8 @@ ScalerArguments parseScalerArguments(const py::args& args, const py::kwargs& kwa
   for (const auto& [key, value] : kwargs) {
     const std::string name = py::str(key);
     if (name == "dst_size") {
-      if (args.size() == 2) throw py::type_error("Scaler got dst_size twice, by position and by keyword");
+      if (args.size() == 2)
+        throw py::type_error("Scaler got dst_size twice, by position and by keyword");
       dst = py::reinterpret_borrow<py::object>(value);
     } else if (name == "scale") {
       if (!value.is_none()) scale = factorOf(value, "scale");

@@ -14,7 +14,6 @@ DESTINATION_SIZE = "picture size must be 1 to 32767 pixels in each direction"
 SOURCE_SIZE = "source size must be 1 to 32767 pixels in each direction"
 PICTURE_SIZE = "picture width and height must be 0 or fit in the destination"
 THREADS = "thread count is out of range"
-ALIGNMENT = "buffer address or stride is not a multiple of 4 bytes"
 STRIDE = "stride is smaller than a row or too large"
 OVERLAP = "source and destination buffers overlap"
 
@@ -64,11 +63,6 @@ W, H = 24, 18          # the source of every frame case
 DW, DH = 32, 20        # its destination
 
 
-def misaligned():
-    raw = np.zeros(W * H * 4 + 1, np.uint8)
-    return raw[1:].reshape(H, W, 4)
-
-
 def row_stride(stride):
     raw = np.zeros(stride * H + W * 4, np.uint8)
     return as_strided(raw, shape=(H, W, 4), strides=(stride, 4, 1))
@@ -100,9 +94,6 @@ FRAME_CASES = {
     "mirrored": (np.zeros((H, W, 4), np.uint8)[:, ::-1], ValueError, "strides (96, -4, 1)"),
     "planar": (np.zeros((4, H, W), np.uint8).transpose(1, 2, 0), ValueError,
                "strides (24, 1, 432)"),
-    "odd address": (misaligned(), ValueError, ALIGNMENT + " (the library reads 4-channel pixels "
-                    "as 32-bit words: pass frame.copy(), which is aligned"),
-    "row stride 4 x width + 2": (row_stride(W * 4 + 2), ValueError, ALIGNMENT),
     "rows overlapping": (row_stride(4), ValueError, STRIDE),
     "one row repeated": (np.broadcast_to(np.zeros((1, W, 4), np.uint8), (H, W, 4)), ValueError,
                          STRIDE + " (pass frame.copy()"),
@@ -170,12 +161,13 @@ def test_the_scaler_works_after_a_refused_frame():
     frame = random_frame(W, H)
     expected = scaler(frame)
     with pytest.raises(ValueError):
-        scaler(misaligned())
+        scaler(frame[:, ::-1])
     assert np.array_equal(scaler(frame), expected)
 
 
 def test_resize_refuses_what_it_cannot_scale():
-    with pytest.raises(TypeError, match="numpy.ndarray, a tuple of plane arrays or a PIL.Image.Image, not bytes"):
+    with pytest.raises(TypeError, match="numpy.ndarray, a tuple of plane arrays or a "
+                       "PIL.Image.Image, not bytes"):
         zelmar.resize(b"\0" * 64, (32, 32))
     with pytest.raises(ValueError, match=r"image has shape \(16, 64, 2, 2\)"):
         zelmar.resize(np.zeros((16, 64, 2, 2), np.uint8), (32, 32))
