@@ -119,7 +119,8 @@ ZelmarError Scaler::scaleFourChannels(const FrameView& source, const FrameView& 
   if (wordAligned(to)) return zelmarScale(scaler, rows, rowStride, to.data, to.rowStride);
   destinationCopy_[0].resize(size_t(to.width) * to.height * 4);
   const ZelmarError e =
-      zelmarScale(scaler, rows, rowStride, destinationCopy_[0].data(), std::ptrdiff_t(to.width) * 4);
+      zelmarScale(scaler, rows, rowStride, destinationCopy_[0].data(),
+                  std::ptrdiff_t(to.width) * 4);
   if (e == ZELMAR_OK) unpackPlane(destinationCopy_[0].data(), to);
   return e;
 }
