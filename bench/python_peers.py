@@ -3,13 +3,14 @@
 """ms per frame of the Python module beside cv2.resize and PIL.Image.resize.
 
 Run by `make bench-python` (PYTHONPATH at the build's python folder). Every
-library scales the same random 4-channel uint8 frame; single-threaded
+library scales the same random 4-channel uint8 frame (and, in the formats
+table, the same 3-channel and grey ones); single-threaded
 figures set cv2.setNumThreads(0), threaded ones give zelmar `threads` equal
 to the core count up to 8 and OpenCV its default. Each round times every
 entry in turn, a batch of frames each, and the table shows the median of the
 rounds, so that a busy machine's noise falls on all of them alike.
 
-    python_peers.py [--rounds N] [--min-batch-ms MS] [--no-pin]
+    python_peers.py [--rounds N] [--min-batch-ms MS] [--no-pin] [--formats-only]
 """
 
 import argparse
@@ -85,6 +86,60 @@ def entries_for(src, dst, threads):
     }
 
 
+FORMAT_PAIRS = [((1920, 1080), (3840, 2160)), ((1920, 1080), (1280, 720))]
+CHANNELS = {"4-channel": (4,), "3-channel": (3,), "grey": ()}
+
+
+def format_entries(src, dst, threads):
+    """zelmar on 4-channel, 3-channel and grey frames, each in its own
+    format, beside cv2.resize INTER_CUBIC on the same 3-channel and grey
+    frames; one thread and with threads."""
+    rng = np.random.default_rng(3)
+    entries = {}
+
+    def loop(call):
+        def run(frames):
+            for _ in range(frames):
+                call()
+        return run
+
+    for kind, tail in CHANNELS.items():
+        frame = rng.integers(0, 256, (src[1], src[0]) + tail, np.uint8)
+        out = np.empty((dst[1], dst[0]) + tail, np.uint8)
+        one = zelmar.Scaler(src, dst)
+        many = zelmar.Scaler(src, dst, threads=threads)
+        one(frame, out=out)   # makes the C scaler of the kind
+        many(frame, out=out)
+        entries[f"zelmar {kind}"] = Entry(f"zelmar {kind}",
+                                          loop(lambda f=frame, o=out, s=one: s(f, out=o)))
+        entries[f"zelmar {kind} xN"] = Entry(
+            f"zelmar {kind} xN", loop(lambda f=frame, o=out, s=many: s(f, out=o)), threaded=True)
+        if kind != "4-channel":
+            cubic = loop(lambda f=frame, o=out: cv2.resize(f, dst, dst=o,
+                                                           interpolation=cv2.INTER_CUBIC))
+            entries[f"cv2 {kind}"] = Entry(f"cv2 {kind}", cubic)
+            entries[f"cv2 {kind} xN"] = Entry(f"cv2 {kind} xN", cubic, threaded=True)
+    return entries
+
+
+def print_formats(rounds, min_batch_ms, threads):
+    rows = []
+    for src, dst in FORMAT_PAIRS:
+        t = measure(format_entries(src, dst, threads), rounds, min_batch_ms)
+        pair = f"{src[0]}x{src[1]} -> {dst[0]}x{dst[1]}"
+        for suffix, label in (("", "1 thread"), (" xN", f"x{threads} / cv2 default")):
+            rows.append([pair, label, f"{t['zelmar 4-channel' + suffix]:.2f}",
+                         f"{t['zelmar 3-channel' + suffix]:.2f}",
+                         f"{t['cv2 3-channel' + suffix]:.2f}",
+                         f"{t['cv2 3-channel' + suffix] / t['zelmar 3-channel' + suffix]:.1f}x",
+                         f"{t['zelmar grey' + suffix]:.2f}", f"{t['cv2 grey' + suffix]:.2f}",
+                         f"{t['cv2 grey' + suffix] / t['zelmar grey' + suffix]:.1f}x"])
+    print(f"\nFormats: each kind of frame in its own format (3 bytes and 1 byte a pixel, no "
+          f"4-channel copy), zelmar cubic beside cv2.resize INTER_CUBIC; ms per frame:")
+    print_table(rows, ["pair", "threads", "zelmar 4-ch", "zelmar 3-ch", "cv2 3-ch",
+                       "cv2 / zelmar", "zelmar grey", "cv2 grey", "cv2 / zelmar"])
+
+
 def measure(entries, rounds, min_batch_ms):
     """Median ms per frame of each entry; every round takes them all in turn,
     starting one further along each time."""
@@ -155,6 +210,8 @@ def main():
     parser.add_argument("--no-pin", action="store_true",
                         help="do not keep the single-threaded entries on one core")
     parser.add_argument("--min-batch-ms", type=float, default=40.0)
+    parser.add_argument("--formats-only", action="store_true",
+                        help="only the table of 4-channel, 3-channel and grey frames")
     args = parser.parse_args()
     global ONE_CORE
     if args.no_pin:
@@ -167,6 +224,9 @@ def main():
           f"load average {os.getloadavg()[0]:.1f}")
     print(f"ms per frame, median of {args.rounds} rounds; 4-channel uint8 frames; zelmar cubic "
           f"(centred); xN: zelmar threads={threads}, OpenCV its default threads\n")
+    if args.formats_only:
+        print_formats(args.rounds, args.min_batch_ms, threads)
+        return
 
     single, threaded = [], []
     for src, dst in PAIRS:
@@ -201,6 +261,7 @@ def main():
     print(f"one call on 16x16 frames costs {per_call:.2f} us more than in the C loop: "
           f"{per_call / 10 / python_and_c_ms(*PAIRS[1], 3)[1]:.3f}% of the C time of "
           f"1920x1080 -> 1280x720")
+    print_formats(args.rounds, args.min_batch_ms, threads)
 
 if __name__ == "__main__":
     main()

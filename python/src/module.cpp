@@ -7,85 +7,99 @@
 #include <string>
 
 #include "scaler.h"
+#include "scaler_arguments.h"
 #include "scaler_registry.h"
 
 namespace py = pybind11;
 using zelmar_python::Scaler;
-using zelmar_python::ScalerSettings;
 using zelmar_python::Size;
 
 namespace {
 
-Size toSize(const py::handle& value, const char* name) {
-  const std::string what(name);
-  if ((py::isinstance<py::tuple>(value) || py::isinstance<py::list>(value)) &&
-      py::len(value) == 2) {
-    const py::sequence pair = py::reinterpret_borrow<py::sequence>(value);
-    if (py::isinstance<py::int_>(pair[0]) && py::isinstance<py::int_>(pair[1]) &&
-        !py::isinstance<py::bool_>(pair[0]) && !py::isinstance<py::bool_>(pair[1])) {
-      const auto w = pair[0].cast<long long>(), h = pair[1].cast<long long>();
-      const long long most = std::numeric_limits<int32_t>::max();
-      if (w < 0 || h < 0 || w > most || h > most)
-        throw py::value_error(what + " (" + std::to_string(w) + ", " + std::to_string(h) +
-                              ") is outside 0 to 32767 pixels in each direction");
-      return {static_cast<int32_t>(w), static_cast<int32_t>(h)};
-    }
-  }
-  throw py::type_error(what + " must be a (width, height) pair of ints");
-}
-
 py::tuple toTuple(Size s) { return py::make_tuple(s.width, s.height); }
 
-const char* const kScalerDoc = R"(Scaler(src_size, dst_size, *, filter="cubic", geometry="centred",
-       letterbox=None, fill=0x000000, threads=0, fourth_byte="channel",
-       alpha="channel", order="bgra")
+const char* const kScalerDoc = R"(Scaler(src_size, dst_size=None, *, scale=None, fx=None, fy=None,
+       filter="cubic", geometry="centred", letterbox=None, fill=0x000000,
+       threads=0, fourth_byte="channel", alpha="channel", order="bgra",
+       chroma_siting="left", matrix="bt709")
 
 Scales frames of one size to another, with all preparation done here.
 
-Sizes are (width, height) pairs, as in PIL. Frames are numpy arrays of
-shape (height, width, 4) and dtype uint8, in BGRA/BGRX (OpenCV) or
-RGBA/RGBX (PIL) order: the filters treat the colour bytes alike, so the
-byte order passes through. A frame may be any view whose pixels are 4 bytes
-apart and channels 1 byte apart: padded rows, a crop, or rows upward in
-memory (frame[::-1]) all work without a copy. (height, width, 3) arrays
-are copied into 4-channel pixels with an opaque fourth byte, scaled, and
-copied back: the result has 3 channels (the two 4-channel frames are the
-scaler's own, allocated on first use).
+Sizes are (width, height) pairs, as in PIL, of any integer type (int,
+numpy.int64, anything with __index__). Without dst_size (or with OpenCV's
+(0, 0)), scale= (both sides) or fx= and fy= give it as factors of
+src_size, each side rounded to the nearest pixel, at least 1.
+
+Frames are uint8 numpy arrays, taken as they are, each kind scaled in its
+own format (no copy into another), with the same threads:
+  (h, w, 4)            BGRA/BGRX (OpenCV) or RGBA/RGBX (PIL) pixels
+  (h, w, 3)            BGR (OpenCV) or RGB (PIL) pixels, 3 bytes each
+  (h, w) or (h, w, 1)  grey levels
+  (y, u, v)            planar YUV, a tuple of 2-D planes: u and v of
+                       ((h+1)//2, (w+1)//2) for I420 (YV12: pass its
+                       planes as (y, u, v)), (h, (w+1)//2) for I422,
+                       (h, w) for I444
+  (y, uv)              NV12: uv of shape ((h+1)//2, (w+1)//2, 2)
+  (h * 3 // 2, w)      OpenCV's I420 in one array (COLOR_BGR2YUV_I420),
+                       for even sides
+The result is of the same kind. Every byte of a plane is exactly the byte
+its channel gets in a 4-channel frame of the plane's size. A 4-channel
+frame may be any view whose pixels are 4 bytes apart and channels 1 byte
+apart: padded rows, a crop, or rows upward in memory (frame[::-1]) all
+work without a copy (one whose address or row stride is not a multiple of
+4 goes through an aligned copy). Other kinds are read in place where their pixels are
+packed (any row stride, negative too) and copied into a packed plane of
+the scaler's where they are not (frame[..., :3] of a 4-channel array, a
+mirrored view). A size-1 axis may have any stride, 0 included. The C
+scaler of a kind other than 4-channel is made when its first frame comes.
+Grey and YUV frames take the centred geometry only; 3-channel frames in
+the engine geometry are scaled through 4-channel copies.
 
 Arguments:
-  src_size     (width, height) of the frames given
-  dst_size     (width, height) of the frames made, 1 to 32767 each way (16
-               to 32767 in the engine geometry)
-  filter       "cubic" (default; widened when shrinking), "linear",
-               "fixed-cubic" (4 taps, never widened), "bilinear",
-               "nearest"
-  geometry     "centred" (default): pixel centres aligned as in OpenCV
-               and PIL; "engine": the geometry of the library's original
-               functions, shifted by up to half a pixel
-  letterbox    None (default): the picture fills the frame; an aspect
-               (width / height, e.g. 16/9): the largest picture of that
-               shape, centred; or a (width, height) picture in pixels,
-               centred. The bands around it get `fill`.
-  fill         the bands' colour as 0xRRGGBB, red in the high byte,
-               whatever the frames' byte order (see `order`)
-  threads      threads that share each frame (0 or 1: the calling thread
-               only, up to 64); the bytes are the same for every count
-  fourth_byte  "channel" (default): filtered like the colours, so alpha
-               survives, 0xFF in the bands; "opaque": 0xFF; "engine": as
-               the library's original functions leave it
-  alpha        what the fourth byte means to the colours: "channel"
-               (default) nothing, right for BGRX/RGBX padding, opaque
-               frames or a fourth byte that is not coverage; "straight" for
-               straight alpha, as PNG files and PIL's "RGBA" hold it: the
-               colours are premultiplied around the scale, so transparent
-               pixels do not darken the edges of visible ones, and pixels
-               that come out transparent are all 0; "premultiplied" for
-               frames already premultiplied (PIL's "RGBa", compositors'):
-               colours are clamped to their alpha after the scale. Both
-               take fourth_byte "channel" only
-  order        "bgra" (default) or "rgba": the frames' byte order, used
-               only to write `fill` in the right bytes (PIL images and
-               arrays from them are "rgba", OpenCV's are "bgra")
+  src_size       (width, height) of the frames given
+  dst_size       (width, height) of the frames made, 1 to 32767 each way
+                 (16 to 32767 in the engine geometry)
+  scale, fx, fy  factors for dst_size when it is not given
+  filter         "cubic" (default; widened when shrinking), "linear",
+                 "fixed-cubic" (4 taps, never widened), "bilinear",
+                 "nearest"
+  geometry       "centred" (default): pixel centres aligned as in OpenCV
+                 and PIL; "engine": the geometry of the library's original
+                 functions, shifted by up to half a pixel
+  letterbox      None (default): the picture fills the frame; an aspect
+                 (width / height, e.g. 16/9): the largest picture of that
+                 shape, centred; or a (width, height) picture in pixels,
+                 centred. The bands around it get `fill`.
+  fill           the bands' colour as 0xRRGGBB, red in the high byte,
+                 whatever the frames' byte order (see `order`); grey and
+                 YUV frames get its luma (and chroma, by `matrix`)
+  threads        threads that share each frame (0 or 1: the calling
+                 thread only, up to 64); the bytes are the same for every
+                 count
+  fourth_byte    "channel" (default): filtered like the colours, so alpha
+                 survives, 0xFF in the bands; "opaque": 0xFF; "engine": as
+                 the library's original functions leave it
+  alpha          what the fourth byte means to the colours: "channel"
+                 (default) nothing, right for BGRX/RGBX padding, opaque
+                 frames or a fourth byte that is not coverage; "straight"
+                 for straight alpha, as PNG files and PIL's "RGBA" hold it:
+                 the colours are premultiplied around the scale, so
+                 transparent pixels do not darken the edges of visible
+                 ones, and pixels that come out transparent are all 0;
+                 "premultiplied" for frames already premultiplied (PIL's
+                 "RGBa", compositors'): colours are clamped to their alpha
+                 after the scale. Both take fourth_byte "channel" only.
+                 fourth_byte and alpha concern 4-channel frames; the other
+                 kinds have no fourth byte
+  order          the colour bytes' order: "bgra" (default) or "bgr" for
+                 OpenCV's frames, "rgba" or "rgb" for PIL's (each pair
+                 means the same for 3- and 4-channel frames), used only to
+                 write `fill` in the right bytes
+  chroma_siting  where halved chroma sits in YUV frames: "left" (default:
+                 MPEG-2, H.264, HEVC), "centre" (JPEG, MPEG-1), "top-left"
+  matrix         the Y'CbCr of `fill` in grey and YUV frames: "bt709"
+                 (default), "bt601", "bt2020" (limited range), or
+                 "bt709-full", "bt601-full", "bt2020-full"
 
 A scaler runs one frame at a time; calls from several Python threads take
 turns. The GIL is released while a frame is scaled, so different scalers
@@ -94,25 +108,30 @@ in the child, which has none of its worker threads: there it makes every
 frame on the calling thread, with the same bytes, even when a thread of the
 parent was inside a call on it at the fork.
 
-Raises ValueError with the library's message for sizes outside its limits
-or options it refuses, and for unknown names.)";
+Raises ValueError with the library's message and the sizes for sizes
+outside its limits or options it refuses, and for unknown names; TypeError
+for an unknown keyword (naming it and the accepted ones) or a size that is
+not a pair of integers.)";
 
-const char* const kCallDoc = R"(scaler(frame, out=None) -> numpy.ndarray
+const char* const kCallDoc = R"(scaler(frame, out=None) -> numpy.ndarray or tuple of planes
 
 Scales one frame and returns the result: `out` when given (it is written
-in place, nothing is allocated), else a new C-contiguous array of shape
-(dst_height, dst_width, channels).
+in place, nothing is allocated), else a new C-contiguous frame of the
+frame's kind at dst_size: an array, or a tuple of plane arrays.
 
-frame  (src_height, src_width, 4 or 3) uint8 array, read only
-out    (dst_height, dst_width, same channels) uint8 array, writable, which
-       must not overlap `frame`; 4-channel arrays need pixels 4 bytes apart
-       and channels 1 byte apart, rows any multiple of 4 bytes apart
-       (negative too)
+frame  a frame of src_size of any kind Scaler takes, read only
+out    a frame of dst_size of the same kind, writable, which must not
+       overlap `frame`; 4-channel arrays need pixels 4 bytes apart and
+       channels 1 byte apart, rows any distance apart (negative too)
+
+4-channel frames whose address or row stride is not a multiple of 4 (a
+view at an odd offset into a buffer) are read, or written, through
+aligned copies; the others are read in place.
 
 Raises TypeError for an object that is not a uint8 array, ValueError for a
-wrong shape, a layout the library cannot read, an address or row stride
-that is not a multiple of 4, or overlapping frames. A refused frame writes
-nothing.)";
+wrong shape (the message lists the shapes taken at this size), a layout
+the library cannot read (and what to pass instead), rows that overlap, or
+overlapping frames. A refused frame writes nothing.)";
 
 }  // namespace
 
@@ -121,31 +140,15 @@ PYBIND11_MODULE(_zelmar, m) {
   m.attr("MAX_THREADS") = ZELMAR_MAX_THREADS;
   m.attr("FILTERS") = py::make_tuple("nearest", "bilinear", "fixed-cubic", "linear", "cubic");
   m.attr("GEOMETRIES") = py::make_tuple("centred", "engine");
+  m.attr("SCALER_KEYWORDS") = zelmar_python::scalerKeywords();
   m.attr("__version__") = ZELMAR_PYTHON_VERSION;
   zelmar_python::handleForks();
 
   py::class_<Scaler>(m, "Scaler", kScalerDoc)
-      .def(py::init([](const py::object& src, const py::object& dst, std::string filter,
-                       std::string geometry, py::object letterbox, long long fill,
-                       int threads, std::string fourthByte, std::string alpha,
-                       std::string order) {
-             ScalerSettings settings;
-             settings.filter = std::move(filter);
-             settings.geometry = std::move(geometry);
-             settings.letterbox = std::move(letterbox);
-             settings.fill = fill;
-             settings.threads = threads;
-             settings.fourthByte = std::move(fourthByte);
-             settings.alpha = std::move(alpha);
-             settings.order = std::move(order);
-             return new Scaler(toSize(src, "src_size"), toSize(dst, "dst_size"),
-                               std::move(settings));
-           }),
-           py::arg("src_size"), py::arg("dst_size"), py::kw_only(),
-           py::arg("filter") = "cubic", py::arg("geometry") = "centred",
-           py::arg("letterbox") = py::none(), py::arg("fill") = 0, py::arg("threads") = 0,
-           py::arg("fourth_byte") = "channel", py::arg("alpha") = "channel",
-           py::arg("order") = "bgra")
+      .def(py::init([](const py::args& args, const py::kwargs& kwargs) {
+        auto parsed = zelmar_python::parseScalerArguments(args, kwargs);
+        return new Scaler(parsed.source, parsed.destination, std::move(parsed.settings));
+      }))
       .def("__call__", &Scaler::call, py::arg("frame"), py::arg("out") = py::none(), kCallDoc)
       .def("_scale_repeatedly", &Scaler::scaleRepeatedly, py::arg("frame"), py::arg("out"),
            py::arg("count"),
@@ -164,5 +167,8 @@ PYBIND11_MODULE(_zelmar, m) {
                              [](const Scaler& s) { return s.settings().fourthByte; })
       .def_property_readonly("alpha", [](const Scaler& s) { return s.settings().alpha; })
       .def_property_readonly("order", [](const Scaler& s) { return s.settings().order; })
+      .def_property_readonly("chroma_siting",
+                             [](const Scaler& s) { return s.settings().chromaSiting; })
+      .def_property_readonly("matrix", [](const Scaler& s) { return s.settings().matrix; })
       .def("__repr__", &Scaler::repr);
 }

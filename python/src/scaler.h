@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// zelmar.Scaler: one C scaler for one source size, destination size and set
-// of options, called on numpy frames.
+// zelmar.Scaler: C scalers for one source size, destination size and set of
+// options, one for each kind of frame it is given, called on numpy frames.
 #pragma once
 
 #include <pybind11/numpy.h>
@@ -16,11 +16,6 @@
 
 namespace zelmar_python {
 
-struct Size {
-  int32_t width;
-  int32_t height;
-};
-
 class Scaler {
  public:
   Scaler(Size source, Size destination, ScalerSettings settings);
@@ -28,8 +23,9 @@ class Scaler {
   Scaler(const Scaler&) = delete;
   Scaler& operator=(const Scaler&) = delete;
 
-  // Scales frame into out (a new array when out is None) and returns it.
-  pybind11::array call(const pybind11::object& frame, const pybind11::object& out);
+  // Scales frame into out (a new frame of its kind when out is None) and
+  // returns it.
+  pybind11::object call(const pybind11::object& frame, const pybind11::object& out);
 
   // Scales the same checked frames `count` times in C with the GIL released:
   // the benchmark's measure of the library's own time.
@@ -45,20 +41,33 @@ class Scaler {
   void afterForkInChild();
 
  private:
-  ZelmarError scaleChecked(const FrameView& source, const FrameView& destination);
-  ZelmarError scaleThreeChannels(const FrameView& source, const FrameView& destination);
+  // The frames checked with the GIL held: kinds the options cannot scale,
+  // overlaps.
+  void checkPair(const FrameView& source, const FrameView& destination) const;
+  // With the GIL released. `creating` says whether a refusal came from
+  // making the C scaler of the frames' kind.
+  ZelmarError scaleChecked(const FrameView& source, const FrameView& destination, bool& creating);
+  ZelmarError scalePlanes(ZelmarScaler* scaler, const FrameView& source,
+                          const FrameView& destination);
+  ZelmarError scaleFourChannels(const FrameView& source, const FrameView& destination);
+  ZelmarError scaleThreeChannelsAsFour(const FrameView& source, const FrameView& destination);
+  std::string errorText(ZelmarError e, bool creating, const FrameView& frame) const;
 
   Size source_;
   Size destination_;
   ScalerSettings settings_;
-  ZelmarScaler* scaler_ = nullptr;
-  // One frame at a time per C scaler: calls from several Python threads,
+  ZelmarOptions options_[kFrameKinds];
+  // The 4-channel scaler is made with the Scaler, the others when a frame of
+  // their kind first comes.
+  ZelmarScaler* scalers_[kFrameKinds] = {};
+  // One frame at a time per Scaler: calls from several Python threads,
   // which run with the GIL released, take turns here. A child of fork()
   // makes a new one where its parent's was held (see afterForkInChild).
   std::mutex frameLock_;
-  // Four-channel copies of three-channel frames, made on first use.
-  std::vector<uint8_t> sourceCopy_;
-  std::vector<uint8_t> destinationCopy_;
+  // Packed copies of planes the library cannot read where they are, made on
+  // first use.
+  std::vector<uint8_t> sourceCopy_[3];
+  std::vector<uint8_t> destinationCopy_[3];
 };
 
 }  // namespace zelmar_python

@@ -61,7 +61,8 @@ void setLetterbox(const py::object& letterbox, ZelmarOptions& options) {
 }  // namespace
 
 ByteOrder byteOrderOf(const std::string& order) {
-  return lookUp<ByteOrder>("order", order, {{"bgra", ByteOrder::Bgra}, {"rgba", ByteOrder::Rgba}});
+  return lookUp<ByteOrder>("order", order, {{"bgra", ByteOrder::Bgra}, {"rgba", ByteOrder::Rgba},
+                                             {"bgr", ByteOrder::Bgra}, {"rgb", ByteOrder::Rgba}});
 }
 
 ZelmarOptions toZelmarOptions(const ScalerSettings& settings) {
@@ -91,6 +92,40 @@ ZelmarOptions toZelmarOptions(const ScalerSettings& settings) {
   options.fillColour = order == ByteOrder::Rgba ? swapRedAndBlue(fill) : fill;
   options.threads = settings.threads;
   setLetterbox(settings.letterbox, options);
+  options.chromaSiting = lookUp<int32_t>("chroma_siting", settings.chromaSiting,
+                                         {{"left", ZELMAR_CHROMA_LEFT},
+                                          {"centre", ZELMAR_CHROMA_CENTRE},
+                                          {"top-left", ZELMAR_CHROMA_TOP_LEFT}});
+  options.colourMatrix = lookUp<int32_t>("matrix", settings.matrix,
+                                         {{"bt709", ZELMAR_MATRIX_BT709},
+                                          {"bt601", ZELMAR_MATRIX_BT601},
+                                          {"bt2020", ZELMAR_MATRIX_BT2020},
+                                          {"bt709-full", ZELMAR_MATRIX_BT709_FULL},
+                                          {"bt601-full", ZELMAR_MATRIX_BT601_FULL},
+                                          {"bt2020-full", ZELMAR_MATRIX_BT2020_FULL}});
+  return options;
+}
+
+ZelmarOptions optionsForKind(const ScalerSettings& settings, FrameKind kind) {
+  ZelmarOptions options = toZelmarOptions(settings);
+  if (kind == FrameKind::Bgra) return options;
+  // The formats below take the fill as 0xRRGGBB and write it in their own
+  // bytes, so the swap for RGBA frames is undone.
+  const ByteOrder order = byteOrderOf(settings.order);
+  options.fillColour = static_cast<uint32_t>(settings.fill);
+  options.fourthByte = ZELMAR_FOURTH_BYTE_CHANNEL;
+  options.alpha = ZELMAR_ALPHA_CHANNEL;
+  switch (kind) {
+    case FrameKind::Rgb:
+      options.format = order == ByteOrder::Rgba ? ZELMAR_FORMAT_RGB24 : ZELMAR_FORMAT_BGR24;
+      break;
+    case FrameKind::Grey: options.format = ZELMAR_FORMAT_GRAY8; break;
+    case FrameKind::I420: options.format = ZELMAR_FORMAT_I420; break;
+    case FrameKind::I422: options.format = ZELMAR_FORMAT_I422; break;
+    case FrameKind::I444: options.format = ZELMAR_FORMAT_I444; break;
+    case FrameKind::Nv12: options.format = ZELMAR_FORMAT_NV12; break;
+    case FrameKind::Bgra: break;
+  }
   return options;
 }
 

@@ -79,10 +79,10 @@ def check_run(pictures, serial, out_dir, given=None, **how):
     paths = zelmar.dask.resize_images(given, out_dir, SIZE, **how, **OPTIONS)
     assert paths == [str(out_dir / os.path.basename(p)) for p in pictures]
     assert written(out_dir) == serial
-    # One scaler for each of the three source sizes and the two alpha rules
-    # (straight for the pictures with alpha, the palette one's included),
-    # reused for the rest. (Every worker of these clusters runs in this
-    # process.)
+    # One scaler for each source size and alpha rule (straight for the
+    # pictures with alpha, the palette one's included), reused for the rest:
+    # grey and RGB pictures share the "channel" one, each kind in its own
+    # format. (Every worker of these clusters runs in this process.)
     made = sorted((key[0], dict(key[2])["alpha"]) for key in zelmar.dask._scalers)
     assert made == [(size, alpha) for size in ((33, 71), (64, 48), (80, 60))
                     for alpha in ("channel", "straight")]
@@ -137,17 +137,18 @@ def test_suffix_changes_the_format(pictures, tmp_path):
         assert image.format == "BMP" and image.size == SIZE
 
 
-def test_bad_input_is_refused_and_leaves_no_file(pictures, tmp_path):
+def test_bad_arguments_are_refused_before_any_task_runs(pictures, tmp_path):
     with pytest.raises(ValueError, match="would both be written to picture0.png"):
         zelmar.dask.resize_images([pictures[0], pictures[0]], tmp_path, SIZE)
-    with pytest.raises(FileNotFoundError):
-        zelmar.dask.resize_images([str(tmp_path / "missing.png")], tmp_path / "out", SIZE)
     with pytest.raises(ValueError, match="no picture format for the extension '.xyz'"):
         zelmar.dask.resize_images(pictures[:1], tmp_path / "out", SIZE, suffix=".xyz")
-    # JPEG has no alpha: PIL refuses the RGBA picture, and nothing is left.
-    with pytest.raises(OSError):
-        zelmar.dask.resize_images(pictures[1:2], tmp_path / "out", SIZE, suffix=".jpg")
-    assert os.listdir(tmp_path / "out") == []
+    with pytest.raises(TypeError, match="unexpected keyword argument 'interpolation'"):
+        zelmar.dask.resize_images(pictures[:1], tmp_path / "out", SIZE, interpolation=2)
+    with pytest.raises(ValueError, match="unknown fit 'contain'"):
+        zelmar.dask.resize_images(pictures[:1], tmp_path / "out", SIZE, fit="contain")
+    with pytest.raises(ValueError, match="quality must be an integer from 1 to 100, not 0"):
+        zelmar.dask.resize_images(pictures[:1], tmp_path / "out", SIZE, quality=0)
+    assert not (tmp_path / "out").exists()
 
 
 def test_a_forked_worker_scales_with_the_scalers_it_inherits(pictures, tmp_path):

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 """PIL images of 16-bit and 32-bit grey levels are scaled from their whole
-range, as the zelmar command reads 16-bit files; float levels, and integers
-outside 16 bits, are refused rather than clipped."""
+range, as the zelmar command reads 16-bit files, into 8-bit grey; float
+levels, and integers outside 16 bits, are refused rather than clipped."""
 
 import numpy as np
 import pytest
@@ -28,10 +28,8 @@ def eight_bits(levels):
 
 
 def grey_of(result):
-    pixels = np.asarray(result)
-    assert result.mode == "RGB"
-    assert (pixels == pixels[..., :1]).all(), "the channels differ"
-    return pixels[..., 0]
+    assert result.mode == "L"
+    return np.asarray(result)
 
 
 @pytest.mark.parametrize("mode", ["I;16", "I;16B", "I"])

@@ -14,7 +14,6 @@ DESTINATION_SIZE = "picture size must be 1 to 32767 pixels in each direction"
 SOURCE_SIZE = "source size must be 1 to 32767 pixels in each direction"
 PICTURE_SIZE = "picture width and height must be 0 or fit in the destination"
 THREADS = "thread count is out of range"
-ALIGNMENT = "buffer address or stride is not a multiple of 4 bytes"
 STRIDE = "stride is smaller than a row or too large"
 OVERLAP = "source and destination buffers overlap"
 
@@ -64,11 +63,6 @@ W, H = 24, 18          # the source of every frame case
 DW, DH = 32, 20        # its destination
 
 
-def misaligned():
-    raw = np.zeros(W * H * 4 + 1, np.uint8)
-    return raw[1:].reshape(H, W, 4)
-
-
 def row_stride(stride):
     raw = np.zeros(stride * H + W * 4, np.uint8)
     return as_strided(raw, shape=(H, W, 4), strides=(stride, 4, 1))
@@ -80,22 +74,29 @@ FRAME_CASES = {
     "uint16": (np.zeros((H, W, 4), np.uint16), TypeError, "dtype uint8, not uint16"),
     "bool": (np.zeros((H, W, 4), bool), TypeError, "dtype uint8"),
     "2-d": (np.zeros((H, W * 4), np.uint8), ValueError,
-            "frame has shape (18, 96); expected (18, 24, 4) or (18, 24, 3)"),
+            "frame has shape (18, 96); expected (18, 24, 4), (18, 24, 3), (18, 24) or "
+            "(18, 24, 1) uint8 arrays, OpenCV's one-array I420 (27, 24), or a tuple of planes"),
+    "3-d grey of another size": (np.zeros((H + 1, W, 1), np.uint8), ValueError,
+                                 "frame has shape (19, 24, 1)"),
+    "planes of other sizes": ((np.zeros((H, W), np.uint8), np.zeros((H, W // 2), np.uint8),
+                               np.zeros((H // 2, W // 2), np.uint8)), ValueError,
+                              "frame has planes of shapes (18, 24), (18, 12), (9, 12); expected"),
+    "plane of float": ((np.zeros((H, W), np.uint8), np.zeros((9, 12, 2), np.float32)),
+                       TypeError, "frame[1] must have dtype uint8, not float32"),
     "5 channels": (np.zeros((H, W, 5), np.uint8), ValueError, "frame has shape (18, 24, 5)"),
     "other size": (np.zeros((W, H, 4), np.uint8), ValueError, "frame has shape (24, 18, 4)"),
     "every other pixel": (np.zeros((H, 2 * W, 4), np.uint8)[:, ::2], ValueError,
                           "frame has strides (192, 8, 1); a 4-channel frame needs its pixels "
-                          "4 bytes apart and its channels 1 byte apart"),
+                          "4 bytes apart and its channels 1 byte apart, strides (row, 4, 1) with "
+                          "any row stride that is a multiple of 4: pass frame.copy()"),
     "channels reversed": (np.zeros((H, W, 4), np.uint8)[..., ::-1], ValueError,
                           "strides (96, 4, -1)"),
     "mirrored": (np.zeros((H, W, 4), np.uint8)[:, ::-1], ValueError, "strides (96, -4, 1)"),
     "planar": (np.zeros((4, H, W), np.uint8).transpose(1, 2, 0), ValueError,
                "strides (24, 1, 432)"),
-    "odd address": (misaligned(), ValueError, ALIGNMENT),
-    "row stride 4 x width + 2": (row_stride(W * 4 + 2), ValueError, ALIGNMENT),
     "rows overlapping": (row_stride(4), ValueError, STRIDE),
     "one row repeated": (np.broadcast_to(np.zeros((1, W, 4), np.uint8), (H, W, 4)), ValueError,
-                         STRIDE),
+                         STRIDE + " (pass frame.copy()"),
 }
 
 
@@ -116,8 +117,11 @@ def test_refused_out_arrays_are_left_as_they_were():
     cases = [
         (np.full((DH, DW, 4), 7, np.float64), TypeError, "out must have dtype uint8"),
         (np.full((DH, DW + 1, 4), 7, np.uint8), ValueError,
-         "out has shape (20, 33, 4); expected (20, 32, 4) or (20, 32, 3)"),
-        (np.full((DH, DW, 3), 7, np.uint8), ValueError, "out has 3 channels and frame has 4"),
+         "out has shape (20, 33, 4); expected (20, 32, 4), the 4-channel result of this frame"),
+        (np.full((DH, DW, 3), 7, np.uint8), ValueError,
+         "out is a 3-channel frame and frame is 4-channel; they must match"),
+        (np.full((DH, DW), 7, np.uint8), ValueError,
+         "out is a grey frame and frame is 4-channel; they must match"),
         (np.full((DH, 2 * DW, 4), 7, np.uint8)[:, ::2], ValueError, "out has strides"),
     ]
     for out, error, message in cases:
@@ -126,6 +130,11 @@ def test_refused_out_arrays_are_left_as_they_were():
             scaler(frame, out=out)
         assert message in str(raised.value)
         assert np.array_equal(out, before)
+
+    planes = (np.full((DH, DW), 7, np.uint8),) * 3
+    with pytest.raises(TypeError, match="out must be a numpy.ndarray of uint8, not tuple"):
+        scaler(frame, out=planes)
+    assert (planes[0] == 7).all()
 
     read_only = np.full((DH, DW, 4), 7, np.uint8)
     read_only.flags.writeable = False
@@ -152,14 +161,15 @@ def test_the_scaler_works_after_a_refused_frame():
     frame = random_frame(W, H)
     expected = scaler(frame)
     with pytest.raises(ValueError):
-        scaler(misaligned())
+        scaler(frame[:, ::-1])
     assert np.array_equal(scaler(frame), expected)
 
 
 def test_resize_refuses_what_it_cannot_scale():
-    with pytest.raises(TypeError, match="numpy.ndarray or a PIL.Image.Image, not bytes"):
+    with pytest.raises(TypeError, match="numpy.ndarray, a tuple of plane arrays or a "
+                       "PIL.Image.Image, not bytes"):
         zelmar.resize(b"\0" * 64, (32, 32))
-    with pytest.raises(ValueError, match=r"image has shape \(16, 64\)"):
-        zelmar.resize(np.zeros((16, 64), np.uint8), (32, 32))
+    with pytest.raises(ValueError, match=r"image has shape \(16, 64, 2, 2\)"):
+        zelmar.resize(np.zeros((16, 64, 2, 2), np.uint8), (32, 32))
     with pytest.raises(ValueError, match=DESTINATION_SIZE):
         zelmar.resize(random_frame(W, H), (8, 8), geometry="engine")

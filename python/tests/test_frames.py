@@ -25,12 +25,30 @@ def flipped_view(frame):
     return np.ascontiguousarray(frame[::-1])[::-1]
 
 
+def odd_address(frame):
+    """A C-contiguous copy 1 byte into a buffer: pixels off word boundaries."""
+    raw = np.zeros(frame.size + 1, np.uint8)[1:].reshape(frame.shape)
+    raw[...] = frame
+    return raw
+
+
+def odd_row_stride(frame):
+    """Rows 4 x width + 2 bytes apart, so every other row is off a word."""
+    h, w, c = frame.shape
+    raw = np.zeros((h, w * c + 2), np.uint8)
+    view = np.lib.stride_tricks.as_strided(raw, (h, w, c), (w * c + 2, c, 1))
+    view[...] = frame
+    return view
+
+
 LAYOUTS = {
     "contiguous": lambda f: f.copy(),
     "padded": padded_view,
     "flipped": flipped_view,
     "flipped-padded": lambda f: padded_view(f[::-1])[::-1],
     "read-only": lambda f: np.frombuffer(f.tobytes(), np.uint8).reshape(f.shape),
+    "odd address": odd_address,
+    "odd row stride": odd_row_stride,
 }
 
 
@@ -51,7 +69,7 @@ def test_every_filter_and_geometry_matches_the_c_api(c_api, filter, geometry, sr
         assert np.array_equal(result, expected), layout
 
     # out= in place: tight, padded and flipped destinations, written exactly.
-    for layout in ("contiguous", "padded", "flipped"):
+    for layout in ("contiguous", "padded", "flipped", "odd address", "odd row stride"):
         out = LAYOUTS[layout](np.zeros_like(expected))
         assert scaler(frame, out=out) is out
         assert np.array_equal(out, expected), f"out {layout}"
@@ -141,10 +159,9 @@ def test_pil_images_keep_their_mode_and_scale_as_their_arrays(c_api):
     assert np.array_equal(np.asarray(rgb), zelmar.resize(rgba[..., :3], (70, 50), filter="linear"))
 
     grey = Image.fromarray(rgba[..., 0], "L")
-    converted = zelmar.resize(grey, (70, 50))
-    assert converted.mode == "RGB"
-    assert np.array_equal(np.asarray(converted), zelmar.resize(np.asarray(grey.convert("RGB")),
-                                                               (70, 50)))
+    scaled = zelmar.resize(grey, (70, 50))
+    assert scaled.mode == "L"
+    assert np.array_equal(np.asarray(scaled), zelmar.resize(np.asarray(grey), (70, 50)))
 
     # A PIL image's bytes are RGBA: the fill comes out as the colour given.
     boxed = zelmar.resize(image, (70, 50), letterbox=1.0, fill=0xFF0000)

@@ -3,140 +3,132 @@
 
     import zelmar
     scaler = zelmar.Scaler((1280, 720), (1920, 1080))   # sizes are (width, height)
-    big = scaler(frame)                                  # (720, 1280, 4) uint8 -> (1080, 1920, 4)
+    big = scaler(frame)                                  # (720, 1280, 3) uint8 -> (1080, 1920, 3)
     scaler(frame, out=big)                               # into an existing array
+    y, u, v = scaler((y, u, v))                          # planar YUV, plane by plane
     thumb = zelmar.resize(pil_image, (320, 180))         # one-shot, numpy or PIL
+    half = zelmar.resize(frame, scale=0.5)
 
-A Scaler does all its preparation when it is made; every frame after that is
-integer arithmetic with the GIL released, and gives the same bytes on every
-processor and thread count. See help(zelmar.Scaler) for the options.
+Frames are taken as they are: (h, w, 4), (h, w, 3), grey (h, w) and (h, w, 1)
+uint8 arrays, and planar YUV as a tuple of planes. A Scaler does all its
+preparation when it is made; every frame after that is integer arithmetic
+with the GIL released, and gives the same bytes on every processor and
+thread count. See help(zelmar.Scaler) for the options.
 zelmar.dask scales folders of pictures on a Dask scheduler or cluster.
 """
 
-from typing import Any, Tuple
+from typing import TYPE_CHECKING, Any, Optional, Sequence, SupportsIndex, Tuple, overload
 
-from ._zelmar import FILTERS, GEOMETRIES, MAX_THREADS, Scaler, __version__
+from ._zelmar import FILTERS, GEOMETRIES, MAX_THREADS, SCALER_KEYWORDS, Scaler, __version__
+from ._pil import pil_to_array as _pil_to_array
+from ._pil import result_image as _result_image
+
+if TYPE_CHECKING:
+    import numpy
+    import numpy.typing
+    import PIL.Image
+
+    Frame = numpy.typing.NDArray[numpy.uint8]
 
 __all__ = ["Scaler", "resize", "FILTERS", "GEOMETRIES", "MAX_THREADS", "__version__"]
 
-# PIL modes kept as they are; others are converted to one of these first.
-_PIL_MODES = ("RGBA", "RGBa", "RGBX", "RGB")
-
-# The alpha a PIL mode's fourth byte holds: straight in "RGBA" (as PNG
-# files have it), premultiplied in "RGBa"; the others have none.
-_PIL_ALPHA = {"RGBA": "straight", "RGBa": "premultiplied"}
+# The keywords resize passes on to Scaler: all but the size, its own argument.
+_OPTIONS = tuple(name for name in SCALER_KEYWORDS if name != "dst_size")
 
 
-def _alpha_for_mode(mode, options):
-    """Sets options' alpha to that of the PIL mode unless given, and unless
-    a fourth_byte other than "channel" says the fourth byte is not alpha."""
-    if options.get("fourth_byte", "channel") == "channel":
-        options.setdefault("alpha", _PIL_ALPHA.get(mode, "channel"))
+def _check_options(options):
+    for name in options:
+        if name not in _OPTIONS:
+            hint = ""
+            if name in ("interpolation", "resample", "method"):
+                hint = " (the filter is filter=: " + ", ".join(repr(f) for f in FILTERS) + ")"
+            elif name in ("dsize", "dst_size"):
+                hint = " (the size is the second argument, size=(width, height))"
+            raise TypeError(f"resize() got an unexpected keyword argument {name!r}{hint}; "
+                            f"the accepted keywords are size, {', '.join(_OPTIONS)}")
 
-# 16-bit levels to 8 bits as libpng scales them for the zelmar command
-# (v * 255 / 65535, rounded), made on first use.
-_eight_bits = None
 
-
-def _grey_levels_to_array(image, four_channels):
-    """(array, mode) for a PIL image of 16-bit or 32-bit grey levels, their
-    whole 16-bit range mapped to 8 bits. PIL's own conversion clips them at
-    255 instead, and has no range at all for float levels, so those, and
-    integers outside 16 bits, are refused rather than guessed at."""
+def _source_size(image):
+    """(width, height) of a numpy frame or a tuple of planes."""
     import numpy
 
-    global _eight_bits
-    mode = image.mode
-    if mode == "F":
-        raise ValueError(
-            "a PIL image of mode 'F' holds floating-point levels of no fixed range; convert it "
-            "to 8 bits with the scaling it needs first, such as image.convert('L') for levels "
-            "from 0 to 255 or image.point(lambda v: v * 255).convert('L') for 0 to 1")
-    levels = numpy.asarray(image)
-    if not mode.startswith("I;16") and levels.size:
-        low, high = int(levels.min()), int(levels.max())
-        if low < 0 or high > 65535:
-            raise ValueError(
-                f"a PIL image of mode {mode!r} is read as 16-bit levels (as PIL opens 16-bit "
-                f"files), but this one has levels from {low} to {high}; bring them into 0 to "
-                "65535 first, such as with image.point(lambda v: v * scale + offset)")
-    if _eight_bits is None:
-        _eight_bits = ((numpy.arange(65536, dtype=numpy.uint32) * 255 + 32767)
-                       // 65535).astype(numpy.uint8)
-    grey = _eight_bits[levels]
-    transparent = image.info.get("transparency")
-    alpha = isinstance(transparent, int)
-    pixels = numpy.empty(grey.shape + (4 if alpha or four_channels else 3,), numpy.uint8)
-    pixels[..., :3] = grey[..., None]
-    if alpha:
-        pixels[..., 3] = numpy.where(levels == transparent, 0, 255)
-        return pixels, "RGBA"
-    if four_channels:
-        pixels[..., 3] = 255
-        return pixels, "RGBX"
-    return pixels, "RGB"
+    if isinstance(image, (tuple, list)) and image and isinstance(image[0], numpy.ndarray):
+        image = image[0]
+    if not isinstance(image, numpy.ndarray):
+        raise TypeError("image must be a numpy.ndarray, a tuple of plane arrays or a "
+                        "PIL.Image.Image, not " + type(image).__name__)
+    if image.ndim not in (2, 3):
+        raise ValueError(f"image has shape {image.shape}; expected (height, width, 4), "
+                         "(height, width, 3), (height, width) or (height, width, 1)")
+    return image.shape[1], image.shape[0]
 
 
-def _pil_to_array(image, four_channels=False):
-    """Returns (array, mode) for a PIL image: 4 channels for RGBA/RGBa/RGBX, else 3,
-    or RGBX rather than RGB with four_channels."""
-    import numpy
-
-    mode = image.mode
-    if mode in ("I", "F") or mode.startswith("I;"):
-        return _grey_levels_to_array(image, four_channels)
-    if mode not in _PIL_MODES:
-        has_alpha = "A" in mode or "transparency" in image.info
-        mode = "RGBA" if has_alpha else "RGB"
-        image = image.convert(mode)
-    if mode == "RGB" and four_channels:
-        mode = "RGBX"
-        image = image.convert(mode)
-    return numpy.asarray(image), mode
+_Size = Optional[Tuple[SupportsIndex, SupportsIndex]]
 
 
-def resize(image: Any, size: Tuple[int, int], **options: Any) -> Any:
-    """resize(image, size, **options) -> numpy.ndarray or PIL.Image.Image
+@overload
+def resize(image: "PIL.Image.Image", size: _Size = None, **options: Any) -> "PIL.Image.Image": ...
+@overload
+def resize(image: "Frame", size: _Size = None, **options: Any) -> "Frame": ...
+@overload
+def resize(image: Sequence["Frame"], size: _Size = None, **options: Any) -> Tuple["Frame", ...]: ...
 
-    Scales one picture to size = (width, height) with a Scaler made for it;
-    `options` are Scaler's keyword options (filter, geometry, letterbox,
-    fill, threads, fourth_byte, alpha, order).
 
-    image is a numpy array of shape (height, width, 4 or 3) and dtype uint8
-    (the result is a new array of the same kind), or a PIL.Image.Image (the
-    result is a new image): RGBA, RGBa, RGBX and RGB images keep their mode;
-    other modes are converted to RGBA when they have alpha or transparency,
-    else to RGB. An RGBA image scales with alpha="straight" and an RGBa one
-    with alpha="premultiplied" unless options say otherwise, so that the
-    colour of transparent pixels does not darken the edges of visible ones;
-    numpy arrays take the Scaler's default, alpha="channel". Grey levels of 16 bits (modes I;16, I;16B, and I, in which PIL
-    opens 16-bit PNG files) are mapped to 8 bits from their whole range
-    (30000 becomes 117), as the zelmar command reads 16-bit files; mode F,
-    and mode I beyond 0 to 65535, have no range to map from and raise
-    ValueError. For PIL images the byte order is "rgba", so `fill` comes out
-    as given.
+def resize(image, size=None, **options):
+    """resize(image, size=None, **options) -> numpy.ndarray, tuple or PIL.Image.Image
+
+    Scales one picture to size = (width, height) (integers of any type), or
+    by scale= or fx= and fy= when size is not given, with a Scaler made for
+    it; `options` are Scaler's keyword options (filter, geometry, letterbox,
+    fill, threads, fourth_byte, alpha, order, chroma_siting, matrix). An
+    unknown keyword raises TypeError naming it and the accepted ones.
+
+    A numpy array (h, w, 4), (h, w, 3), (h, w) or (h, w, 1) of uint8, or a
+    tuple of YUV planes (see help(zelmar.Scaler)), gives a result of the
+    same kind; a 2-D array is read as grey (OpenCV's one-array I420 needs a
+    Scaler, which knows the frame's size). Arrays take the Scaler's default
+    alpha="channel".
+
+    A PIL.Image.Image gives a new image of the same mode:
+      L, RGB, RGBX    scaled as grey, RGB and RGBX pixels
+      RGBA, LA        with alpha="straight" (as PNG files hold alpha), so the
+                      colour of transparent pixels does not darken the edges
+                      of visible ones; LA scales as the RGBA pixels (l, l, l, a)
+      RGBa            with alpha="premultiplied"
+      1               as L, and comes back L
+      P, PA           as RGBA when they have transparency, else as RGB, and
+                      come back so: a scaled picture has colours its palette
+                      lacks
+      CMYK, YCbCr,    converted to RGB first, and come back RGB (a CMYK or
+      LAB, HSV        LAB colour profile is dropped, as it does not fit RGB)
+      I;16, I;16B, I  16-bit grey levels mapped to 8 bits from their whole
+                      range (30000 becomes 117), as the zelmar command reads
+                      16-bit files, and come back L
+      F               refused (ValueError): floating-point levels have no
+                      range to map from
+    Grey with a transparent level (info["transparency"]) comes back LA and
+    RGB with a transparent colour RGBA. Options given win over the mode's
+    alpha. The image's info (ICC profile, EXIF, ...) is carried to the result,
+    with its DPI scaled so that the print size stays the same; PNG files
+    saved from it keep the profile, and zelmar.dask passes it to every
+    format's writer. For PIL images the byte order is "rgba", so `fill`
+    comes out as given.
 
     Making a Scaler costs more than one frame: to scale many frames of one
     size, make a Scaler once and call it.
     """
+    _check_options(options)
     try:
         from PIL import Image
     except ImportError:  # PIL is optional for numpy input
         Image = None
     if Image is not None and isinstance(image, Image.Image):
         order = options.setdefault("order", "rgba")
-        if order != "rgba":
+        if order not in ("rgba", "rgb"):
             raise ValueError(f"a PIL image's bytes are in 'rgba' order, not {order!r}")
-        pixels, mode = _pil_to_array(image)
-        _alpha_for_mode(mode, options)
+        pixels, mode, alpha = _pil_to_array(image)
+        if options.get("fourth_byte", "channel") == "channel":
+            options.setdefault("alpha", alpha)
         scaler = Scaler(image.size, size, **options)
-        return Image.fromarray(scaler(pixels), mode)
-    import numpy
-
-    if not isinstance(image, numpy.ndarray):
-        raise TypeError("image must be a numpy.ndarray or a PIL.Image.Image, not "
-                        + type(image).__name__)
-    if image.ndim != 3:
-        raise ValueError(f"image has shape {image.shape}; expected (height, width, 4) "
-                         "or (height, width, 3)")
-    return Scaler((image.shape[1], image.shape[0]), size, **options)(image)
+        return _result_image(scaler(pixels), mode, image)
+    return Scaler(_source_size(image), size, **options)(image)
