@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // SSE2 twins of the row kernels for pixels of 1, 2 or 3 bytes: four
-// destination pixels per step, the last few through the portable forms.
+// destination pixels per step, the last few through the portable forms; and
+// of the centred bilinear copy on 1- and 2-byte pixels, eight per step.
 //
 // Every load covers exactly the bytes a pixel's taps name (2, 4 or 8 bytes,
 // 12 as 8 + 4), and the weights exactly the phase's words, so a row may end
@@ -24,6 +25,11 @@ inline __m128i load16(const void* p) {
   uint16_t v;
   std::memcpy(&v, p, 2);
   return _mm_cvtsi32_si128(v);
+}
+inline int32_t bytes16(const void* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
 }
 inline __m128i load32(const void* p) {
   int32_t v;
@@ -374,6 +380,124 @@ void channelRow3(void* dst, const uint8_t* src, int32_t count, const RowSample* 
   }
 }
 
+// --- The centred bilinear copy ----------------------------------------------
+// As in bilinear_sse2.cpp: each byte in the high half of a 16-bit lane (256
+// times its value) under an unsigned high multiply by twice its 14-bit
+// weight gives the product over 128 truncated, and the row blends under
+// four times theirs give each product over 16384. Each pixel loads columns
+// c and c + 1 of each row, exactly what the portable form reads.
+
+// Twice the column weights 2 fx of eight positions, the low 32 bits of
+// pixels 0..3 in low and 4..7 in high, as words; and the same spread over
+// two channels (pixels 0..3 of low alone).
+inline __m128i doubledFx8(__m128i low, __m128i high) {
+  const __m128i keep = _mm_set1_epi32(0x7FFE);
+  return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 17), keep),
+                         _mm_and_si128(_mm_srli_epi32(high, 17), keep));
+}
+
+// The blend of one row: (left (16384 - fx) >> 7) + (right fx >> 7), the
+// bytes 256 times their value in left and right.
+inline __m128i rowBlend(__m128i left, __m128i right, __m128i rightWeights) {
+  const __m128i leftWeights = _mm_sub_epi16(_mm_set1_epi16(int16_t(-32768)), rightWeights);
+  return _mm_add_epi16(_mm_mulhi_epu16(left, leftWeights), _mm_mulhi_epu16(right, rightWeights));
+}
+
+// The byte (v + 64) >> 7 of the two rows' blend v, as 16-bit lanes.
+template <bool kBothRows>
+inline __m128i columnBlend(__m128i upper, __m128i lower, __m128i upperWeight,
+                           __m128i lowerWeight) {
+  __m128i v = upper;
+  if (kBothRows)
+    v = _mm_add_epi16(_mm_mulhi_epu16(upper, upperWeight), _mm_mulhi_epu16(lower, lowerWeight));
+  return _mm_srli_epi16(_mm_add_epi16(v, _mm_set1_epi16(64)), 7);
+}
+
+// Columns c and c + 1 of two-byte pixels at four columns of a row: each
+// position's left pixel (two bytes) and right pixel as 16-bit lanes of 256
+// times their bytes, pixel 0 first.
+struct Columns2 {
+  __m128i left, right;
+};
+inline Columns2 columns2(const uint8_t* row, const int64_t* c) {
+  auto at = [&](int i) { return load32(row + 2 * c[i]); };
+  const __m128i units = _mm_unpacklo_epi64(_mm_unpacklo_epi32(at(0), at(1)),
+                                           _mm_unpacklo_epi32(at(2), at(3)));  // L0 R0 L1 R1 ..
+  const __m128i split = _mm_shuffle_epi32(
+      _mm_shufflehi_epi16(_mm_shufflelo_epi16(units, _MM_SHUFFLE(3, 1, 2, 0)),
+                          _MM_SHUFFLE(3, 1, 2, 0)),
+      _MM_SHUFFLE(3, 1, 2, 0));  // L0 L1 L2 L3 R0 R1 R2 R3
+  const __m128i zero = _mm_setzero_si128();
+  return {_mm_unpacklo_epi8(zero, split), _mm_unpackhi_epi8(zero, split)};
+}
+
+template <int C, bool kBothRows>
+int32_t centredEights(uint8_t* dst, const uint8_t* row, const uint8_t* lower, int32_t count,
+                      uint64_t& pos, int64_t step, int32_t fy) {
+  const __m128i upperWeight = _mm_set1_epi16(int16_t(uint16_t(4 * (16384 - fy))));
+  const __m128i lowerWeight = _mm_set1_epi16(int16_t(uint16_t(4 * fy)));
+  const uint64_t stepBits = uint64_t(step);
+  // The column weights depend on the low 32 bits of each position only.
+  const uint32_t low = uint32_t(pos), stepLow = uint32_t(stepBits);
+  __m128i positions = _mm_setr_epi32(int32_t(low), int32_t(low + stepLow),
+                                     int32_t(low + 2 * stepLow), int32_t(low + 3 * stepLow));
+  const __m128i fourSteps = _mm_set1_epi32(int32_t(4 * stepLow));
+  int32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m128i later = _mm_add_epi32(positions, fourSteps);
+    const __m128i fx = doubledFx8(positions, later);
+    positions = _mm_add_epi32(later, fourSteps);
+    int64_t c[8];
+    for (int i = 0; i < 8; ++i, pos += stepBits) c[i] = columnOf(pos);
+    if (C == 1) {
+      auto pairs = [&](const uint8_t* r) {
+        __m128i v = _mm_cvtsi32_si128(bytes16(r + c[0]));
+        v = _mm_insert_epi16(v, bytes16(r + c[1]), 1);
+        v = _mm_insert_epi16(v, bytes16(r + c[2]), 2);
+        v = _mm_insert_epi16(v, bytes16(r + c[3]), 3);
+        v = _mm_insert_epi16(v, bytes16(r + c[4]), 4);
+        v = _mm_insert_epi16(v, bytes16(r + c[5]), 5);
+        v = _mm_insert_epi16(v, bytes16(r + c[6]), 6);
+        return _mm_insert_epi16(v, bytes16(r + c[7]), 7);
+      };
+      auto blend = [&](const uint8_t* r) {
+        const __m128i p = pairs(r);
+        return rowBlend(_mm_slli_epi16(p, 8), _mm_and_si128(p, _mm_set1_epi16(int16_t(0xFF00))),
+                        fx);
+      };
+      const __m128i upper = blend(row);
+      const __m128i below = kBothRows ? blend(lower) : upper;
+      const __m128i out = columnBlend<kBothRows>(upper, below, upperWeight, lowerWeight);
+      store64(dst + k, _mm_packus_epi16(out, out));
+    } else {
+      __m128i out[2];
+      for (int h = 0; h < 2; ++h) {
+        const __m128i fx2 = h == 0 ? _mm_unpacklo_epi16(fx, fx) : _mm_unpackhi_epi16(fx, fx);
+        auto blend = [&](const uint8_t* r) {
+          const Columns2 cols = columns2(r, c + 4 * h);
+          return rowBlend(cols.left, cols.right, fx2);
+        };
+        const __m128i upper = blend(row);
+        const __m128i below = kBothRows ? blend(lower) : upper;
+        out[h] = columnBlend<kBothRows>(upper, below, upperWeight, lowerWeight);
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k), _mm_packus_epi16(out[0], out[1]));
+    }
+  }
+  return k;
+}
+
+template <int C>
+void centredRow(uint8_t* dst, const uint8_t* row, const uint8_t* lower, int32_t count,
+                int64_t position, int64_t step, int32_t fy) {
+  uint64_t pos = uint64_t(position);
+  const int32_t k = fy ? centredEights<C, true>(dst, row, lower, count, pos, step, fy)
+                       : centredEights<C, false>(dst, row, lower, count, pos, step, fy);
+  if (k < count)
+    (C == 1 ? channelBilinearCentred1Portable : channelBilinearCentred2Portable)(
+        dst + C * k, row, lower, count - k, int64_t(pos), step, fy);
+}
+
 }  // namespace
 
 void channelRow1Sse2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
@@ -399,6 +523,15 @@ void channelRowWide2Sse2(int16_t* dst, const uint8_t* src, int32_t count,
 void channelRowWide3Sse2(int16_t* dst, const uint8_t* src, int32_t count,
                          const RowSample* samples, const int16_t* weights, int32_t taps) {
   channelRow3<true>(dst, src, count, samples, weights, taps, 0);
+}
+
+void channelBilinearCentred1Sse2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
+                                 int32_t count, int64_t position, int64_t step, int32_t fy) {
+  centredRow<1>(dst, row, lower, count, position, step, fy);
+}
+void channelBilinearCentred2Sse2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
+                                 int32_t count, int64_t position, int64_t step, int32_t fy) {
+  centredRow<2>(dst, row, lower, count, position, step, fy);
 }
 
 }  // namespace zelmar
