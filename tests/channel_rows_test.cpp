@@ -80,15 +80,18 @@ std::vector<uint8_t> randomBytes(size_t n, Bytes kind, std::mt19937& rng) {
 }
 
 // Monotone first taps with random phases, as a row's plan gives them; a
-// spread of 0 repeats one pixel throughout.
+// spread of 0 repeats one pixel throughout. With a period the phases repeat
+// every period pixels, as they do in a 2x or 4x enlargement.
 std::vector<RowSample> randomSamples(int32_t count, int32_t taps, int32_t spread,
-                                     std::mt19937& rng) {
+                                     std::mt19937& rng, int32_t period = 0) {
   std::vector<RowSample> samples(static_cast<size_t>(count));
   std::uniform_int_distribution<int32_t> advance(0, spread), phase(0, kPhases - 1);
+  std::vector<int32_t> phases(size_t(std::max(period, 1)));
+  for (int32_t& p : phases) p = phase(rng);
   int32_t pixel = int32_t(rng() % 3);
-  for (RowSample& s : samples) {
-    s = {pixel, phase(rng) * taps};
-    pixel += advance(rng);
+  for (size_t k = 0; k < samples.size(); ++k) {
+    samples[k] = {pixel, (period ? phases[k % size_t(period)] : phase(rng)) * taps};
+    pixel += period ? int32_t(k % size_t(period) == size_t(period) - 1) : advance(rng);
   }
   return samples;
 }
@@ -102,13 +105,15 @@ struct RowCase {
   int32_t channels, taps, count, spread;
   Weights weights;
   Bytes bytes;
+  int32_t period = 0;
 };
 
 std::string describe(const PackedKernels& set, const RowCase& c, int32_t half) {
   return std::string(set.name) + " channels " + std::to_string(c.channels) + " taps " +
          std::to_string(c.taps) + " count " + std::to_string(c.count) + " spread " +
          std::to_string(c.spread) + " weights " + std::to_string(int(c.weights)) + " bytes " +
-         std::to_string(int(c.bytes)) + " half " + std::to_string(half);
+         std::to_string(int(c.bytes)) + " period " + std::to_string(c.period) + " half " +
+         std::to_string(half);
 }
 
 std::vector<RowCase> rowCases() {
@@ -126,6 +131,10 @@ std::vector<RowCase> rowCases() {
       cases.push_back({channels, taps, 67, 1, Weights::Realistic, Bytes::Random});
       cases.push_back({channels, taps, 67, 9, Weights::Extreme, Bytes::Random});
       cases.push_back({channels, taps, 33, 0, Weights::Extreme, Bytes::Bright});
+      // Phases repeating every 1, 2, 3 or 4 pixels, the first tap one on at the end of each.
+      for (int32_t period : {1, 2, 3, 4})
+        for (int32_t count : {16, 47, 200})
+          cases.push_back({channels, taps, count, 0, Weights::Extreme, Bytes::Random, period});
     }
   // Sums beyond the signed 16-bit range after the shift, both ways: only
   // the first of the two saturating packs catches them.
@@ -141,7 +150,8 @@ TEST(ChannelRows, EverySetMatchesThePortableForms) {
   const PackedKernels& portable = portablePackedKernels();
   for (const RowCase& c : rowCases()) {
     const std::vector<int16_t> weights = weightTable(c.taps, c.weights, rng);
-    const std::vector<RowSample> samples = randomSamples(c.count, c.taps, c.spread, rng);
+    const std::vector<RowSample> samples =
+        randomSamples(c.count, c.taps, c.spread, rng, c.period);
     const std::vector<uint8_t> row =
         randomBytes(size_t(sourcePixels(samples, c.taps)) * c.channels, c.bytes, rng);
     const uint8_t* src = source.place(row);

@@ -17,6 +17,7 @@
 
 #include "kernels/fixed_point.h"
 #include "kernels/kernel_sets.h"
+#include "kernels/x86/avx2_sums.h"
 
 namespace zelmar {
 
@@ -173,12 +174,114 @@ void rowInEights(void* dst, const uint8_t* src, int32_t count, const RowSample* 
                                                  half);
 }
 
+// One-byte pixels with few taps, as an enlargement reads them: sixteen
+// destination pixels whose taps all lie within 16 bytes of the first one's
+// are cut from one window of the row by byte shuffles, rather than loaded
+// pixel by pixel, and their weights are kept while the phases repeat those
+// of the sixteen before (a period dividing 16, as in 2x and 4x). Groups
+// that spread wider go pixel by pixel. The window is loaded only below the
+// last sample's last tap: every byte from one named tap to another is the
+// row's.
+//
+// The pixels stay in the order one shuffle of their samples gives, 0 1 4 5
+// | 2 3 6 7 (and 8 more), until the store: taps 0, 1 (and 2, 3) of eight
+// pixels fill one register, so their sums need no horizontal adds.
+template <int32_t T, bool kWide>
+void windowedRow1(void* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                  const int16_t* weights, int32_t half) {
+  static_assert(T == 2 || T == 4, "the window holds the taps of 2- and 4-tap rows");
+  constexpr Sums8 (*kPixelByPixel)(const Taps&) = T == 2 ? sums1Taps2 : sums1Taps4;
+  constexpr int32_t kOutBytes = kWide ? 2 : 1;
+  auto* out = static_cast<uint8_t*>(dst);
+  const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
+  const int64_t end = count > 0 ? int64_t(samples[count - 1].pixel) + T : 0;
+  // Words j and j + 1 of a pixel's taps: bytes d + j and d + j + 1 of the
+  // window, their high bytes zero.
+  const __m256i taps01 = _mm256_set1_epi32(int32_t(0x80018000));
+  const __m256i taps23 = _mm256_set1_epi32(int32_t(0x80038002));
+  const __m256i widest = _mm256_set1_epi32(16 - T);
+  // The first (even) or second (odd) words of eight samples.
+  auto words = [](__m256i a, __m256i b, bool second) {
+    const __m256 x = _mm256_castsi256_ps(a), y = _mm256_castsi256_ps(b);
+    return _mm256_castps_si256(second ? _mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))
+                                      : _mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)));
+  };
+  __m256i heldPhases[2] = {_mm256_set1_epi32(-1), _mm256_set1_epi32(-1)};
+  __m256i held[2][2] = {};  // per eight pixels: the weight pairs of taps 0, 1 and 2, 3
+  int32_t k = 0;
+  for (; k + 16 <= count; k += 16) {
+    const RowSample* s = samples + k;
+    const int64_t first = s[0].pixel;
+    if (first + 16 > end) break;
+    const __m256i s0 = load256(s), s1 = load256(s + 4), s2 = load256(s + 8), s3 = load256(s + 12);
+    const __m256i base = _mm256_set1_epi32(int32_t(first));
+    const __m256i d[2] = {_mm256_sub_epi32(words(s0, s1, false), base),
+                          _mm256_sub_epi32(words(s2, s3, false), base)};
+    const __m256i inside =
+        _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(d[0], widest), widest),
+                         _mm256_cmpeq_epi32(_mm256_max_epu32(d[1], widest), widest));
+    if (_mm256_movemask_epi8(inside) != -1) {
+      for (int32_t h = 0; h < 16; h += 8)
+        store8<1, kWide>(out + (k + h) * kOutBytes, kPixelByPixel({src, s + h, weights}), start);
+      continue;
+    }
+    const __m256i p0 = words(s0, s1, true), p1 = words(s2, s3, true);
+    if (_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi32(p0, heldPhases[0]),
+                                              _mm256_cmpeq_epi32(p1, heldPhases[1]))) != -1) {
+      heldPhases[0] = p0;
+      heldPhases[1] = p1;
+      for (int g = 0; g < 2; ++g) {
+        auto pairs = [&](int j) {  // pixels 0 1 4 5 | 2 3 6 7 of this eight
+          auto at = [&](int i) { return weights + s[8 * g + i].weights + j; };
+          return halves(four32(at(0), at(1), at(4), at(5)), four32(at(2), at(3), at(6), at(7)));
+        };
+        held[g][0] = pairs(0);
+        if (T == 4) held[g][1] = pairs(2);
+      }
+    }
+    const __m256i window =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + first)));
+    __m256i sums[2];
+    for (int g = 0; g < 2; ++g) {
+      // Each offset d as the two words d d, then one pair of taps on.
+      const __m256i dd = _mm256_or_si256(d[g], _mm256_slli_epi32(d[g], 16));
+      sums[g] = _mm256_madd_epi16(_mm256_shuffle_epi8(window, _mm256_add_epi16(dd, taps01)),
+                                  held[g][0]);
+      if (T == 4)
+        sums[g] = _mm256_add_epi32(
+            sums[g], _mm256_madd_epi16(_mm256_shuffle_epi8(window, _mm256_add_epi16(dd, taps23)),
+                                       held[g][1]));
+    }
+    auto shifted = [&](__m256i v) {
+      return kWide ? _mm256_srai_epi32(_mm256_add_epi32(v, start), kWideRowShift)
+                   : _mm256_srai_epi32(_mm256_add_epi32(v, start), 14);
+    };
+    // Words 0 1 4 5 8 9 12 13 | 2 3 6 7 10 11 14 15: the halves interleaved
+    // in pairs give them in order.
+    const __m256i packed = _mm256_packs_epi32(shifted(sums[0]), shifted(sums[1]));
+    uint8_t* at = out + k * kOutBytes;
+    if (kWide) {
+      const __m128i low = _mm256_castsi256_si128(packed), high = _mm256_extracti128_si256(packed, 1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi32(low, high));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm_unpackhi_epi32(low, high));
+    } else {
+      const __m256i bytes = _mm256_packus_epi16(packed, packed);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                       _mm_unpacklo_epi16(_mm256_castsi256_si128(bytes),
+                                          _mm256_extracti128_si256(bytes, 1)));
+    }
+  }
+  if (k < count)
+    rowInEights<1, kWide, kPixelByPixel>(out + k * kOutBytes, src, count - k, samples + k,
+                                         weights, T, half);
+}
+
 }  // namespace
 
 void channelRow1Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
                      const int16_t* weights, int32_t taps, int32_t half) {
-  if (taps == 2) return rowInEights<1, false, sums1Taps2>(dst, src, count, samples, weights, taps, half);
-  if (taps == 4) return rowInEights<1, false, sums1Taps4>(dst, src, count, samples, weights, taps, half);
+  if (taps == 2) return windowedRow1<2, false>(dst, src, count, samples, weights, half);
+  if (taps == 4) return windowedRow1<4, false>(dst, src, count, samples, weights, half);
   channelRow1Sse2(dst, src, count, samples, weights, taps, half);
 }
 void channelRow2Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
@@ -189,8 +292,8 @@ void channelRow2Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowS
 }
 void channelRowWide1Avx2(int16_t* dst, const uint8_t* src, int32_t count,
                          const RowSample* samples, const int16_t* weights, int32_t taps) {
-  if (taps == 2) return rowInEights<1, true, sums1Taps2>(dst, src, count, samples, weights, taps, 0);
-  if (taps == 4) return rowInEights<1, true, sums1Taps4>(dst, src, count, samples, weights, taps, 0);
+  if (taps == 2) return windowedRow1<2, true>(dst, src, count, samples, weights, 0);
+  if (taps == 4) return windowedRow1<4, true>(dst, src, count, samples, weights, 0);
   channelRowWide1Sse2(dst, src, count, samples, weights, taps);
 }
 void channelRowWide2Avx2(int16_t* dst, const uint8_t* src, int32_t count,
