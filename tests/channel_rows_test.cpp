@@ -33,7 +33,7 @@ class GuardedBytes {
   const T* place(const std::vector<T>& values) {
     auto* end = reinterpret_cast<uint8_t*>(pixels_.tail(0));
     T* at = reinterpret_cast<T*>(end - values.size() * sizeof(T));
-    std::memcpy(at, values.data(), values.size() * sizeof(T));
+    if (!values.empty()) std::memcpy(at, values.data(), values.size() * sizeof(T));
     return at;
   }
 
@@ -118,7 +118,7 @@ std::string describe(const PackedKernels& set, const RowCase& c, int32_t half) {
 
 std::vector<RowCase> rowCases() {
   std::vector<RowCase> cases;
-  const int32_t tapCounts[] = {1, 2, 3, 4, 5, 6, 8, 12, 16, 33};
+  const int32_t tapCounts[] = {1, 2, 3, 4, 5, 6, 8, 12, 16, 24, 33};
   const Weights weightKinds[] = {Weights::Realistic, Weights::Extreme};
   for (int32_t channels = 1; channels <= 3; ++channels)
     for (int32_t taps : tapCounts) {

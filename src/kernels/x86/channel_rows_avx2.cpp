@@ -174,6 +174,94 @@ void rowInEights(void* dst, const uint8_t* src, int32_t count, const RowSample* 
                                                  half);
 }
 
+// Rows of 8, 16, ... taps, as shrinking reads them: for one channel, two
+// pixels (a and a + 4) per register, eight taps of each per multiply-add,
+// their partial sums added across in three horizontal adds; for two
+// channels, one pixel per register, its taps paired by channel.
+template <int32_t kTaps>
+inline Sums8 sums1Eights(const Taps& t, int32_t taps) {
+  const int32_t n = kTaps ? kTaps : taps;
+  __m256i acc[4];
+  for (int a = 0; a < 4; ++a) {
+    const uint8_t* p = t.pixel<1>(a);
+    const uint8_t* q = t.pixel<1>(a + 4);
+    const int16_t* v = t.phase(a);
+    const int16_t* w = t.phase(a + 4);
+    acc[a] = _mm256_setzero_si256();
+    for (int32_t j = 0; j < n; j += 8)
+      acc[a] = _mm256_add_epi32(
+          acc[a], _mm256_madd_epi16(_mm256_cvtepu8_epi16(two64(p + j, q + j)),
+                                    halves(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + j)))));
+  }
+  return {{_mm256_hadd_epi32(_mm256_hadd_epi32(acc[0], acc[1]), _mm256_hadd_epi32(acc[2], acc[3]))}};
+}
+
+template <int32_t kTaps>
+inline Sums8 sums2Eights(const Taps& t, int32_t taps) {
+  const int32_t n = kTaps ? kTaps : taps;
+  // [c0 c1 c0 c1 | c0 c1 c0 c1] partial sums of one pixel.
+  auto pixel = [&](int i) {
+    const uint8_t* p = t.pixel<2>(i);
+    const int16_t* w = t.phase(i);
+    __m256i acc = _mm256_setzero_si256();
+    for (int32_t j = 0; j < n; j += 8)
+      acc = _mm256_add_epi32(
+          acc, _mm256_madd_epi16(
+                   pairChannels(_mm256_cvtepu8_epi16(
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * j)))),
+                   doubled(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + j)))));
+    return acc;
+  };
+  // Pixels a, b, c, d as [a b | c d], each [c0 c1].
+  auto four = [&](int a, int b, int c, int d) {
+    auto fold = [](__m256i x, __m256i y) {
+      return _mm256_add_epi32(_mm256_unpacklo_epi64(x, y), _mm256_unpackhi_epi64(x, y));
+    };
+    const __m256i ab = fold(pixel(a), pixel(b)), cd = fold(pixel(c), pixel(d));
+    return _mm256_add_epi32(_mm256_permute2x128_si256(ab, cd, 0x20),
+                            _mm256_permute2x128_si256(ab, cd, 0x31));
+  };
+  return {{four(0, 1, 4, 5), four(2, 3, 6, 7)}};
+}
+
+template <int C, bool kWide, int32_t kTaps>
+void eightsRow(void* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+               const int16_t* weights, int32_t taps, int32_t half) {
+  constexpr int32_t kOutBytes = kWide ? 2 * C : C;
+  auto* out = static_cast<uint8_t*>(dst);
+  const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
+  int32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const Taps t{src, samples + k, weights};
+    store8<C, kWide>(out + k * kOutBytes, C == 1 ? sums1Eights<kTaps>(t, taps) : sums2Eights<kTaps>(t, taps),
+                     start);
+  }
+  if (k == count) return;
+  uint8_t* rest = out + k * kOutBytes;
+  if (kWide)
+    (C == 1 ? channelRowWide1Sse2 : channelRowWide2Sse2)(reinterpret_cast<int16_t*>(rest), src,
+                                                         count - k, samples + k, weights, taps);
+  else
+    (C == 1 ? channelRow1Sse2 : channelRow2Sse2)(rest, src, count - k, samples + k, weights, taps,
+                                                 half);
+}
+
+// The SSE2 form for tap counts without an AVX2 one.
+template <int C, bool kWide>
+void otherTaps(void* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+               const int16_t* weights, int32_t taps, int32_t half) {
+  if (taps == 8) return eightsRow<C, kWide, 8>(dst, src, count, samples, weights, taps, half);
+  if (taps == 16) return eightsRow<C, kWide, 16>(dst, src, count, samples, weights, taps, half);
+  if (taps % 8 == 0) return eightsRow<C, kWide, 0>(dst, src, count, samples, weights, taps, half);
+  if (kWide)
+    (C == 1 ? channelRowWide1Sse2 : channelRowWide2Sse2)(static_cast<int16_t*>(dst), src, count,
+                                                         samples, weights, taps);
+  else
+    (C == 1 ? channelRow1Sse2 : channelRow2Sse2)(static_cast<uint8_t*>(dst), src, count, samples,
+                                                 weights, taps, half);
+}
+
 // One-byte pixels with few taps, as an enlargement reads them: sixteen
 // destination pixels whose taps all lie within 16 bytes of the first one's
 // are cut from one window of the row by byte shuffles, rather than loaded
@@ -282,25 +370,25 @@ void channelRow1Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowS
                      const int16_t* weights, int32_t taps, int32_t half) {
   if (taps == 2) return windowedRow1<2, false>(dst, src, count, samples, weights, half);
   if (taps == 4) return windowedRow1<4, false>(dst, src, count, samples, weights, half);
-  channelRow1Sse2(dst, src, count, samples, weights, taps, half);
+  otherTaps<1, false>(dst, src, count, samples, weights, taps, half);
 }
 void channelRow2Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
                      const int16_t* weights, int32_t taps, int32_t half) {
   if (taps == 2) return rowInEights<2, false, sums2Taps2>(dst, src, count, samples, weights, taps, half);
   if (taps == 4) return rowInEights<2, false, sums2Taps4>(dst, src, count, samples, weights, taps, half);
-  channelRow2Sse2(dst, src, count, samples, weights, taps, half);
+  otherTaps<2, false>(dst, src, count, samples, weights, taps, half);
 }
 void channelRowWide1Avx2(int16_t* dst, const uint8_t* src, int32_t count,
                          const RowSample* samples, const int16_t* weights, int32_t taps) {
   if (taps == 2) return windowedRow1<2, true>(dst, src, count, samples, weights, 0);
   if (taps == 4) return windowedRow1<4, true>(dst, src, count, samples, weights, 0);
-  channelRowWide1Sse2(dst, src, count, samples, weights, taps);
+  otherTaps<1, true>(dst, src, count, samples, weights, taps, 0);
 }
 void channelRowWide2Avx2(int16_t* dst, const uint8_t* src, int32_t count,
                          const RowSample* samples, const int16_t* weights, int32_t taps) {
   if (taps == 2) return rowInEights<2, true, sums2Taps2>(dst, src, count, samples, weights, taps, 0);
   if (taps == 4) return rowInEights<2, true, sums2Taps4>(dst, src, count, samples, weights, taps, 0);
-  channelRowWide2Sse2(dst, src, count, samples, weights, taps);
+  otherTaps<2, true>(dst, src, count, samples, weights, taps, 0);
 }
 
 }  // namespace zelmar
