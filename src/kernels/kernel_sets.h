@@ -186,9 +186,13 @@ void channelRow1Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowS
                      const int16_t* weights, int32_t taps, int32_t half);
 void channelRow2Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
                      const int16_t* weights, int32_t taps, int32_t half);
+void channelRow3Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                     const int16_t* weights, int32_t taps, int32_t half);
 void channelRowWide1Avx2(int16_t* dst, const uint8_t* src, int32_t count,
                          const RowSample* samples, const int16_t* weights, int32_t taps);
 void channelRowWide2Avx2(int16_t* dst, const uint8_t* src, int32_t count,
+                         const RowSample* samples, const int16_t* weights, int32_t taps);
+void channelRowWide3Avx2(int16_t* dst, const uint8_t* src, int32_t count,
                          const RowSample* samples, const int16_t* weights, int32_t taps);
 void premultiplyRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count);
 void unpremultiplyRowAvx2(uint32_t* row, int32_t count);
