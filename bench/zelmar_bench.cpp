@@ -157,7 +157,10 @@ enum class Kernel {
   ChannelRow2Up4,
   ChannelRow3Up4,
   ChannelRow1Down8,
-  ChannelRow2Down8
+  ChannelRow2Down8,
+  BilinearCentred,
+  ChannelBilinear1,
+  ChannelBilinear2
 };
 
 void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel kernel) {
@@ -205,6 +208,7 @@ void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel
   zelmar::planRowSamples(channelUpSamples.data(), kWidth, 1 << 16, 0x8000, -1, 4);
   zelmar::planRowSamples(channelDownSamples.data(), kWidth, 4 << 16, 0x30000 / 2, 1 - kTaps / 2,
                          kTaps);
+  constexpr int64_t kCentredStart = int64_t(1) << 31, kCentredStep = int64_t(1) << 31;
   const auto channelRow = [&](int32_t channels, const std::vector<zelmar::RowSample>& samples,
                               int32_t taps) {
     set->channelRow[channels - 1](channelDst.data(), bytes, kWidth, samples.data(),
@@ -254,6 +258,17 @@ void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel
       case Kernel::ChannelRow3Up4: channelRow(3, channelUpSamples, 4); break;
       case Kernel::ChannelRow1Down8: channelRow(1, channelDownSamples, kTaps); break;
       case Kernel::ChannelRow2Down8: channelRow(2, channelDownSamples, kTaps); break;
+      // The centred bilinear copy's middle range, 1920 -> 3840 row positions.
+      case Kernel::BilinearCentred:
+        set->bilinearRowCentred(dst.data(), src.data(), window[0], kWidth, kCentredStart,
+                                kCentredStep, 5000);
+        break;
+      case Kernel::ChannelBilinear1:
+      case Kernel::ChannelBilinear2:
+        set->channelBilinearCentred[kernel == Kernel::ChannelBilinear1 ? 0 : 1](
+            channelDst.data(), bytes, bytes + 4 * kWidth, kWidth, kCentredStart, kCentredStep,
+            5000);
+        break;
     }
     benchmark::DoNotOptimize(channelDst.data());
     benchmark::DoNotOptimize(dst.data());
@@ -585,7 +600,9 @@ void registerAll() {
       {"halfRow5", Kernel::HalfRow5},       {"halfColumn5", Kernel::HalfColumn5},
       {"channelRow1ch2x2", Kernel::ChannelRow1Up2}, {"channelRow1ch4x2", Kernel::ChannelRow1Up4},
       {"channelRow2ch4x2", Kernel::ChannelRow2Up4}, {"channelRow3ch4x2", Kernel::ChannelRow3Up4},
-      {"channelRow1ch8", Kernel::ChannelRow1Down8}, {"channelRow2ch8", Kernel::ChannelRow2Down8}};
+      {"channelRow1ch8", Kernel::ChannelRow1Down8}, {"channelRow2ch8", Kernel::ChannelRow2Down8},
+      {"bilinearCentred", Kernel::BilinearCentred}, {"channelBilinear1ch", Kernel::ChannelBilinear1},
+      {"channelBilinear2ch", Kernel::ChannelBilinear2}};
   for (const zelmar::PackedKernels* set : zelmar::availablePackedKernels())
     for (const auto& k : kernels)
       benchmark::RegisterBenchmark(

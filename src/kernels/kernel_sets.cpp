@@ -119,7 +119,7 @@ const PackedKernels kAvx2{
     .bilinearRowCentred = bilinearRowCentredAvx2,
     .channelRow = {channelRow1Avx2, channelRow2Avx2, channelRow3Avx2},
     .channelRowWide = {channelRowWide1Avx2, channelRowWide2Avx2, channelRowWide3Avx2},
-    .channelBilinearCentred = {channelBilinearCentred1Sse2, channelBilinearCentred2Sse2,
+    .channelBilinearCentred = {channelBilinearCentred1Avx2, channelBilinearCentred2Avx2,
                                channelBilinearCentred3Portable},
     .premultiplyRow = premultiplyRowAvx2,
     .unpremultiplyRow = unpremultiplyRowAvx2,

@@ -194,6 +194,10 @@ void channelRowWide2Avx2(int16_t* dst, const uint8_t* src, int32_t count,
                          const RowSample* samples, const int16_t* weights, int32_t taps);
 void channelRowWide3Avx2(int16_t* dst, const uint8_t* src, int32_t count,
                          const RowSample* samples, const int16_t* weights, int32_t taps);
+void channelBilinearCentred1Avx2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
+                                 int32_t count, int64_t position, int64_t step, int32_t fy);
+void channelBilinearCentred2Avx2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
+                                 int32_t count, int64_t position, int64_t step, int32_t fy);
 void premultiplyRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count);
 void unpremultiplyRowAvx2(uint32_t* row, int32_t count);
 void clearTransparentRowAvx2(uint32_t* row, int32_t count);

@@ -3,7 +3,7 @@
 // multiple of 8 taps (the linear and cubic enlargements, the widened
 // kernels of a shrink) and of 3 bytes with 4: eight or sixteen destination
 // pixels per step, the last few and other tap counts through the SSE2
-// forms.
+// forms. And the centred bilinear copy of 1- and 2-byte pixels.
 //
 // As in channel_rows_sse2.cpp, every load covers exactly the bytes of a
 // pixel's taps and the words of its phase, and pmaddwd of zero-extended
@@ -460,6 +460,158 @@ void windowedRow1(void* dst, const uint8_t* src, int32_t count, const RowSample*
                                          weights, T, half);
 }
 
+// --- The centred bilinear copy ----------------------------------------------
+// An enlargement's pixels read few columns: where the columns c and c + 1
+// of a group (sixteen one-byte pixels, or four two-byte ones per 128-bit
+// lane) lie within 16 bytes of the group's first, byte shuffles of one
+// window per row (per lane) place them, each byte in the high half of a
+// 16-bit lane, and the blends are bilinear_avx2.cpp's unsigned high
+// multiplies. Groups that spread wider, or whose window would pass the
+// last pixel's column c + 1, go through the SSE2 form.
+
+// Columns of four 32.32 positions less base, in the low 32-bit halves of
+// 64-bit lanes; wrapping, so that a column below base becomes a huge offset
+// that no window holds.
+inline __m256i columnOffsets(__m256i positions, int64_t base) {
+  return _mm256_srli_epi64(
+      _mm256_sub_epi64(positions, _mm256_set1_epi64x(int64_t(uint64_t(base) << 32))), 32);
+}
+// The low halves of two such registers in order: a0..a3 | b0..b3.
+inline __m256i lowHalves(__m256i a, __m256i b) {
+  return _mm256_permute4x64_epi64(
+      _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b),
+                                            _MM_SHUFFLE(2, 0, 2, 0))),
+      _MM_SHUFFLE(3, 1, 2, 0));
+}
+// 2 fx of eight positions from their low 32 bits (bits 18..31 one place up).
+inline __m256i doubledFx8(__m256i lowBits) {
+  return _mm256_and_si256(_mm256_srli_epi32(lowBits, 17), _mm256_set1_epi32(0x7FFE));
+}
+inline bool allAtMost(__m256i v, __m256i limit) {
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(v, limit), limit)) == -1;
+}
+
+struct CentredWeights {
+  __m256i upper, lower;  // 4 (16384 - fy) and 4 fy
+};
+
+// The bytes (v + 64) >> 7 of the blends of both rows' shuffled columns.
+template <bool kBothRows>
+inline __m256i centredBlend(__m256i rowWindow, __m256i lowerWindow, __m256i left, __m256i right,
+                            __m256i rightWeights, const CentredWeights& w) {
+  const __m256i leftWeights = _mm256_sub_epi16(_mm256_set1_epi16(int16_t(-32768)), rightWeights);
+  auto blend = [&](__m256i window) {
+    return _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_shuffle_epi8(window, left), leftWeights),
+                            _mm256_mulhi_epu16(_mm256_shuffle_epi8(window, right), rightWeights));
+  };
+  __m256i v = blend(rowWindow);
+  if (kBothRows)
+    v = _mm256_add_epi16(_mm256_mulhi_epu16(v, w.upper),
+                         _mm256_mulhi_epu16(blend(lowerWindow), w.lower));
+  return _mm256_mulhrs_epi16(v, _mm256_set1_epi16(256));  // (v + 64) >> 7
+}
+
+inline __m256i window16(const uint8_t* p) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+inline __m256i windows16(const uint8_t* low, const uint8_t* high) {
+  return halves(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)));
+}
+
+template <int C, bool kBothRows>
+void centredWindows(uint8_t* dst, const uint8_t* row, const uint8_t* lower, int32_t count,
+                    int64_t position, int64_t step, int32_t fy) {
+  constexpr int32_t kGroup = C == 1 ? 16 : 8;
+  const CentredWeights w{_mm256_set1_epi16(int16_t(uint16_t(4 * (16384 - fy)))),
+                         _mm256_set1_epi16(int16_t(uint16_t(4 * fy)))};
+  const uint64_t stepBits = uint64_t(step);
+  uint64_t pos = uint64_t(position);
+  // Every byte up to the last pixel's column c + 1 is the row's.
+  const int64_t lastColumn = columnOf(pos + uint64_t(count - 1) * stepBits) + 1;
+  // The positions of the group's pixels: 64-bit, four to a register, and
+  // their low 32 bits, eight to a register.
+  __m256i positions[kGroup / 4], lowBits[kGroup / 8];
+  for (int i = 0; i < kGroup / 4; ++i)
+    positions[i] = _mm256_setr_epi64x(int64_t(pos + (4 * i) * stepBits), int64_t(pos + (4 * i + 1) * stepBits),
+                                      int64_t(pos + (4 * i + 2) * stepBits), int64_t(pos + (4 * i + 3) * stepBits));
+  for (int i = 0; i < kGroup / 8; ++i)
+    lowBits[i] = _mm256_setr_epi32(
+        int32_t(uint32_t(pos + (8 * i) * stepBits)), int32_t(uint32_t(pos + (8 * i + 1) * stepBits)),
+        int32_t(uint32_t(pos + (8 * i + 2) * stepBits)), int32_t(uint32_t(pos + (8 * i + 3) * stepBits)),
+        int32_t(uint32_t(pos + (8 * i + 4) * stepBits)), int32_t(uint32_t(pos + (8 * i + 5) * stepBits)),
+        int32_t(uint32_t(pos + (8 * i + 6) * stepBits)), int32_t(uint32_t(pos + (8 * i + 7) * stepBits)));
+  const __m256i groupStep = _mm256_set1_epi64x(int64_t(kGroup * stepBits));
+  const __m256i groupStepLow = _mm256_set1_epi32(int32_t(uint32_t(kGroup * stepBits)));
+  int32_t k = 0;
+  for (; k + kGroup <= count; k += kGroup, pos += kGroup * stepBits) {
+    const int64_t c0 = columnOf(pos);
+    bool done = false;
+    if (C == 1) {
+      const __m256i d = lowHalves(columnOffsets(positions[0], c0), columnOffsets(positions[1], c0));
+      const __m256i e = lowHalves(columnOffsets(positions[2 % (kGroup / 4)], c0),
+                                  columnOffsets(positions[3 % (kGroup / 4)], c0));
+      const __m256i fourteen = _mm256_set1_epi32(14);
+      if (c0 + 15 <= lastColumn && allAtMost(d, fourteen) && allAtMost(e, fourteen)) {
+        // Offsets as words, pixel 0..7 | 8..15, then into the high bytes.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(d, e), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i left = _mm256_or_si256(_mm256_slli_epi16(words, 8), _mm256_set1_epi16(0x80));
+        const __m256i right = _mm256_add_epi16(left, _mm256_set1_epi16(0x100));
+        const __m256i fx = _mm256_permute4x64_epi64(
+            _mm256_packs_epi32(doubledFx8(lowBits[0]), doubledFx8(lowBits[1 % (kGroup / 8)])),
+            _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i out = centredBlend<kBothRows>(window16(row + c0), window16(lower + c0), left,
+                                                    right, fx, w);
+        const __m256i bytes = _mm256_packus_epi16(out, out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08)));
+        done = true;
+      }
+    } else {
+      const int64_t c4 = columnOf(pos + 4 * stepBits);
+      // Pixels 0..3 against c0, 4..7 against c4.
+      const __m256i d = lowHalves(columnOffsets(positions[0], c0), columnOffsets(positions[1], c4));
+      if (c4 + 7 <= lastColumn && allAtMost(d, _mm256_set1_epi32(6))) {
+        // Bytes 2d, 2d + 1 (left) and 2d + 2, 2d + 3 (right) into high bytes.
+        const __m256i low = _mm256_slli_epi32(d, 9);
+        const __m256i left = _mm256_add_epi32(_mm256_or_si256(low, _mm256_slli_epi32(low, 16)),
+                                              _mm256_set1_epi32(0x01800080));
+        const __m256i right = _mm256_add_epi16(left, _mm256_set1_epi16(0x200));
+        const __m256i f = doubledFx8(lowBits[0]);
+        const __m256i fx = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+        const __m256i out =
+            centredBlend<kBothRows>(windows16(row + 2 * c0, row + 2 * c4),
+                                    windows16(lower + 2 * c0, lower + 2 * c4), left, right, fx, w);
+        const __m256i bytes = _mm256_packus_epi16(out, out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08)));
+        done = true;
+      }
+    }
+    if (!done)
+      (C == 1 ? channelBilinearCentred1Sse2 : channelBilinearCentred2Sse2)(
+          dst + C * k, row, lower, kGroup, int64_t(pos), step, fy);
+    for (__m256i& p : positions) p = _mm256_add_epi64(p, groupStep);
+    for (__m256i& l : lowBits) l = _mm256_add_epi32(l, groupStepLow);
+  }
+  if (k < count)
+    (C == 1 ? channelBilinearCentred1Sse2 : channelBilinearCentred2Sse2)(
+        dst + C * k, row, lower, count - k, int64_t(pos), step, fy);
+}
+
+template <int C>
+void centredRow(uint8_t* dst, const uint8_t* row, const uint8_t* lower, int32_t count,
+                int64_t position, int64_t step, int32_t fy) {
+  if (count <= 0) return;
+  if (step <= 0)
+    return (C == 1 ? channelBilinearCentred1Sse2 : channelBilinearCentred2Sse2)(
+        dst, row, lower, count, position, step, fy);
+  if (fy)
+    centredWindows<C, true>(dst, row, lower, count, position, step, fy);
+  else
+    centredWindows<C, false>(dst, row, lower, count, position, step, fy);
+}
+
 }  // namespace
 
 void channelRow1Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
@@ -495,6 +647,15 @@ void channelRowWide3Avx2(int16_t* dst, const uint8_t* src, int32_t count,
                          const RowSample* samples, const int16_t* weights, int32_t taps) {
   if (taps == 4) return row3Taps4<true>(dst, src, count, samples, weights, 0);
   channelRowWide3Sse2(dst, src, count, samples, weights, taps);
+}
+
+void channelBilinearCentred1Avx2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
+                                 int32_t count, int64_t position, int64_t step, int32_t fy) {
+  centredRow<1>(dst, row, lower, count, position, step, fy);
+}
+void channelBilinearCentred2Avx2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
+                                 int32_t count, int64_t position, int64_t step, int32_t fy) {
+  centredRow<2>(dst, row, lower, count, position, step, fy);
 }
 
 }  // namespace zelmar
