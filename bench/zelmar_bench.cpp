@@ -156,6 +156,7 @@ enum class Kernel {
   ChannelRow1Up4,
   ChannelRow2Up4,
   ChannelRow3Up4,
+  ChannelRow1Down6,
   ChannelRow1Down8,
   ChannelRow2Down8,
   BilinearCentred,
@@ -256,6 +257,7 @@ void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel
       case Kernel::ChannelRow1Up4: channelRow(1, channelUpSamples, 4); break;
       case Kernel::ChannelRow2Up4: channelRow(2, channelUpSamples, 4); break;
       case Kernel::ChannelRow3Up4: channelRow(3, channelUpSamples, 4); break;
+      case Kernel::ChannelRow1Down6: channelRow(1, channelDownSamples, 6); break;
       case Kernel::ChannelRow1Down8: channelRow(1, channelDownSamples, kTaps); break;
       case Kernel::ChannelRow2Down8: channelRow(2, channelDownSamples, kTaps); break;
       // The centred bilinear copy's middle range, 1920 -> 3840 row positions.
@@ -600,7 +602,7 @@ void registerAll() {
       {"halfRow5", Kernel::HalfRow5},       {"halfColumn5", Kernel::HalfColumn5},
       {"channelRow1ch2x2", Kernel::ChannelRow1Up2}, {"channelRow1ch4x2", Kernel::ChannelRow1Up4},
       {"channelRow2ch4x2", Kernel::ChannelRow2Up4}, {"channelRow3ch4x2", Kernel::ChannelRow3Up4},
-      {"channelRow1ch8", Kernel::ChannelRow1Down8}, {"channelRow2ch8", Kernel::ChannelRow2Down8},
+      {"channelRow1ch6", Kernel::ChannelRow1Down6}, {"channelRow1ch8", Kernel::ChannelRow1Down8}, {"channelRow2ch8", Kernel::ChannelRow2Down8},
       {"bilinearCentred", Kernel::BilinearCentred}, {"channelBilinear1ch", Kernel::ChannelBilinear1},
       {"channelBilinear2ch", Kernel::ChannelBilinear2}};
   for (const zelmar::PackedKernels* set : zelmar::availablePackedKernels())

@@ -118,7 +118,7 @@ std::string describe(const PackedKernels& set, const RowCase& c, int32_t half) {
 
 std::vector<RowCase> rowCases() {
   std::vector<RowCase> cases;
-  const int32_t tapCounts[] = {1, 2, 3, 4, 5, 6, 8, 12, 16, 24, 33};
+  const int32_t tapCounts[] = {1, 2, 3, 4, 5, 6, 8, 10, 12, 14, 16, 24, 33};
   const Weights weightKinds[] = {Weights::Realistic, Weights::Extreme};
   for (int32_t channels = 1; channels <= 3; ++channels)
     for (int32_t taps : tapCounts) {

@@ -13,6 +13,7 @@
 // constants at namespace scope.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -175,13 +176,33 @@ void rowInEights(void* dst, const uint8_t* src, int32_t count, const RowSample* 
                                                  half);
 }
 
-// Rows of 8, 16, ... taps, as shrinking reads them: for one channel, two
-// pixels (a and a + 4) per register, eight taps of each per multiply-add,
+// Exactly N bytes (2, 4, 6, 8 or 12) from p, the rest of the register zero.
+template <int N>
+inline __m128i exactBytes(const void* p) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  if constexpr (N == 2) return _mm_cvtsi32_si128(bytes16(b));
+  if constexpr (N == 4) return _mm_cvtsi32_si128(bytes32(b));
+  if constexpr (N == 6) return _mm_insert_epi16(_mm_cvtsi32_si128(bytes32(b)), bytes16(b + 4), 2);
+  if constexpr (N == 8) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
+  // A masked load reads (and faults on) the lanes it keeps alone.
+  if constexpr (N == 12)
+    return _mm_maskload_epi32(reinterpret_cast<const int*>(b), _mm_setr_epi32(-1, -1, -1, 0));
+  static_assert(N == 2 || N == 4 || N == 6 || N == 8 || N == 12, "no such exact load");
+  return _mm_setzero_si128();
+}
+
+// Rows of 6, 8, 10 ... taps (even counts), as shrinking reads them: eight
+// taps per multiply-add. The weights of the last 2, 4 or 6 are loaded
+// exactly, the rest of their register zero, and so are their taps unless
+// eight taps lie below the row's last named one (kMasked: every byte from
+// one named tap to another is the row's), where the eight are loaded and
+// the zero weights drop the taps past the last. For one channel, two pixels (a and a + 4) per register,
 // their partial sums added across in three horizontal adds; for two
 // channels, one pixel per register, its taps paired by channel.
-template <int32_t kTaps>
+template <int32_t kTaps, bool kMasked>
 inline Sums8 sums1Eights(const Taps& t, int32_t taps) {
   const int32_t n = kTaps ? kTaps : taps;
+  constexpr int32_t kRest = kTaps % 8;
   __m256i acc[4];
   for (int a = 0; a < 4; ++a) {
     const uint8_t* p = t.pixel<1>(a);
@@ -189,29 +210,51 @@ inline Sums8 sums1Eights(const Taps& t, int32_t taps) {
     const int16_t* v = t.phase(a);
     const int16_t* w = t.phase(a + 4);
     acc[a] = _mm256_setzero_si256();
-    for (int32_t j = 0; j < n; j += 8)
+    int32_t j = 0;
+    for (; j + 8 <= n; j += 8)
       acc[a] = _mm256_add_epi32(
           acc[a], _mm256_madd_epi16(_mm256_cvtepu8_epi16(two64(p + j, q + j)),
                                     halves(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j)),
                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + j)))));
+    if constexpr (kRest != 0 && kMasked)
+      acc[a] = _mm256_add_epi32(
+          acc[a], _mm256_madd_epi16(_mm256_cvtepu8_epi16(two64(p + j, q + j)),
+                                    halves(exactBytes<2 * kRest>(v + j), exactBytes<2 * kRest>(w + j))));
+    else if constexpr (kRest != 0)
+      acc[a] = _mm256_add_epi32(
+          acc[a], _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi64(exactBytes<kRest>(p + j),
+                                                                            exactBytes<kRest>(q + j))),
+                                    halves(exactBytes<2 * kRest>(v + j), exactBytes<2 * kRest>(w + j))));
   }
   return {{_mm256_hadd_epi32(_mm256_hadd_epi32(acc[0], acc[1]), _mm256_hadd_epi32(acc[2], acc[3]))}};
 }
 
-template <int32_t kTaps>
+template <int32_t kTaps, bool kMasked>
 inline Sums8 sums2Eights(const Taps& t, int32_t taps) {
   const int32_t n = kTaps ? kTaps : taps;
+  constexpr int32_t kRest = kTaps % 8;
   // [c0 c1 c0 c1 | c0 c1 c0 c1] partial sums of one pixel.
   auto pixel = [&](int i) {
     const uint8_t* p = t.pixel<2>(i);
     const int16_t* w = t.phase(i);
     __m256i acc = _mm256_setzero_si256();
-    for (int32_t j = 0; j < n; j += 8)
+    int32_t j = 0;
+    for (; j + 8 <= n; j += 8)
       acc = _mm256_add_epi32(
           acc, _mm256_madd_epi16(
                    pairChannels(_mm256_cvtepu8_epi16(
                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * j)))),
                    doubled(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + j)))));
+    if constexpr (kRest != 0 && kMasked)
+      acc = _mm256_add_epi32(
+          acc, _mm256_madd_epi16(
+                   pairChannels(_mm256_cvtepu8_epi16(
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * j)))),
+                   doubled(exactBytes<2 * kRest>(w + j))));
+    else if constexpr (kRest != 0)
+      acc = _mm256_add_epi32(
+          acc, _mm256_madd_epi16(pairChannels(_mm256_cvtepu8_epi16(exactBytes<2 * kRest>(p + 2 * j))),
+                                 doubled(exactBytes<2 * kRest>(w + j))));
     return acc;
   };
   // Pixels a, b, c, d as [a b | c d], each [c0 c1].
@@ -230,13 +273,33 @@ template <int C, bool kWide, int32_t kTaps>
 void eightsRow(void* dst, const uint8_t* src, int32_t count, const RowSample* samples,
                const int16_t* weights, int32_t taps, int32_t half) {
   constexpr int32_t kOutBytes = kWide ? 2 * C : C;
+  constexpr int32_t kRounded = (kTaps + 7) / 8 * 8;
   auto* out = static_cast<uint8_t*>(dst);
   const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
+  // An eight's taps may be loaded as eight where every first tap of the
+  // eight (the even 32-bit lanes of its samples) lies kRounded - kTaps or
+  // more below the last sample's: its last tap is named.
+  const __m256i limits = _mm256_set1_epi64x(
+      int64_t(uint64_t(0x7FFFFFFF) << 32 |
+              uint32_t(count > 0 ? samples[count - 1].pixel - (kRounded - kTaps) : 0)));
   int32_t k = 0;
   for (; k + 8 <= count; k += 8) {
     const Taps t{src, samples + k, weights};
-    store8<C, kWide>(out + k * kOutBytes, C == 1 ? sums1Eights<kTaps>(t, taps) : sums2Eights<kTaps>(t, taps),
-                     start);
+    bool masked = false;
+    if (kTaps % 8 != 0) {
+      __m256i m = _mm256_max_epi32(load256(t.s), load256(t.s + 4));
+      m = _mm256_max_epi32(m, _mm256_permute2x128_si256(m, m, 1));
+      m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+      masked = _mm256_movemask_epi8(_mm256_cmpgt_epi32(m, limits)) == 0;
+    }
+    if (masked)
+      store8<C, kWide>(out + k * kOutBytes,
+                       C == 1 ? sums1Eights<kTaps, true>(t, taps) : sums2Eights<kTaps, true>(t, taps),
+                       start);
+    else
+      store8<C, kWide>(out + k * kOutBytes,
+                       C == 1 ? sums1Eights<kTaps, false>(t, taps) : sums2Eights<kTaps, false>(t, taps),
+                       start);
   }
   if (k == count) return;
   uint8_t* rest = out + k * kOutBytes;
@@ -252,8 +315,14 @@ void eightsRow(void* dst, const uint8_t* src, int32_t count, const RowSample* sa
 template <int C, bool kWide>
 void otherTaps(void* dst, const uint8_t* src, int32_t count, const RowSample* samples,
                const int16_t* weights, int32_t taps, int32_t half) {
-  if (taps == 8) return eightsRow<C, kWide, 8>(dst, src, count, samples, weights, taps, half);
-  if (taps == 16) return eightsRow<C, kWide, 16>(dst, src, count, samples, weights, taps, half);
+  switch (taps) {
+    case 6: return eightsRow<C, kWide, 6>(dst, src, count, samples, weights, taps, half);
+    case 8: return eightsRow<C, kWide, 8>(dst, src, count, samples, weights, taps, half);
+    case 10: return eightsRow<C, kWide, 10>(dst, src, count, samples, weights, taps, half);
+    case 12: return eightsRow<C, kWide, 12>(dst, src, count, samples, weights, taps, half);
+    case 14: return eightsRow<C, kWide, 14>(dst, src, count, samples, weights, taps, half);
+    case 16: return eightsRow<C, kWide, 16>(dst, src, count, samples, weights, taps, half);
+  }
   if (taps % 8 == 0) return eightsRow<C, kWide, 0>(dst, src, count, samples, weights, taps, half);
   if (kWide)
     (C == 1 ? channelRowWide1Sse2 : channelRowWide2Sse2)(static_cast<int16_t*>(dst), src, count,
