@@ -343,9 +343,18 @@ inline __m128i twelveBytes(const uint8_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
+// The weight pairs of taps 0, 1 and of taps 2, 3 of pixels a | a + 4, each
+// over its pixel's lanes, for a = 0..3.
+inline void weights3Taps4(const Taps& t, __m256i w[4][2]) {
+  for (int a = 0; a < 4; ++a)
+    for (int j = 0; j < 2; ++j)
+      w[a][j] = _mm256_blend_epi32(_mm256_set1_epi32(bytes32(t.phase(a) + 2 * j)),
+                                   _mm256_set1_epi32(bytes32(t.phase(a + 4) + 2 * j)), 0xF0);
+}
+
 // [c0 c1 c2 0] of pixels a | a + 4, for a = 0..3.
 template <bool kExact>
-inline void sums3Taps4(const Taps& t, __m256i sums[4]) {
+inline void sums3Taps4(const Taps& t, const __m256i w[4][2], __m256i sums[4]) {
   const __m256i taps01 = _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1,
                                           0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
   const __m256i taps23 = _mm256_setr_epi8(6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1,
@@ -354,12 +363,8 @@ inline void sums3Taps4(const Taps& t, __m256i sums[4]) {
   for (int a = 0; a < 4; ++a) {
     const __m256i bytes =
         halves(twelveBytes<kExact>(t.pixel<3>(a)), twelveBytes<kExact>(t.pixel<3>(a + 4)));
-    auto pairWeights = [&](int j) {  // the weight pair j, j + 1 over each pixel's lanes
-      return _mm256_blend_epi32(_mm256_set1_epi32(bytes32(t.phase(a) + j)),
-                                _mm256_set1_epi32(bytes32(t.phase(a + 4) + j)), 0xF0);
-    };
-    sums[a] = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(bytes, taps01), pairWeights(0)),
-                               _mm256_madd_epi16(_mm256_shuffle_epi8(bytes, taps23), pairWeights(2)));
+    sums[a] = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(bytes, taps01), w[a][0]),
+                               _mm256_madd_epi16(_mm256_shuffle_epi8(bytes, taps23), w[a][1]));
   }
 }
 
@@ -407,16 +412,27 @@ void row3Taps4(void* dst, const uint8_t* src, int32_t count, const RowSample* sa
   auto* out = static_cast<uint8_t*>(dst);
   const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
   const int64_t endBytes = count > 0 ? 3 * (int64_t(samples[count - 1].pixel) + 4) : 0;
+  // The weights are kept while the phases repeat those of the eight before.
+  __m256i heldPhases = _mm256_set1_epi32(-1);
+  __m256i held[4][2] = {};
+  // The largest first tap whose 16 bytes lie below the last sample's last
+  // tap: 3 p + 16 <= endBytes.
+  const __m256i widest = _mm256_set1_epi32(int32_t(endBytes >= 16 ? (endBytes - 16) / 3 : -1));
   int32_t k = 0;
   for (; k + 8 <= count; k += 8) {
     const Taps t{src, samples + k, weights};
-    int64_t far = t.s[0].pixel;
-    for (int i = 1; i < 8; ++i) far = far > t.s[i].pixel ? far : int64_t(t.s[i].pixel);
+    const __m256 s0 = _mm256_castsi256_ps(load256(t.s)), s1 = _mm256_castsi256_ps(load256(t.s + 4));
+    const __m256i phases = _mm256_castps_si256(_mm256_shuffle_ps(s0, s1, _MM_SHUFFLE(3, 1, 3, 1)));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(phases, heldPhases)) != -1) {
+      heldPhases = phases;
+      weights3Taps4(t, held);
+    }
+    const __m256i pixels = _mm256_castps_si256(_mm256_shuffle_ps(s0, s1, _MM_SHUFFLE(2, 0, 2, 0)));
     __m256i sums[4];
-    if (3 * far + 16 <= endBytes)
-      sums3Taps4<false>(t, sums);
+    if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(pixels, widest)) == 0)
+      sums3Taps4<false>(t, held, sums);
     else
-      sums3Taps4<true>(t, sums);
+      sums3Taps4<true>(t, held, sums);
     store3x8<kWide>(out + k * kOutBytes, sums, start, (count - k) * kOutBytes >= 8 * kOutBytes + 4);
   }
   if (k == count) return;
