@@ -443,6 +443,59 @@ void row3Taps4(void* dst, const uint8_t* src, int32_t count, const RowSample* sa
     channelRow3Sse2(rest, src, count - k, samples + k, weights, 4, half);
 }
 
+// Two-byte pixels with 2 or 4 taps, eight at a time, the weights kept in
+// registers while the phases repeat those of the eight before (a period
+// dividing 8, as in 2x and 4x); pixel a's with pixel a + 4's.
+template <int32_t T, bool kWide>
+void heldRow2(void* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+              const int16_t* weights, int32_t half) {
+  constexpr int32_t kOutBytes = kWide ? 4 : 2;
+  auto* out = static_cast<uint8_t*>(dst);
+  const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
+  __m256i heldPhases = _mm256_set1_epi32(-1);
+  __m256i held[4] = {};
+  int32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const Taps t{src, samples + k, weights};
+    const __m256i phases = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(load256(t.s)), _mm256_castsi256_ps(load256(t.s + 4)),
+                          _MM_SHUFFLE(3, 1, 3, 1)));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(phases, heldPhases)) != -1) {
+      heldPhases = phases;
+      if (T == 4) {
+        for (int a = 0; a < 4; ++a) held[a] = doubled(two64(t.phase(a), t.phase(a + 4)));
+      } else {
+        held[0] = doubled(four32(t.phase(0), t.phase(1), t.phase(4), t.phase(5)));
+        held[1] = doubled(four32(t.phase(2), t.phase(3), t.phase(6), t.phase(7)));
+      }
+    }
+    Sums8 sums;
+    if (T == 4) {
+      auto pixelPair = [&](int a) {
+        const __m128i bytes = two64(t.pixel<2>(a), t.pixel<2>(a + 4));
+        return _mm256_madd_epi16(pairChannels(_mm256_cvtepu8_epi16(bytes)), held[a]);
+      };
+      auto fold = [](__m256i a, __m256i b) {
+        return _mm256_add_epi32(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b));
+      };
+      sums = {{fold(pixelPair(0), pixelPair(1)), fold(pixelPair(2), pixelPair(3))}};
+    } else {
+      auto four = [&](int a, int b, int c, int d, int g) {
+        const __m128i bytes = four32(t.pixel<2>(a), t.pixel<2>(b), t.pixel<2>(c), t.pixel<2>(d));
+        return _mm256_madd_epi16(pairChannels(_mm256_cvtepu8_epi16(bytes)), held[g]);
+      };
+      sums = {{four(0, 1, 4, 5, 0), four(2, 3, 6, 7, 1)}};
+    }
+    store8<2, kWide>(out + k * kOutBytes, sums, start);
+  }
+  if (k == count) return;
+  uint8_t* rest = out + k * kOutBytes;
+  if (kWide)
+    channelRowWide2Sse2(reinterpret_cast<int16_t*>(rest), src, count - k, samples + k, weights, T);
+  else
+    channelRow2Sse2(rest, src, count - k, samples + k, weights, T, half);
+}
+
 // One-byte pixels with few taps, as an enlargement reads them: sixteen
 // destination pixels whose taps all lie within 16 bytes of the first one's
 // are cut from one window of the row by byte shuffles, rather than loaded
@@ -707,8 +760,8 @@ void channelRow1Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowS
 }
 void channelRow2Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
                      const int16_t* weights, int32_t taps, int32_t half) {
-  if (taps == 2) return rowInEights<2, false, sums2Taps2>(dst, src, count, samples, weights, taps, half);
-  if (taps == 4) return rowInEights<2, false, sums2Taps4>(dst, src, count, samples, weights, taps, half);
+  if (taps == 2) return heldRow2<2, false>(dst, src, count, samples, weights, half);
+  if (taps == 4) return heldRow2<4, false>(dst, src, count, samples, weights, half);
   otherTaps<2, false>(dst, src, count, samples, weights, taps, half);
 }
 void channelRow3Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
@@ -724,8 +777,8 @@ void channelRowWide1Avx2(int16_t* dst, const uint8_t* src, int32_t count,
 }
 void channelRowWide2Avx2(int16_t* dst, const uint8_t* src, int32_t count,
                          const RowSample* samples, const int16_t* weights, int32_t taps) {
-  if (taps == 2) return rowInEights<2, true, sums2Taps2>(dst, src, count, samples, weights, taps, 0);
-  if (taps == 4) return rowInEights<2, true, sums2Taps4>(dst, src, count, samples, weights, taps, 0);
+  if (taps == 2) return heldRow2<2, true>(dst, src, count, samples, weights, 0);
+  if (taps == 4) return heldRow2<4, true>(dst, src, count, samples, weights, 0);
   otherTaps<2, true>(dst, src, count, samples, weights, taps, 0);
 }
 void channelRowWide3Avx2(int16_t* dst, const uint8_t* src, int32_t count,
