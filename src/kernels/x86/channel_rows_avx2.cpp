@@ -196,11 +196,28 @@ inline __m128i exactBytes(const void* p) {
 // exactly, the rest of their register zero, and so are their taps unless
 // eight taps lie below the row's last named one (kMasked: every byte from
 // one named tap to another is the row's), where the eight are loaded and
-// the zero weights drop the taps past the last. For one channel, two pixels (a and a + 4) per register,
-// their partial sums added across in three horizontal adds; for two
-// channels, one pixel per register, its taps paired by channel.
-template <int32_t kTaps, bool kMasked>
-inline Sums8 sums1Eights(const Taps& t, int32_t taps) {
+// the zero weights drop the taps past the last. For one channel, two
+// pixels (a and a + 4) per register, their partial sums added across in
+// three horizontal adds; for two channels, one pixel per register, its
+// taps paired by channel. Rows of at most 8 taps may keep their weights in
+// registers (kHeld: held, as heldEights lays them out).
+template <int32_t kTaps>
+inline void heldEights(const Taps& t, int C, __m256i held[8]) {
+  static_assert(kTaps > 0 && kTaps <= 8, "one eight of weights");
+  auto phase = [&](int i) {
+    if constexpr (kTaps == 8)
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.phase(i)));
+    else
+      return exactBytes<2 * kTaps>(t.phase(i));
+  };
+  if (C == 1)
+    for (int a = 0; a < 4; ++a) held[a] = halves(phase(a), phase(a + 4));
+  else
+    for (int i = 0; i < 8; ++i) held[i] = doubled(phase(i));
+}
+
+template <int32_t kTaps, bool kMasked, bool kHeld = false>
+inline Sums8 sums1Eights(const Taps& t, int32_t taps, const __m256i* held = nullptr) {
   const int32_t n = kTaps ? kTaps : taps;
   constexpr int32_t kRest = kTaps % 8;
   __m256i acc[4];
@@ -213,24 +230,30 @@ inline Sums8 sums1Eights(const Taps& t, int32_t taps) {
     int32_t j = 0;
     for (; j + 8 <= n; j += 8)
       acc[a] = _mm256_add_epi32(
-          acc[a], _mm256_madd_epi16(_mm256_cvtepu8_epi16(two64(p + j, q + j)),
-                                    halves(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j)),
-                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + j)))));
+          acc[a], _mm256_madd_epi16(
+                      _mm256_cvtepu8_epi16(two64(p + j, q + j)),
+                      kHeld ? held[a]
+                            : halves(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + j)))));
     if constexpr (kRest != 0 && kMasked)
       acc[a] = _mm256_add_epi32(
-          acc[a], _mm256_madd_epi16(_mm256_cvtepu8_epi16(two64(p + j, q + j)),
-                                    halves(exactBytes<2 * kRest>(v + j), exactBytes<2 * kRest>(w + j))));
+          acc[a], _mm256_madd_epi16(
+                      _mm256_cvtepu8_epi16(two64(p + j, q + j)),
+                      kHeld ? held[a]
+                            : halves(exactBytes<2 * kRest>(v + j), exactBytes<2 * kRest>(w + j))));
     else if constexpr (kRest != 0)
       acc[a] = _mm256_add_epi32(
-          acc[a], _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi64(exactBytes<kRest>(p + j),
-                                                                            exactBytes<kRest>(q + j))),
-                                    halves(exactBytes<2 * kRest>(v + j), exactBytes<2 * kRest>(w + j))));
+          acc[a], _mm256_madd_epi16(
+                      _mm256_cvtepu8_epi16(
+                          _mm_unpacklo_epi64(exactBytes<kRest>(p + j), exactBytes<kRest>(q + j))),
+                      kHeld ? held[a]
+                            : halves(exactBytes<2 * kRest>(v + j), exactBytes<2 * kRest>(w + j))));
   }
   return {{_mm256_hadd_epi32(_mm256_hadd_epi32(acc[0], acc[1]), _mm256_hadd_epi32(acc[2], acc[3]))}};
 }
 
-template <int32_t kTaps, bool kMasked>
-inline Sums8 sums2Eights(const Taps& t, int32_t taps) {
+template <int32_t kTaps, bool kMasked, bool kHeld = false>
+inline Sums8 sums2Eights(const Taps& t, int32_t taps, const __m256i* held = nullptr) {
   const int32_t n = kTaps ? kTaps : taps;
   constexpr int32_t kRest = kTaps % 8;
   // [c0 c1 c0 c1 | c0 c1 c0 c1] partial sums of one pixel.
@@ -244,17 +267,19 @@ inline Sums8 sums2Eights(const Taps& t, int32_t taps) {
           acc, _mm256_madd_epi16(
                    pairChannels(_mm256_cvtepu8_epi16(
                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * j)))),
-                   doubled(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + j)))));
+                   kHeld ? held[i]
+                         : doubled(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + j)))));
     if constexpr (kRest != 0 && kMasked)
       acc = _mm256_add_epi32(
           acc, _mm256_madd_epi16(
                    pairChannels(_mm256_cvtepu8_epi16(
                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * j)))),
-                   doubled(exactBytes<2 * kRest>(w + j))));
+                   kHeld ? held[i] : doubled(exactBytes<2 * kRest>(w + j))));
     else if constexpr (kRest != 0)
       acc = _mm256_add_epi32(
-          acc, _mm256_madd_epi16(pairChannels(_mm256_cvtepu8_epi16(exactBytes<2 * kRest>(p + 2 * j))),
-                                 doubled(exactBytes<2 * kRest>(w + j))));
+          acc, _mm256_madd_epi16(
+                   pairChannels(_mm256_cvtepu8_epi16(exactBytes<2 * kRest>(p + 2 * j))),
+                   kHeld ? held[i] : doubled(exactBytes<2 * kRest>(w + j))));
     return acc;
   };
   // Pixels a, b, c, d as [a b | c d], each [c0 c1].
@@ -282,9 +307,23 @@ void eightsRow(void* dst, const uint8_t* src, int32_t count, const RowSample* sa
   const __m256i limits = _mm256_set1_epi64x(
       int64_t(uint64_t(0x7FFFFFFF) << 32 |
               uint32_t(count > 0 ? samples[count - 1].pixel - (kRounded - kTaps) : 0)));
+  // Up to 8 taps, the weights are kept while the phases repeat those of
+  // the eight before.
+  constexpr bool kHeld = kTaps == 6 || kTaps == 8;
+  __m256i heldPhases = _mm256_set1_epi32(-1);
+  __m256i held[8] = {};
   int32_t k = 0;
   for (; k + 8 <= count; k += 8) {
     const Taps t{src, samples + k, weights};
+    if constexpr (kHeld) {
+      const __m256i phases = _mm256_castps_si256(
+          _mm256_shuffle_ps(_mm256_castsi256_ps(load256(t.s)),
+                            _mm256_castsi256_ps(load256(t.s + 4)), _MM_SHUFFLE(3, 1, 3, 1)));
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(phases, heldPhases)) != -1) {
+        heldPhases = phases;
+        heldEights<kTaps>(t, C, held);
+      }
+    }
     bool masked = false;
     if (kTaps % 8 != 0) {
       __m256i m = _mm256_max_epi32(load256(t.s), load256(t.s + 4));
@@ -294,11 +333,13 @@ void eightsRow(void* dst, const uint8_t* src, int32_t count, const RowSample* sa
     }
     if (masked)
       store8<C, kWide>(out + k * kOutBytes,
-                       C == 1 ? sums1Eights<kTaps, true>(t, taps) : sums2Eights<kTaps, true>(t, taps),
+                       C == 1 ? sums1Eights<kTaps, true, kHeld>(t, taps, held)
+                              : sums2Eights<kTaps, true, kHeld>(t, taps, held),
                        start);
     else
       store8<C, kWide>(out + k * kOutBytes,
-                       C == 1 ? sums1Eights<kTaps, false>(t, taps) : sums2Eights<kTaps, false>(t, taps),
+                       C == 1 ? sums1Eights<kTaps, false, kHeld>(t, taps, held)
+                              : sums2Eights<kTaps, false, kHeld>(t, taps, held),
                        start);
   }
   if (k == count) return;
