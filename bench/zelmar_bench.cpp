@@ -602,8 +602,9 @@ void registerAll() {
       {"halfRow5", Kernel::HalfRow5},       {"halfColumn5", Kernel::HalfColumn5},
       {"channelRow1ch2x2", Kernel::ChannelRow1Up2}, {"channelRow1ch4x2", Kernel::ChannelRow1Up4},
       {"channelRow2ch4x2", Kernel::ChannelRow2Up4}, {"channelRow3ch4x2", Kernel::ChannelRow3Up4},
-      {"channelRow1ch6", Kernel::ChannelRow1Down6}, {"channelRow1ch8", Kernel::ChannelRow1Down8}, {"channelRow2ch8", Kernel::ChannelRow2Down8},
-      {"bilinearCentred", Kernel::BilinearCentred}, {"channelBilinear1ch", Kernel::ChannelBilinear1},
+      {"channelRow1ch6", Kernel::ChannelRow1Down6}, {"channelRow1ch8", Kernel::ChannelRow1Down8},
+      {"channelRow2ch8", Kernel::ChannelRow2Down8}, {"bilinearCentred", Kernel::BilinearCentred},
+      {"channelBilinear1ch", Kernel::ChannelBilinear1},
       {"channelBilinear2ch", Kernel::ChannelBilinear2}};
   for (const zelmar::PackedKernels* set : zelmar::availablePackedKernels())
     for (const auto& k : kernels)

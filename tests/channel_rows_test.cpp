@@ -53,10 +53,18 @@ std::vector<int16_t> weightTable(int32_t taps, Weights kind, std::mt19937& rng) 
     for (int32_t j = 0; j < taps; ++j) {
       int32_t v = 0;
       switch (kind) {
-        case Weights::Realistic: v = lobe(rng) / taps; break;
-        case Weights::Extreme: v = pick(rng) == 0 ? -32768 : pick(rng) == 0 ? 32767 : any(rng); break;
-        case Weights::AllMax: v = 32767; break;
-        case Weights::AllMin: v = -32768; break;
+        case Weights::Realistic:
+          v = lobe(rng) / taps;
+          break;
+        case Weights::Extreme:
+          v = pick(rng) == 0 ? -32768 : pick(rng) == 0 ? 32767 : any(rng);
+          break;
+        case Weights::AllMax:
+          v = 32767;
+          break;
+        case Weights::AllMin:
+          v = -32768;
+          break;
       }
       w[j] = int16_t(v);
       sum += v;
@@ -82,8 +90,8 @@ std::vector<uint8_t> randomBytes(size_t n, Bytes kind, std::mt19937& rng) {
 // Monotone first taps with random phases, as a row's plan gives them; a
 // spread of 0 repeats one pixel throughout. With a period the phases repeat
 // every period pixels, as they do in a 2x or 4x enlargement.
-std::vector<RowSample> randomSamples(int32_t count, int32_t taps, int32_t spread,
-                                     std::mt19937& rng, int32_t period = 0) {
+std::vector<RowSample> randomSamples(int32_t count, int32_t taps, int32_t spread, std::mt19937& rng,
+                                     int32_t period = 0) {
   std::vector<RowSample> samples(static_cast<size_t>(count));
   std::uniform_int_distribution<int32_t> advance(0, spread), phase(0, kPhases - 1);
   std::vector<int32_t> phases(size_t(std::max(period, 1)));
@@ -150,8 +158,7 @@ TEST(ChannelRows, EverySetMatchesThePortableForms) {
   const PackedKernels& portable = portablePackedKernels();
   for (const RowCase& c : rowCases()) {
     const std::vector<int16_t> weights = weightTable(c.taps, c.weights, rng);
-    const std::vector<RowSample> samples =
-        randomSamples(c.count, c.taps, c.spread, rng, c.period);
+    const std::vector<RowSample> samples = randomSamples(c.count, c.taps, c.spread, rng, c.period);
     const std::vector<uint8_t> row =
         randomBytes(size_t(sourcePixels(samples, c.taps)) * c.channels, c.bytes, rng);
     const uint8_t* src = source.place(row);
@@ -161,8 +168,7 @@ TEST(ChannelRows, EverySetMatchesThePortableForms) {
     for (const PackedKernels* set : availablePackedKernels()) {
       for (int32_t half : {0, 8192}) {
         std::vector<uint8_t> expected(n + 16, kCanaryByte), actual(n + 16, kCanaryByte);
-        portable.channelRow[index](expected.data(), src, c.count, samples.data(), w, c.taps,
-                                   half);
+        portable.channelRow[index](expected.data(), src, c.count, samples.data(), w, c.taps, half);
         set->channelRow[index](actual.data(), src, c.count, samples.data(), w, c.taps, half);
         ASSERT_EQ(expected, actual) << describe(*set, c, half);
       }
@@ -191,8 +197,8 @@ TEST(ChannelRows, EverySetMatchesThePortableCentredBilinear) {
   const int32_t rowWeights[] = {0, 1, 8192, 16383, 5000};
   for (int32_t channels = 1; channels <= 3; ++channels)
     for (int32_t count = 0; count <= 70; ++count)
-      cases.push_back({channels, count, 0.3 + count * 0.01, steps[count % 7],
-                       rowWeights[count % 5], count % 4 == 0 ? Bytes::Extremes : Bytes::Random});
+      cases.push_back({channels, count, 0.3 + count * 0.01, steps[count % 7], rowWeights[count % 5],
+                       count % 4 == 0 ? Bytes::Extremes : Bytes::Random});
   for (int32_t channels = 1; channels <= 3; ++channels)
     for (double step : steps)
       for (int32_t fy : rowWeights)
@@ -213,10 +219,9 @@ TEST(ChannelRows, EverySetMatchesThePortableCentredBilinear) {
                                            c.fy);
     for (const PackedKernels* set : availablePackedKernels()) {
       std::vector<uint8_t> actual(n + 16, kCanaryByte);
-      set->channelBilinearCentred[index](actual.data(), row, lower, c.count, position, step,
-                                         c.fy);
-      ASSERT_EQ(expected, actual) << set->name << " channels " << c.channels << " count "
-                                  << c.count << " step " << c.step << " fy " << c.fy;
+      set->channelBilinearCentred[index](actual.data(), row, lower, c.count, position, step, c.fy);
+      ASSERT_EQ(expected, actual) << set->name << " channels " << c.channels << " count " << c.count
+                                  << " step " << c.step << " fy " << c.fy;
     }
   }
 }
@@ -257,8 +262,8 @@ TEST(ChannelRows, EachChannelIsTheSameChannelOfTheFourByteKernels) {
         const int32_t count = 77;
         const std::vector<int16_t> weights = weightTable(taps, kind, rng);
         const std::vector<RowSample> samples = randomSamples(count, taps, 3, rng);
-        const std::vector<uint8_t> row = randomBytes(
-            size_t(sourcePixels(samples, taps)) * channels, Bytes::Random, rng);
+        const std::vector<uint8_t> row =
+            randomBytes(size_t(sourcePixels(samples, taps)) * channels, Bytes::Random, rng);
         const std::vector<uint32_t> pixels = asFourBytePixels(row, channels, rng);
         const std::vector<int32_t> packed = packedTable(weights, taps);
         std::vector<uint8_t> bytes(size_t(count) * channels);

@@ -97,8 +97,8 @@ inline Sums8 sums1Taps4(const Taps& t) {
 // Words a0 a1 b0 b1 of two-byte taps as a0 b0 a1 b1, in each half of
 // every 128-bit lane: each channel's two taps side by side.
 inline __m256i pairChannels(__m256i words) {
-  const __m256i order = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0,
-                                         1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+  const __m256i order = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1,
+                                         4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
   return _mm256_shuffle_epi8(words, order);
 }
 // Each 32-bit word of four twice: w0 w0 w1 w1 | w2 w2 w3 w3.
@@ -165,7 +165,8 @@ void rowInEights(void* dst, const uint8_t* src, int32_t count, const RowSample* 
   auto* out = static_cast<uint8_t*>(dst);
   const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
   int32_t k = 0;
-  for (; k + 8 <= count; k += 8) store8<C, kWide>(out + k * kOutBytes, kSums({src, samples + k, weights}), start);
+  for (; k + 8 <= count; k += 8)
+    store8<C, kWide>(out + k * kOutBytes, kSums({src, samples + k, weights}), start);
   if (k == count) return;
   uint8_t* rest = out + k * kOutBytes;
   if (kWide)
@@ -249,7 +250,8 @@ inline Sums8 sums1Eights(const Taps& t, int32_t taps, const __m256i* held = null
                       kHeld ? held[a]
                             : halves(exactBytes<2 * kRest>(v + j), exactBytes<2 * kRest>(w + j))));
   }
-  return {{_mm256_hadd_epi32(_mm256_hadd_epi32(acc[0], acc[1]), _mm256_hadd_epi32(acc[2], acc[3]))}};
+  return {
+      {_mm256_hadd_epi32(_mm256_hadd_epi32(acc[0], acc[1]), _mm256_hadd_epi32(acc[2], acc[3]))}};
 }
 
 template <int32_t kTaps, bool kMasked, bool kHeld = false>
@@ -264,22 +266,21 @@ inline Sums8 sums2Eights(const Taps& t, int32_t taps, const __m256i* held = null
     int32_t j = 0;
     for (; j + 8 <= n; j += 8)
       acc = _mm256_add_epi32(
-          acc, _mm256_madd_epi16(
-                   pairChannels(_mm256_cvtepu8_epi16(
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * j)))),
-                   kHeld ? held[i]
-                         : doubled(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + j)))));
+          acc,
+          _mm256_madd_epi16(
+              pairChannels(_mm256_cvtepu8_epi16(
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * j)))),
+              kHeld ? held[i] : doubled(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + j)))));
     if constexpr (kRest != 0 && kMasked)
       acc = _mm256_add_epi32(
-          acc, _mm256_madd_epi16(
-                   pairChannels(_mm256_cvtepu8_epi16(
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * j)))),
-                   kHeld ? held[i] : doubled(exactBytes<2 * kRest>(w + j))));
+          acc, _mm256_madd_epi16(pairChannels(_mm256_cvtepu8_epi16(
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * j)))),
+                                 kHeld ? held[i] : doubled(exactBytes<2 * kRest>(w + j))));
     else if constexpr (kRest != 0)
       acc = _mm256_add_epi32(
-          acc, _mm256_madd_epi16(
-                   pairChannels(_mm256_cvtepu8_epi16(exactBytes<2 * kRest>(p + 2 * j))),
-                   kHeld ? held[i] : doubled(exactBytes<2 * kRest>(w + j))));
+          acc,
+          _mm256_madd_epi16(pairChannels(_mm256_cvtepu8_epi16(exactBytes<2 * kRest>(p + 2 * j))),
+                            kHeld ? held[i] : doubled(exactBytes<2 * kRest>(w + j))));
     return acc;
   };
   // Pixels a, b, c, d as [a b | c d], each [c0 c1].
@@ -357,12 +358,18 @@ template <int C, bool kWide>
 void otherTaps(void* dst, const uint8_t* src, int32_t count, const RowSample* samples,
                const int16_t* weights, int32_t taps, int32_t half) {
   switch (taps) {
-    case 6: return eightsRow<C, kWide, 6>(dst, src, count, samples, weights, taps, half);
-    case 8: return eightsRow<C, kWide, 8>(dst, src, count, samples, weights, taps, half);
-    case 10: return eightsRow<C, kWide, 10>(dst, src, count, samples, weights, taps, half);
-    case 12: return eightsRow<C, kWide, 12>(dst, src, count, samples, weights, taps, half);
-    case 14: return eightsRow<C, kWide, 14>(dst, src, count, samples, weights, taps, half);
-    case 16: return eightsRow<C, kWide, 16>(dst, src, count, samples, weights, taps, half);
+    case 6:
+      return eightsRow<C, kWide, 6>(dst, src, count, samples, weights, taps, half);
+    case 8:
+      return eightsRow<C, kWide, 8>(dst, src, count, samples, weights, taps, half);
+    case 10:
+      return eightsRow<C, kWide, 10>(dst, src, count, samples, weights, taps, half);
+    case 12:
+      return eightsRow<C, kWide, 12>(dst, src, count, samples, weights, taps, half);
+    case 14:
+      return eightsRow<C, kWide, 14>(dst, src, count, samples, weights, taps, half);
+    case 16:
+      return eightsRow<C, kWide, 16>(dst, src, count, samples, weights, taps, half);
   }
   if (taps % 8 == 0) return eightsRow<C, kWide, 0>(dst, src, count, samples, weights, taps, half);
   if (kWide)
@@ -379,8 +386,9 @@ void otherTaps(void* dst, const uint8_t* src, int32_t count, const RowSample* sa
 // sample's last tap, else exactly its 12.
 template <bool kExact>
 inline __m128i twelveBytes(const uint8_t* p) {
-  if (kExact) return _mm_insert_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                                      bytes32(p + 8), 2);
+  if (kExact)
+    return _mm_insert_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), bytes32(p + 8),
+                            2);
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
@@ -398,9 +406,9 @@ template <bool kExact>
 inline void sums3Taps4(const Taps& t, const __m256i w[4][2], __m256i sums[4]) {
   const __m256i taps01 = _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1,
                                           0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
-  const __m256i taps23 = _mm256_setr_epi8(6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1,
-                                          -1, 6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1,
-                                          -1, -1);
+  const __m256i taps23 =
+      _mm256_setr_epi8(6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1, 6, -1, 9, -1, 7,
+                       -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1);
   for (int a = 0; a < 4; ++a) {
     const __m256i bytes =
         halves(twelveBytes<kExact>(t.pixel<3>(a)), twelveBytes<kExact>(t.pixel<3>(a + 4)));
@@ -430,16 +438,16 @@ inline void store3x8(uint8_t* out, const __m256i sums[4], __m256i start, bool mo
   const __m256i p01 = _mm256_packs_epi32(shifted(sums[0]), shifted(sums[1]));  // 0 1 | 4 5
   const __m256i p23 = _mm256_packs_epi32(shifted(sums[2]), shifted(sums[3]));  // 2 3 | 6 7
   if (kWide) {
-    const __m256i drop = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1,
-                                          0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+    const __m256i drop = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0,
+                                          1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
     const __m256i a = _mm256_shuffle_epi8(p01, drop), b = _mm256_shuffle_epi8(p23, drop);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(a));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_castsi256_si128(b));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), _mm256_extracti128_si256(a, 1));
     storeLast12(out + 36, _mm256_extracti128_si256(b, 1));
   } else {
-    const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                          1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i bytes = _mm256_shuffle_epi8(_mm256_packus_epi16(p01, p23), drop);  // 0..3 | 4..7
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
     storeLast12(out + 12, _mm256_extracti128_si256(bytes, 1));
@@ -608,8 +616,8 @@ void windowedRow1(void* dst, const uint8_t* src, int32_t count, const RowSample*
     for (int g = 0; g < 2; ++g) {
       // Each offset d as the two words d d, then one pair of taps on.
       const __m256i dd = _mm256_or_si256(d[g], _mm256_slli_epi32(d[g], 16));
-      sums[g] = _mm256_madd_epi16(_mm256_shuffle_epi8(window, _mm256_add_epi16(dd, taps01)),
-                                  held[g][0]);
+      sums[g] =
+          _mm256_madd_epi16(_mm256_shuffle_epi8(window, _mm256_add_epi16(dd, taps01)), held[g][0]);
       if (T == 4)
         sums[g] = _mm256_add_epi32(
             sums[g], _mm256_madd_epi16(_mm256_shuffle_epi8(window, _mm256_add_epi16(dd, taps23)),
@@ -624,19 +632,20 @@ void windowedRow1(void* dst, const uint8_t* src, int32_t count, const RowSample*
     const __m256i packed = _mm256_packs_epi32(shifted(sums[0]), shifted(sums[1]));
     uint8_t* at = out + k * kOutBytes;
     if (kWide) {
-      const __m128i low = _mm256_castsi256_si128(packed), high = _mm256_extracti128_si256(packed, 1);
+      const __m128i low = _mm256_castsi256_si128(packed),
+                    high = _mm256_extracti128_si256(packed, 1);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi32(low, high));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm_unpackhi_epi32(low, high));
     } else {
       const __m256i bytes = _mm256_packus_epi16(packed, packed);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
-                       _mm_unpacklo_epi16(_mm256_castsi256_si128(bytes),
-                                          _mm256_extracti128_si256(bytes, 1)));
+      _mm_storeu_si128(
+          reinterpret_cast<__m128i*>(at),
+          _mm_unpacklo_epi16(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1)));
     }
   }
   if (k < count)
-    rowInEights<1, kWide, kPixelByPixel>(out + k * kOutBytes, src, count - k, samples + k,
-                                         weights, T, half);
+    rowInEights<1, kWide, kPixelByPixel>(out + k * kOutBytes, src, count - k, samples + k, weights,
+                                         T, half);
 }
 
 // --- The centred bilinear copy ----------------------------------------------
@@ -712,14 +721,18 @@ void centredWindows(uint8_t* dst, const uint8_t* row, const uint8_t* lower, int3
   // their low 32 bits, eight to a register.
   __m256i positions[kGroup / 4], lowBits[kGroup / 8];
   for (int i = 0; i < kGroup / 4; ++i)
-    positions[i] = _mm256_setr_epi64x(int64_t(pos + (4 * i) * stepBits), int64_t(pos + (4 * i + 1) * stepBits),
-                                      int64_t(pos + (4 * i + 2) * stepBits), int64_t(pos + (4 * i + 3) * stepBits));
+    positions[i] = _mm256_setr_epi64x(
+        int64_t(pos + (4 * i) * stepBits), int64_t(pos + (4 * i + 1) * stepBits),
+        int64_t(pos + (4 * i + 2) * stepBits), int64_t(pos + (4 * i + 3) * stepBits));
   for (int i = 0; i < kGroup / 8; ++i)
-    lowBits[i] = _mm256_setr_epi32(
-        int32_t(uint32_t(pos + (8 * i) * stepBits)), int32_t(uint32_t(pos + (8 * i + 1) * stepBits)),
-        int32_t(uint32_t(pos + (8 * i + 2) * stepBits)), int32_t(uint32_t(pos + (8 * i + 3) * stepBits)),
-        int32_t(uint32_t(pos + (8 * i + 4) * stepBits)), int32_t(uint32_t(pos + (8 * i + 5) * stepBits)),
-        int32_t(uint32_t(pos + (8 * i + 6) * stepBits)), int32_t(uint32_t(pos + (8 * i + 7) * stepBits)));
+    lowBits[i] = _mm256_setr_epi32(int32_t(uint32_t(pos + (8 * i) * stepBits)),
+                                   int32_t(uint32_t(pos + (8 * i + 1) * stepBits)),
+                                   int32_t(uint32_t(pos + (8 * i + 2) * stepBits)),
+                                   int32_t(uint32_t(pos + (8 * i + 3) * stepBits)),
+                                   int32_t(uint32_t(pos + (8 * i + 4) * stepBits)),
+                                   int32_t(uint32_t(pos + (8 * i + 5) * stepBits)),
+                                   int32_t(uint32_t(pos + (8 * i + 6) * stepBits)),
+                                   int32_t(uint32_t(pos + (8 * i + 7) * stepBits)));
   const __m256i groupStep = _mm256_set1_epi64x(int64_t(kGroup * stepBits));
   const __m256i groupStepLow = _mm256_set1_epi32(int32_t(uint32_t(kGroup * stepBits)));
   int32_t k = 0;
@@ -733,14 +746,15 @@ void centredWindows(uint8_t* dst, const uint8_t* row, const uint8_t* lower, int3
       const __m256i fourteen = _mm256_set1_epi32(14);
       if (c0 + 15 <= lastColumn && allAtMost(d, fourteen) && allAtMost(e, fourteen)) {
         // Offsets as words, pixel 0..7 | 8..15, then into the high bytes.
-        const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(d, e), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i words =
+            _mm256_permute4x64_epi64(_mm256_packs_epi32(d, e), _MM_SHUFFLE(3, 1, 2, 0));
         const __m256i left = _mm256_or_si256(_mm256_slli_epi16(words, 8), _mm256_set1_epi16(0x80));
         const __m256i right = _mm256_add_epi16(left, _mm256_set1_epi16(0x100));
         const __m256i fx = _mm256_permute4x64_epi64(
             _mm256_packs_epi32(doubledFx8(lowBits[0]), doubledFx8(lowBits[1 % (kGroup / 8)])),
             _MM_SHUFFLE(3, 1, 2, 0));
-        const __m256i out = centredBlend<kBothRows>(window16(row + c0), window16(lower + c0), left,
-                                                    right, fx, w);
+        const __m256i out =
+            centredBlend<kBothRows>(window16(row + c0), window16(lower + c0), left, right, fx, w);
         const __m256i bytes = _mm256_packus_epi16(out, out);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
                          _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08)));
@@ -810,20 +824,20 @@ void channelRow3Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowS
   if (taps == 4) return row3Taps4<false>(dst, src, count, samples, weights, half);
   channelRow3Sse2(dst, src, count, samples, weights, taps, half);
 }
-void channelRowWide1Avx2(int16_t* dst, const uint8_t* src, int32_t count,
-                         const RowSample* samples, const int16_t* weights, int32_t taps) {
+void channelRowWide1Avx2(int16_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                         const int16_t* weights, int32_t taps) {
   if (taps == 2) return windowedRow1<2, true>(dst, src, count, samples, weights, 0);
   if (taps == 4) return windowedRow1<4, true>(dst, src, count, samples, weights, 0);
   otherTaps<1, true>(dst, src, count, samples, weights, taps, 0);
 }
-void channelRowWide2Avx2(int16_t* dst, const uint8_t* src, int32_t count,
-                         const RowSample* samples, const int16_t* weights, int32_t taps) {
+void channelRowWide2Avx2(int16_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                         const int16_t* weights, int32_t taps) {
   if (taps == 2) return heldRow2<2, true>(dst, src, count, samples, weights, 0);
   if (taps == 4) return heldRow2<4, true>(dst, src, count, samples, weights, 0);
   otherTaps<2, true>(dst, src, count, samples, weights, taps, 0);
 }
-void channelRowWide3Avx2(int16_t* dst, const uint8_t* src, int32_t count,
-                         const RowSample* samples, const int16_t* weights, int32_t taps) {
+void channelRowWide3Avx2(int16_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                         const int16_t* weights, int32_t taps) {
   if (taps == 4) return row3Taps4<true>(dst, src, count, samples, weights, 0);
   channelRowWide3Sse2(dst, src, count, samples, weights, taps);
 }

@@ -36,12 +36,8 @@ inline __m128i load32(const void* p) {
   std::memcpy(&v, p, 4);
   return _mm_cvtsi32_si128(v);
 }
-inline __m128i load64(const void* p) {
-  return _mm_loadl_epi64(static_cast<const __m128i*>(p));
-}
-inline __m128i load128(const void* p) {
-  return _mm_loadu_si128(static_cast<const __m128i*>(p));
-}
+inline __m128i load64(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
+inline __m128i load128(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 inline void store32(void* p, __m128i v) {
   const int32_t out = _mm_cvtsi128_si32(v);
   std::memcpy(p, &out, 4);
@@ -104,7 +100,8 @@ inline __m128i partial1(const uint8_t* p, const int16_t* w, int32_t taps) {
   const int32_t n = kTaps ? kTaps : taps;
   __m128i acc = _mm_setzero_si128();
   int32_t j = 0;
-  for (; j + 8 <= n; j += 8) acc = add(acc, _mm_madd_epi16(widenLow(load64(p + j)), load128(w + j)));
+  for (; j + 8 <= n; j += 8)
+    acc = add(acc, _mm_madd_epi16(widenLow(load64(p + j)), load128(w + j)));
   if (j + 4 <= n) {
     acc = add(acc, _mm_madd_epi16(widenLow(load32(p + j)), load64(w + j)));
     j += 4;
@@ -125,8 +122,7 @@ inline __m128i transposeAdd(__m128i a, __m128i b, __m128i c, __m128i d) {
 }
 
 template <int32_t kTaps>
-inline Sums4 sums1General(const uint8_t* src, const RowSample* s, const int16_t* w,
-                          int32_t taps) {
+inline Sums4 sums1General(const uint8_t* src, const RowSample* s, const int16_t* w, int32_t taps) {
   auto pixel = [&](int i) {
     return partial1<kTaps>(src + std::ptrdiff_t(s[i].pixel), w + s[i].weights, taps);
   };
@@ -167,9 +163,9 @@ inline __m128i partial2(const uint8_t* p, const int16_t* w, int32_t taps) {
   int32_t j = 0;
   for (; j + 8 <= n; j += 8) {
     const __m128i bytes = load128(p + 2 * j), phase = load128(w + j);
-    acc = add(acc, add(_mm_madd_epi16(pairChannels(widenLow(bytes)), doubledPairs(phase)),
-                       _mm_madd_epi16(pairChannels(widenHigh(bytes)),
-                                      _mm_unpackhi_epi32(phase, phase))));
+    acc = add(
+        acc, add(_mm_madd_epi16(pairChannels(widenLow(bytes)), doubledPairs(phase)),
+                 _mm_madd_epi16(pairChannels(widenHigh(bytes)), _mm_unpackhi_epi32(phase, phase))));
   }
   if (j + 4 <= n) {
     acc = add(acc, quad2(p + 2 * j, w + j));
@@ -185,8 +181,7 @@ inline __m128i partial2(const uint8_t* p, const int16_t* w, int32_t taps) {
 }
 
 template <int32_t kTaps>
-inline Sums4 sums2General(const uint8_t* src, const RowSample* s, const int16_t* w,
-                          int32_t taps) {
+inline Sums4 sums2General(const uint8_t* src, const RowSample* s, const int16_t* w, int32_t taps) {
   auto pixel = [&](int i) {
     return partial2<kTaps>(src + 2 * std::ptrdiff_t(s[i].pixel), w + s[i].weights, taps);
   };
@@ -209,7 +204,8 @@ inline __m128i tripledPair(__m128i phase, int pair) {
 // One pixel's four taps (12 bytes, loaded as 8 + 4): [c0 c1 c2 0].
 inline __m128i quad3(const uint8_t* p, const int16_t* w) {
   const __m128i bytes = _mm_unpacklo_epi64(load64(p), load32(p + 8));
-  const __m128i pairs = _mm_unpacklo_epi64(pairTriples(bytes), pairTriples(_mm_srli_si128(bytes, 6)));
+  const __m128i pairs =
+      _mm_unpacklo_epi64(pairTriples(bytes), pairTriples(_mm_srli_si128(bytes, 6)));
   const __m128i phase = load64(w);
   return add(_mm_madd_epi16(widenLow(pairs), tripledPair(phase, 0)),
              _mm_madd_epi16(widenHigh(pairs), tripledPair(phase, 1)));
@@ -340,13 +336,20 @@ void channelRow1(void* dst, const uint8_t* src, int32_t count, const RowSample* 
     rowInFours<1, kWide>(dst, src, count, samples, weights, taps, half, sumsOf);
   };
   switch (taps) {
-    case 2: return run(SumsOf<sums1Taps2>());
-    case 4: return run(SumsOf<sums1Taps4>());
-    case 6: return run(SumsOf<sums1General<6>>());
-    case 8: return run(SumsOf<sums1General<8>>());
-    case 12: return run(SumsOf<sums1General<12>>());
-    case 16: return run(SumsOf<sums1General<16>>());
-    default: return run(SumsOf<sums1General<0>>());
+    case 2:
+      return run(SumsOf<sums1Taps2>());
+    case 4:
+      return run(SumsOf<sums1Taps4>());
+    case 6:
+      return run(SumsOf<sums1General<6>>());
+    case 8:
+      return run(SumsOf<sums1General<8>>());
+    case 12:
+      return run(SumsOf<sums1General<12>>());
+    case 16:
+      return run(SumsOf<sums1General<16>>());
+    default:
+      return run(SumsOf<sums1General<0>>());
   }
 }
 
@@ -357,13 +360,20 @@ void channelRow2(void* dst, const uint8_t* src, int32_t count, const RowSample* 
     rowInFours<2, kWide>(dst, src, count, samples, weights, taps, half, sumsOf);
   };
   switch (taps) {
-    case 2: return run(SumsOf<sums2Taps2>());
-    case 4: return run(SumsOf<sums2Taps4>());
-    case 6: return run(SumsOf<sums2General<6>>());
-    case 8: return run(SumsOf<sums2General<8>>());
-    case 12: return run(SumsOf<sums2General<12>>());
-    case 16: return run(SumsOf<sums2General<16>>());
-    default: return run(SumsOf<sums2General<0>>());
+    case 2:
+      return run(SumsOf<sums2Taps2>());
+    case 4:
+      return run(SumsOf<sums2Taps4>());
+    case 6:
+      return run(SumsOf<sums2General<6>>());
+    case 8:
+      return run(SumsOf<sums2General<8>>());
+    case 12:
+      return run(SumsOf<sums2General<12>>());
+    case 16:
+      return run(SumsOf<sums2General<16>>());
+    default:
+      return run(SumsOf<sums2General<0>>());
   }
 }
 
@@ -374,9 +384,12 @@ void channelRow3(void* dst, const uint8_t* src, int32_t count, const RowSample* 
     rowInFours<3, kWide>(dst, src, count, samples, weights, taps, half, sumsOf);
   };
   switch (taps) {
-    case 2: return run(SumsOf<sums3<2>>());
-    case 4: return run(SumsOf<sums3<4>>());
-    default: return run(SumsOf<sums3<0>>());
+    case 2:
+      return run(SumsOf<sums3<2>>());
+    case 4:
+      return run(SumsOf<sums3<4>>());
+    default:
+      return run(SumsOf<sums3<0>>());
   }
 }
 
@@ -405,8 +418,7 @@ inline __m128i rowBlend(__m128i left, __m128i right, __m128i rightWeights) {
 
 // The byte (v + 64) >> 7 of the two rows' blend v, as 16-bit lanes.
 template <bool kBothRows>
-inline __m128i columnBlend(__m128i upper, __m128i lower, __m128i upperWeight,
-                           __m128i lowerWeight) {
+inline __m128i columnBlend(__m128i upper, __m128i lower, __m128i upperWeight, __m128i lowerWeight) {
   __m128i v = upper;
   if (kBothRows)
     v = _mm_add_epi16(_mm_mulhi_epu16(upper, upperWeight), _mm_mulhi_epu16(lower, lowerWeight));
@@ -423,10 +435,10 @@ inline Columns2 columns2(const uint8_t* row, const int64_t* c) {
   auto at = [&](int i) { return load32(row + 2 * c[i]); };
   const __m128i units = _mm_unpacklo_epi64(_mm_unpacklo_epi32(at(0), at(1)),
                                            _mm_unpacklo_epi32(at(2), at(3)));  // L0 R0 L1 R1 ..
-  const __m128i split = _mm_shuffle_epi32(
-      _mm_shufflehi_epi16(_mm_shufflelo_epi16(units, _MM_SHUFFLE(3, 1, 2, 0)),
-                          _MM_SHUFFLE(3, 1, 2, 0)),
-      _MM_SHUFFLE(3, 1, 2, 0));  // L0 L1 L2 L3 R0 R1 R2 R3
+  const __m128i split =
+      _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(units, _MM_SHUFFLE(3, 1, 2, 0)),
+                                            _MM_SHUFFLE(3, 1, 2, 0)),
+                        _MM_SHUFFLE(3, 1, 2, 0));  // L0 L1 L2 L3 R0 R1 R2 R3
   const __m128i zero = _mm_setzero_si128();
   return {_mm_unpacklo_epi8(zero, split), _mm_unpackhi_epi8(zero, split)};
 }
@@ -512,16 +524,16 @@ void channelRow3Sse2(uint8_t* dst, const uint8_t* src, int32_t count, const RowS
                      const int16_t* weights, int32_t taps, int32_t half) {
   channelRow3<false>(dst, src, count, samples, weights, taps, half);
 }
-void channelRowWide1Sse2(int16_t* dst, const uint8_t* src, int32_t count,
-                         const RowSample* samples, const int16_t* weights, int32_t taps) {
+void channelRowWide1Sse2(int16_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                         const int16_t* weights, int32_t taps) {
   channelRow1<true>(dst, src, count, samples, weights, taps, 0);
 }
-void channelRowWide2Sse2(int16_t* dst, const uint8_t* src, int32_t count,
-                         const RowSample* samples, const int16_t* weights, int32_t taps) {
+void channelRowWide2Sse2(int16_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                         const int16_t* weights, int32_t taps) {
   channelRow2<true>(dst, src, count, samples, weights, taps, 0);
 }
-void channelRowWide3Sse2(int16_t* dst, const uint8_t* src, int32_t count,
-                         const RowSample* samples, const int16_t* weights, int32_t taps) {
+void channelRowWide3Sse2(int16_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                         const int16_t* weights, int32_t taps) {
   channelRow3<true>(dst, src, count, samples, weights, taps, 0);
 }
 
