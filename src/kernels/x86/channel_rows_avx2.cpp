@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
-// AVX2 twins of the row kernels for pixels of 1 and 2 bytes with 2, 4 or a
-// multiple of 8 taps (the linear and cubic enlargements, the widened
-// kernels of a shrink) and of 3 bytes with 4: eight or sixteen destination
-// pixels per step, the last few and other tap counts through the SSE2
-// forms. And the centred bilinear copy of 1- and 2-byte pixels.
+// AVX2 twins of the row kernels for pixels of 1 and 2 bytes with 2, 4, any
+// even count up to 16 or a multiple of 8 taps (the linear and cubic
+// enlargements, the widened kernels of a shrink) and of 3 bytes with 4:
+// eight or sixteen destination pixels per step, the last few and other tap
+// counts through the SSE2 forms. And the centred bilinear copy of 1- and
+// 2-byte pixels.
 //
-// As in channel_rows_sse2.cpp, every load covers exactly the bytes of a
-// pixel's taps and the words of its phase, and pmaddwd of zero-extended
-// bytes with the signed weights is exact.
+// No load reads a byte the samples do not name, or lies between two named
+// ones (every byte from one named tap to another is the row's): a pixel's
+// taps exactly, or a wider load or window that ends at or below the last
+// sample's last tap. Weights are read exactly a phase's words. pmaddwd of
+// zero-extended bytes with the signed weights is exact, and the rows whose
+// phases repeat keep their weights in registers.
 //
 // Compiled with -mavx2 and reached only after the CPU check: no vector
 // constants at namespace scope.
@@ -105,28 +109,6 @@ inline __m256i pairChannels(__m256i words) {
 inline __m256i doubled(__m128i words) {
   return _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(words),
                                      _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
-}
-
-inline Sums8 sums2Taps2(const Taps& t) {
-  auto sums = [&](int a, int b, int c, int d) {
-    const __m128i bytes = four32(t.pixel<2>(a), t.pixel<2>(b), t.pixel<2>(c), t.pixel<2>(d));
-    const __m128i weights = four32(t.phase(a), t.phase(b), t.phase(c), t.phase(d));
-    return _mm256_madd_epi16(pairChannels(_mm256_cvtepu8_epi16(bytes)), doubled(weights));
-  };
-  return {{sums(0, 1, 4, 5), sums(2, 3, 6, 7)}};
-}
-
-inline Sums8 sums2Taps4(const Taps& t) {
-  // Pixels a | a + 4: [c0 c1] of taps 0, 1 and of taps 2, 3 in each lane.
-  auto pixelPair = [&](int a) {
-    const __m128i bytes = two64(t.pixel<2>(a), t.pixel<2>(a + 4));
-    return _mm256_madd_epi16(pairChannels(_mm256_cvtepu8_epi16(bytes)),
-                             doubled(two64(t.phase(a), t.phase(a + 4))));
-  };
-  auto fold = [](__m256i a, __m256i b) {
-    return _mm256_add_epi32(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b));
-  };
-  return {{fold(pixelPair(0), pixelPair(1)), fold(pixelPair(2), pixelPair(3))}};
 }
 
 // Eight pixels of sums into bytes (>> 14, saturated to words and then
@@ -353,7 +335,8 @@ void eightsRow(void* dst, const uint8_t* src, int32_t count, const RowSample* sa
                                                  half);
 }
 
-// The SSE2 form for tap counts without an AVX2 one.
+// Even counts up to 16 and multiples of 8 through the rows of eights, the
+// rest through the SSE2 form.
 template <int C, bool kWide>
 void otherTaps(void* dst, const uint8_t* src, int32_t count, const RowSample* samples,
                const int16_t* weights, int32_t taps, int32_t half) {

@@ -6,9 +6,9 @@
 // Every load covers exactly the bytes a pixel's taps name (2, 4 or 8 bytes,
 // 12 as 8 + 4), and the weights exactly the phase's words, so a row may end
 // where its last tap does. pmaddwd of zero-extended bytes with the signed
-// weights is exact in 32 bits, and the 32-bit sums wrap as the portable
-// ones would overflow, so adding them in another order changes nothing; the
-// packs saturate to words and then to bytes as the portable form clamps.
+// weights is exact in 32 bits, and wrapping 32-bit additions in any order
+// give the portable form's sum wherever that sum fits 32 bits; the packs
+// saturate to words and then to bytes as the portable form clamps.
 #include <emmintrin.h>
 
 #include <cstdint>
