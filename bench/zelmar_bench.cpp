@@ -153,7 +153,17 @@ enum class Kernel {
   CubicColumns5,
   TapColumn8,
   HalfRow5,
-  HalfColumn5
+  HalfColumn5,
+  ChannelRow1Up2,
+  ChannelRow1Up4,
+  ChannelRow2Up4,
+  ChannelRow3Up4,
+  ChannelRow1Down6,
+  ChannelRow1Down8,
+  ChannelRow2Down8,
+  BilinearCentred,
+  ChannelBilinear1,
+  ChannelBilinear2
 };
 
 void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel kernel) {
@@ -190,6 +200,23 @@ void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel
   uint32_t* outs[5];
   const int32_t* phases[5];
   for (int32_t i = 0; i < 5; ++i) outs[i] = outRows[i].data(), phases[i] = table.data();
+  // Rows of 1, 2 or 3 bytes a pixel (planes, two-byte chroma, RGB) at the
+  // same positions: 2 and 4 taps enlarging 2x, 8 taps shrinking 3:2.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(src.data());
+  std::vector<uint8_t> channelDst(size_t(kWidth) * 3);
+  const std::vector<int16_t> channelWeights(size_t(256) * kTaps, int16_t(2048));
+  std::vector<zelmar::RowSample> linearSamples(kWidth), channelUpSamples(kWidth),
+      channelDownSamples(kWidth);
+  zelmar::planRowSamples(linearSamples.data(), kWidth, 1 << 16, 0x8000, 0, 2);
+  zelmar::planRowSamples(channelUpSamples.data(), kWidth, 1 << 16, 0x8000, -1, 4);
+  zelmar::planRowSamples(channelDownSamples.data(), kWidth, 4 << 16, 0x30000 / 2, 1 - kTaps / 2,
+                         kTaps);
+  constexpr int64_t kCentredStart = int64_t(1) << 31, kCentredStep = int64_t(1) << 31;
+  const auto channelRow = [&](int32_t channels, const std::vector<zelmar::RowSample>& samples,
+                              int32_t taps) {
+    set->channelRow[channels - 1](channelDst.data(), bytes, kWidth, samples.data(),
+                                  channelWeights.data(), taps, 8192);
+  };
   for (auto _ : state) {
     switch (kernel) {
       case Kernel::CubicRowUp:  // 1920 -> 3840 row positions
@@ -228,7 +255,26 @@ void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel
       case Kernel::HalfColumn5:
         set->halfColumn5(dst.data(), window.data(), kWidth);
         break;
+      case Kernel::ChannelRow1Up2: channelRow(1, linearSamples, 2); break;
+      case Kernel::ChannelRow1Up4: channelRow(1, channelUpSamples, 4); break;
+      case Kernel::ChannelRow2Up4: channelRow(2, channelUpSamples, 4); break;
+      case Kernel::ChannelRow3Up4: channelRow(3, channelUpSamples, 4); break;
+      case Kernel::ChannelRow1Down6: channelRow(1, channelDownSamples, 6); break;
+      case Kernel::ChannelRow1Down8: channelRow(1, channelDownSamples, kTaps); break;
+      case Kernel::ChannelRow2Down8: channelRow(2, channelDownSamples, kTaps); break;
+      // The centred bilinear copy's middle range, 1920 -> 3840 row positions.
+      case Kernel::BilinearCentred:
+        set->bilinearRowCentred(dst.data(), src.data(), window[0], kWidth, kCentredStart,
+                                kCentredStep, 5000);
+        break;
+      case Kernel::ChannelBilinear1:
+      case Kernel::ChannelBilinear2:
+        set->channelBilinearCentred[kernel == Kernel::ChannelBilinear1 ? 0 : 1](
+            channelDst.data(), bytes, bytes + 4 * kWidth, kWidth, kCentredStart, kCentredStep,
+            5000);
+        break;
     }
+    benchmark::DoNotOptimize(channelDst.data());
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
@@ -555,7 +601,13 @@ void registerAll() {
       {"cubicRow2x", Kernel::CubicRowUp},       {"cubicRow6x", Kernel::CubicRowUp6},
       {"tapRow8", Kernel::TapRowShrink},        {"cubicColumn", Kernel::CubicColumn},
       {"cubicColumns5", Kernel::CubicColumns5}, {"tapColumn8", Kernel::TapColumn8},
-      {"halfRow5", Kernel::HalfRow5},       {"halfColumn5", Kernel::HalfColumn5}};
+      {"halfRow5", Kernel::HalfRow5},       {"halfColumn5", Kernel::HalfColumn5},
+      {"channelRow1ch2x2", Kernel::ChannelRow1Up2}, {"channelRow1ch4x2", Kernel::ChannelRow1Up4},
+      {"channelRow2ch4x2", Kernel::ChannelRow2Up4}, {"channelRow3ch4x2", Kernel::ChannelRow3Up4},
+      {"channelRow1ch6", Kernel::ChannelRow1Down6}, {"channelRow1ch8", Kernel::ChannelRow1Down8},
+      {"channelRow2ch8", Kernel::ChannelRow2Down8}, {"bilinearCentred", Kernel::BilinearCentred},
+      {"channelBilinear1ch", Kernel::ChannelBilinear1},
+      {"channelBilinear2ch", Kernel::ChannelBilinear2}};
   for (const zelmar::PackedKernels* set : zelmar::availablePackedKernels())
     for (const auto& k : kernels)
       benchmark::RegisterBenchmark(

@@ -113,6 +113,22 @@ void bilinearRowSse2(uint32_t* dst, const uint32_t* row, const uint32_t* lower, 
                      int64_t position, int64_t step, int32_t fy);
 void bilinearRowCentredSse2(uint32_t* dst, const uint32_t* row, const uint32_t* lower,
                             int32_t count, int64_t position, int64_t step, int32_t fy);
+void channelRow1Sse2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                     const int16_t* weights, int32_t taps, int32_t half);
+void channelRow2Sse2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                     const int16_t* weights, int32_t taps, int32_t half);
+void channelRow3Sse2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                     const int16_t* weights, int32_t taps, int32_t half);
+void channelRowWide1Sse2(int16_t* dst, const uint8_t* src, int32_t count,
+                         const RowSample* samples, const int16_t* weights, int32_t taps);
+void channelRowWide2Sse2(int16_t* dst, const uint8_t* src, int32_t count,
+                         const RowSample* samples, const int16_t* weights, int32_t taps);
+void channelRowWide3Sse2(int16_t* dst, const uint8_t* src, int32_t count,
+                         const RowSample* samples, const int16_t* weights, int32_t taps);
+void channelBilinearCentred1Sse2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
+                                 int32_t count, int64_t position, int64_t step, int32_t fy);
+void channelBilinearCentred2Sse2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
+                                 int32_t count, int64_t position, int64_t step, int32_t fy);
 void premultiplyRowSse2(uint32_t* dst, const uint32_t* src, int32_t count);
 void unpremultiplyRowSse2(uint32_t* row, int32_t count);
 void clearTransparentRowSse2(uint32_t* row, int32_t count);
@@ -166,6 +182,22 @@ void bilinearRowAvx2(uint32_t* dst, const uint32_t* row, const uint32_t* lower, 
                      int64_t position, int64_t step, int32_t fy);
 void bilinearRowCentredAvx2(uint32_t* dst, const uint32_t* row, const uint32_t* lower,
                             int32_t count, int64_t position, int64_t step, int32_t fy);
+void channelRow1Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                     const int16_t* weights, int32_t taps, int32_t half);
+void channelRow2Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                     const int16_t* weights, int32_t taps, int32_t half);
+void channelRow3Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                     const int16_t* weights, int32_t taps, int32_t half);
+void channelRowWide1Avx2(int16_t* dst, const uint8_t* src, int32_t count,
+                         const RowSample* samples, const int16_t* weights, int32_t taps);
+void channelRowWide2Avx2(int16_t* dst, const uint8_t* src, int32_t count,
+                         const RowSample* samples, const int16_t* weights, int32_t taps);
+void channelRowWide3Avx2(int16_t* dst, const uint8_t* src, int32_t count,
+                         const RowSample* samples, const int16_t* weights, int32_t taps);
+void channelBilinearCentred1Avx2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
+                                 int32_t count, int64_t position, int64_t step, int32_t fy);
+void channelBilinearCentred2Avx2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
+                                 int32_t count, int64_t position, int64_t step, int32_t fy);
 void premultiplyRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count);
 void unpremultiplyRowAvx2(uint32_t* row, int32_t count);
 void clearTransparentRowAvx2(uint32_t* row, int32_t count);

@@ -1,0 +1,837 @@
+// SPDX-License-Identifier: MIT
+// AVX2 twins of the row kernels for pixels of 1 and 2 bytes with 2, 4, any
+// even count up to 16 or a multiple of 8 taps (the linear and cubic
+// enlargements, the widened kernels of a shrink) and of 3 bytes with 4:
+// eight or sixteen destination pixels per step, the last few and other tap
+// counts through the SSE2 forms. And the centred bilinear copy of 1- and
+// 2-byte pixels.
+//
+// No load reads a byte the samples do not name, or lies between two named
+// ones (every byte from one named tap to another is the row's): a pixel's
+// taps exactly, or a wider load or window that ends at or below the last
+// sample's last tap. Weights are read exactly a phase's words. pmaddwd of
+// zero-extended bytes with the signed weights is exact, and the rows whose
+// phases repeat keep their weights in registers.
+//
+// Compiled with -mavx2 and reached only after the CPU check: no vector
+// constants at namespace scope.
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "kernels/fixed_point.h"
+#include "kernels/kernel_sets.h"
+#include "kernels/x86/avx2_sums.h"
+
+namespace zelmar {
+
+namespace {
+
+inline int32_t bytes16(const void* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+inline int32_t bytes32(const void* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+// Four 4-byte loads into one register, a in the lowest lane.
+inline __m128i four32(const void* a, const void* b, const void* c, const void* d) {
+  __m128i v = _mm_cvtsi32_si128(bytes32(a));
+  v = _mm_insert_epi32(v, bytes32(b), 1);
+  v = _mm_insert_epi32(v, bytes32(c), 2);
+  return _mm_insert_epi32(v, bytes32(d), 3);
+}
+// Two 8-byte loads into one register, a in the low half.
+inline __m128i two64(const void* a, const void* b) {
+  const __m128i low = _mm_loadl_epi64(static_cast<const __m128i*>(a));
+  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), static_cast<const double*>(b)));
+}
+inline __m256i halves(__m128i low, __m128i high) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// The sums of eight destination pixels: for one channel, pixels 0..7 in
+// order in v[0]; for two, [c0 c1] of pixels 0 1 | 4 5 in v[0] and of
+// 2 3 | 6 7 in v[1], the order the 32-bit packs of the two put back.
+struct Sums8 {
+  __m256i v[2];
+};
+
+struct Taps {
+  const uint8_t* src;
+  const RowSample* s;
+  const int16_t* w;
+  template <int C>
+  const uint8_t* pixel(int i) const {
+    return src + C * std::ptrdiff_t(s[i].pixel);
+  }
+  const int16_t* phase(int i) const { return w + s[i].weights; }
+};
+
+inline Sums8 sums1Taps2(const Taps& t) {
+  __m128i bytes = _mm_cvtsi32_si128(bytes16(t.pixel<1>(0)));
+  bytes = _mm_insert_epi16(bytes, bytes16(t.pixel<1>(1)), 1);
+  bytes = _mm_insert_epi16(bytes, bytes16(t.pixel<1>(2)), 2);
+  bytes = _mm_insert_epi16(bytes, bytes16(t.pixel<1>(3)), 3);
+  bytes = _mm_insert_epi16(bytes, bytes16(t.pixel<1>(4)), 4);
+  bytes = _mm_insert_epi16(bytes, bytes16(t.pixel<1>(5)), 5);
+  bytes = _mm_insert_epi16(bytes, bytes16(t.pixel<1>(6)), 6);
+  bytes = _mm_insert_epi16(bytes, bytes16(t.pixel<1>(7)), 7);
+  const __m256i weights = halves(four32(t.phase(0), t.phase(1), t.phase(2), t.phase(3)),
+                                 four32(t.phase(4), t.phase(5), t.phase(6), t.phase(7)));
+  return {{_mm256_madd_epi16(_mm256_cvtepu8_epi16(bytes), weights)}};
+}
+
+inline Sums8 sums1Taps4(const Taps& t) {
+  // Pixels 0 1 | 4 5 and 2 3 | 6 7, so that the horizontal add of their
+  // pair sums gives 0 1 2 3 | 4 5 6 7.
+  auto pairSums = [&](int a, int b, int c, int d) {
+    const __m128i bytes = four32(t.pixel<1>(a), t.pixel<1>(b), t.pixel<1>(c), t.pixel<1>(d));
+    const __m256i weights = halves(two64(t.phase(a), t.phase(b)), two64(t.phase(c), t.phase(d)));
+    return _mm256_madd_epi16(_mm256_cvtepu8_epi16(bytes), weights);
+  };
+  return {{_mm256_hadd_epi32(pairSums(0, 1, 4, 5), pairSums(2, 3, 6, 7))}};
+}
+
+// Words a0 a1 b0 b1 of two-byte taps as a0 b0 a1 b1, in each half of
+// every 128-bit lane: each channel's two taps side by side.
+inline __m256i pairChannels(__m256i words) {
+  const __m256i order = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1,
+                                         4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+  return _mm256_shuffle_epi8(words, order);
+}
+// Each 32-bit word of four twice: w0 w0 w1 w1 | w2 w2 w3 w3.
+inline __m256i doubled(__m128i words) {
+  return _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(words),
+                                     _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+}
+
+// Eight pixels of sums into bytes (>> 14, saturated to words and then
+// bytes) or 12.4 lanes (>> 10, saturated to words).
+template <int C, bool kWide>
+inline void store8(void* out, const Sums8& s, __m256i start) {
+  auto shifted = [&](__m256i v) {
+    return kWide ? _mm256_srai_epi32(_mm256_add_epi32(v, start), kWideRowShift)
+                 : _mm256_srai_epi32(_mm256_add_epi32(v, start), 14);
+  };
+  if (C == 1) {
+    // Words 0 1 2 3 0 1 2 3 | 4 5 6 7 4 5 6 7, the first of each half together.
+    const __m256i packed = _mm256_packs_epi32(shifted(s.v[0]), shifted(s.v[0]));
+    const __m128i words = _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
+    if (kWide)
+      _mm_storeu_si128(static_cast<__m128i*>(out), words);
+    else
+      _mm_storel_epi64(static_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+  } else {
+    const __m256i words = _mm256_packs_epi32(shifted(s.v[0]), shifted(s.v[1]));
+    if (kWide) {
+      _mm256_storeu_si256(static_cast<__m256i*>(out), words);
+    } else {
+      const __m256i bytes = _mm256_packus_epi16(words, words);
+      _mm_storeu_si128(static_cast<__m128i*>(out),
+                       _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08)));
+    }
+  }
+}
+
+// The kernel over groups of eight pixels; the rest through the SSE2 form.
+template <int C, bool kWide, Sums8 (*kSums)(const Taps&)>
+void rowInEights(void* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                 const int16_t* weights, int32_t taps, int32_t half) {
+  constexpr int32_t kOutBytes = kWide ? 2 * C : C;
+  auto* out = static_cast<uint8_t*>(dst);
+  const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
+  int32_t k = 0;
+  for (; k + 8 <= count; k += 8)
+    store8<C, kWide>(out + k * kOutBytes, kSums({src, samples + k, weights}), start);
+  if (k == count) return;
+  uint8_t* rest = out + k * kOutBytes;
+  if (kWide)
+    (C == 1 ? channelRowWide1Sse2 : channelRowWide2Sse2)(reinterpret_cast<int16_t*>(rest), src,
+                                                         count - k, samples + k, weights, taps);
+  else
+    (C == 1 ? channelRow1Sse2 : channelRow2Sse2)(rest, src, count - k, samples + k, weights, taps,
+                                                 half);
+}
+
+// Exactly N bytes (2, 4, 6, 8 or 12) from p, the rest of the register zero.
+template <int N>
+inline __m128i exactBytes(const void* p) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  if constexpr (N == 2) return _mm_cvtsi32_si128(bytes16(b));
+  if constexpr (N == 4) return _mm_cvtsi32_si128(bytes32(b));
+  if constexpr (N == 6) return _mm_insert_epi16(_mm_cvtsi32_si128(bytes32(b)), bytes16(b + 4), 2);
+  if constexpr (N == 8) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
+  // A masked load reads (and faults on) the lanes it keeps alone.
+  if constexpr (N == 12)
+    return _mm_maskload_epi32(reinterpret_cast<const int*>(b), _mm_setr_epi32(-1, -1, -1, 0));
+  static_assert(N == 2 || N == 4 || N == 6 || N == 8 || N == 12, "no such exact load");
+  return _mm_setzero_si128();
+}
+
+// Rows of 6, 8, 10 ... taps (even counts), as shrinking reads them: eight
+// taps per multiply-add. The weights of the last 2, 4 or 6 are loaded
+// exactly, the rest of their register zero, and so are their taps unless
+// eight taps lie below the row's last named one (kMasked: every byte from
+// one named tap to another is the row's), where the eight are loaded and
+// the zero weights drop the taps past the last. For one channel, two
+// pixels (a and a + 4) per register, their partial sums added across in
+// three horizontal adds; for two channels, one pixel per register, its
+// taps paired by channel. Rows of at most 8 taps may keep their weights in
+// registers (kHeld: held, as heldEights lays them out).
+template <int32_t kTaps>
+inline void heldEights(const Taps& t, int C, __m256i held[8]) {
+  static_assert(kTaps > 0 && kTaps <= 8, "one eight of weights");
+  auto phase = [&](int i) {
+    if constexpr (kTaps == 8)
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.phase(i)));
+    else
+      return exactBytes<2 * kTaps>(t.phase(i));
+  };
+  if (C == 1)
+    for (int a = 0; a < 4; ++a) held[a] = halves(phase(a), phase(a + 4));
+  else
+    for (int i = 0; i < 8; ++i) held[i] = doubled(phase(i));
+}
+
+template <int32_t kTaps, bool kMasked, bool kHeld = false>
+inline Sums8 sums1Eights(const Taps& t, int32_t taps, const __m256i* held = nullptr) {
+  const int32_t n = kTaps ? kTaps : taps;
+  constexpr int32_t kRest = kTaps % 8;
+  __m256i acc[4];
+  for (int a = 0; a < 4; ++a) {
+    const uint8_t* p = t.pixel<1>(a);
+    const uint8_t* q = t.pixel<1>(a + 4);
+    const int16_t* v = t.phase(a);
+    const int16_t* w = t.phase(a + 4);
+    acc[a] = _mm256_setzero_si256();
+    int32_t j = 0;
+    for (; j + 8 <= n; j += 8)
+      acc[a] = _mm256_add_epi32(
+          acc[a], _mm256_madd_epi16(
+                      _mm256_cvtepu8_epi16(two64(p + j, q + j)),
+                      kHeld ? held[a]
+                            : halves(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + j)))));
+    if constexpr (kRest != 0 && kMasked)
+      acc[a] = _mm256_add_epi32(
+          acc[a], _mm256_madd_epi16(
+                      _mm256_cvtepu8_epi16(two64(p + j, q + j)),
+                      kHeld ? held[a]
+                            : halves(exactBytes<2 * kRest>(v + j), exactBytes<2 * kRest>(w + j))));
+    else if constexpr (kRest != 0)
+      acc[a] = _mm256_add_epi32(
+          acc[a], _mm256_madd_epi16(
+                      _mm256_cvtepu8_epi16(
+                          _mm_unpacklo_epi64(exactBytes<kRest>(p + j), exactBytes<kRest>(q + j))),
+                      kHeld ? held[a]
+                            : halves(exactBytes<2 * kRest>(v + j), exactBytes<2 * kRest>(w + j))));
+  }
+  return {
+      {_mm256_hadd_epi32(_mm256_hadd_epi32(acc[0], acc[1]), _mm256_hadd_epi32(acc[2], acc[3]))}};
+}
+
+template <int32_t kTaps, bool kMasked, bool kHeld = false>
+inline Sums8 sums2Eights(const Taps& t, int32_t taps, const __m256i* held = nullptr) {
+  const int32_t n = kTaps ? kTaps : taps;
+  constexpr int32_t kRest = kTaps % 8;
+  // [c0 c1 c0 c1 | c0 c1 c0 c1] partial sums of one pixel.
+  auto pixel = [&](int i) {
+    const uint8_t* p = t.pixel<2>(i);
+    const int16_t* w = t.phase(i);
+    __m256i acc = _mm256_setzero_si256();
+    int32_t j = 0;
+    for (; j + 8 <= n; j += 8)
+      acc = _mm256_add_epi32(
+          acc,
+          _mm256_madd_epi16(
+              pairChannels(_mm256_cvtepu8_epi16(
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * j)))),
+              kHeld ? held[i] : doubled(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + j)))));
+    if constexpr (kRest != 0 && kMasked)
+      acc = _mm256_add_epi32(
+          acc, _mm256_madd_epi16(pairChannels(_mm256_cvtepu8_epi16(
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * j)))),
+                                 kHeld ? held[i] : doubled(exactBytes<2 * kRest>(w + j))));
+    else if constexpr (kRest != 0)
+      acc = _mm256_add_epi32(
+          acc,
+          _mm256_madd_epi16(pairChannels(_mm256_cvtepu8_epi16(exactBytes<2 * kRest>(p + 2 * j))),
+                            kHeld ? held[i] : doubled(exactBytes<2 * kRest>(w + j))));
+    return acc;
+  };
+  // Pixels a, b, c, d as [a b | c d], each [c0 c1].
+  auto four = [&](int a, int b, int c, int d) {
+    auto fold = [](__m256i x, __m256i y) {
+      return _mm256_add_epi32(_mm256_unpacklo_epi64(x, y), _mm256_unpackhi_epi64(x, y));
+    };
+    const __m256i ab = fold(pixel(a), pixel(b)), cd = fold(pixel(c), pixel(d));
+    return _mm256_add_epi32(_mm256_permute2x128_si256(ab, cd, 0x20),
+                            _mm256_permute2x128_si256(ab, cd, 0x31));
+  };
+  return {{four(0, 1, 4, 5), four(2, 3, 6, 7)}};
+}
+
+template <int C, bool kWide, int32_t kTaps>
+void eightsRow(void* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+               const int16_t* weights, int32_t taps, int32_t half) {
+  constexpr int32_t kOutBytes = kWide ? 2 * C : C;
+  constexpr int32_t kRounded = (kTaps + 7) / 8 * 8;
+  auto* out = static_cast<uint8_t*>(dst);
+  const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
+  // An eight's taps may be loaded as eight where every first tap of the
+  // eight (the even 32-bit lanes of its samples) lies kRounded - kTaps or
+  // more below the last sample's: its last tap is named.
+  const __m256i limits = _mm256_set1_epi64x(
+      int64_t(uint64_t(0x7FFFFFFF) << 32 |
+              uint32_t(count > 0 ? samples[count - 1].pixel - (kRounded - kTaps) : 0)));
+  // Up to 8 taps, the weights are kept while the phases repeat those of
+  // the eight before.
+  constexpr bool kHeld = kTaps == 6 || kTaps == 8;
+  __m256i heldPhases = _mm256_set1_epi32(-1);
+  __m256i held[8] = {};
+  int32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const Taps t{src, samples + k, weights};
+    if constexpr (kHeld) {
+      const __m256i phases = _mm256_castps_si256(
+          _mm256_shuffle_ps(_mm256_castsi256_ps(load256(t.s)),
+                            _mm256_castsi256_ps(load256(t.s + 4)), _MM_SHUFFLE(3, 1, 3, 1)));
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(phases, heldPhases)) != -1) {
+        heldPhases = phases;
+        heldEights<kTaps>(t, C, held);
+      }
+    }
+    bool masked = false;
+    if (kTaps % 8 != 0) {
+      __m256i m = _mm256_max_epi32(load256(t.s), load256(t.s + 4));
+      m = _mm256_max_epi32(m, _mm256_permute2x128_si256(m, m, 1));
+      m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+      masked = _mm256_movemask_epi8(_mm256_cmpgt_epi32(m, limits)) == 0;
+    }
+    if (masked)
+      store8<C, kWide>(out + k * kOutBytes,
+                       C == 1 ? sums1Eights<kTaps, true, kHeld>(t, taps, held)
+                              : sums2Eights<kTaps, true, kHeld>(t, taps, held),
+                       start);
+    else
+      store8<C, kWide>(out + k * kOutBytes,
+                       C == 1 ? sums1Eights<kTaps, false, kHeld>(t, taps, held)
+                              : sums2Eights<kTaps, false, kHeld>(t, taps, held),
+                       start);
+  }
+  if (k == count) return;
+  uint8_t* rest = out + k * kOutBytes;
+  if (kWide)
+    (C == 1 ? channelRowWide1Sse2 : channelRowWide2Sse2)(reinterpret_cast<int16_t*>(rest), src,
+                                                         count - k, samples + k, weights, taps);
+  else
+    (C == 1 ? channelRow1Sse2 : channelRow2Sse2)(rest, src, count - k, samples + k, weights, taps,
+                                                 half);
+}
+
+// Even counts up to 16 and multiples of 8 through the rows of eights, the
+// rest through the SSE2 form.
+template <int C, bool kWide>
+void otherTaps(void* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+               const int16_t* weights, int32_t taps, int32_t half) {
+  switch (taps) {
+    case 6:
+      return eightsRow<C, kWide, 6>(dst, src, count, samples, weights, taps, half);
+    case 8:
+      return eightsRow<C, kWide, 8>(dst, src, count, samples, weights, taps, half);
+    case 10:
+      return eightsRow<C, kWide, 10>(dst, src, count, samples, weights, taps, half);
+    case 12:
+      return eightsRow<C, kWide, 12>(dst, src, count, samples, weights, taps, half);
+    case 14:
+      return eightsRow<C, kWide, 14>(dst, src, count, samples, weights, taps, half);
+    case 16:
+      return eightsRow<C, kWide, 16>(dst, src, count, samples, weights, taps, half);
+  }
+  if (taps % 8 == 0) return eightsRow<C, kWide, 0>(dst, src, count, samples, weights, taps, half);
+  if (kWide)
+    (C == 1 ? channelRowWide1Sse2 : channelRowWide2Sse2)(static_cast<int16_t*>(dst), src, count,
+                                                         samples, weights, taps);
+  else
+    (C == 1 ? channelRow1Sse2 : channelRow2Sse2)(static_cast<uint8_t*>(dst), src, count, samples,
+                                                 weights, taps, half);
+}
+
+// Three-byte pixels with 4 taps: two pixels (a and a + 4) per register,
+// their 12 bytes split by byte shuffles into the channel pairs of taps 0, 1
+// and of taps 2, 3. A pixel loads 16 bytes where they lie below the last
+// sample's last tap, else exactly its 12.
+template <bool kExact>
+inline __m128i twelveBytes(const uint8_t* p) {
+  if (kExact)
+    return _mm_insert_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), bytes32(p + 8),
+                            2);
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// The weight pairs of taps 0, 1 and of taps 2, 3 of pixels a | a + 4, each
+// over its pixel's lanes, for a = 0..3.
+inline void weights3Taps4(const Taps& t, __m256i w[4][2]) {
+  for (int a = 0; a < 4; ++a)
+    for (int j = 0; j < 2; ++j)
+      w[a][j] = _mm256_blend_epi32(_mm256_set1_epi32(bytes32(t.phase(a) + 2 * j)),
+                                   _mm256_set1_epi32(bytes32(t.phase(a + 4) + 2 * j)), 0xF0);
+}
+
+// [c0 c1 c2 0] of pixels a | a + 4, for a = 0..3.
+template <bool kExact>
+inline void sums3Taps4(const Taps& t, const __m256i w[4][2], __m256i sums[4]) {
+  const __m256i taps01 = _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1,
+                                          0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
+  const __m256i taps23 =
+      _mm256_setr_epi8(6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1, 6, -1, 9, -1, 7,
+                       -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1);
+  for (int a = 0; a < 4; ++a) {
+    const __m256i bytes =
+        halves(twelveBytes<kExact>(t.pixel<3>(a)), twelveBytes<kExact>(t.pixel<3>(a + 4)));
+    sums[a] = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(bytes, taps01), w[a][0]),
+                               _mm256_madd_epi16(_mm256_shuffle_epi8(bytes, taps23), w[a][1]));
+  }
+}
+
+// Eight three-byte pixels stored 12 bytes (or 6 lanes) at a time, the 4
+// bytes after each store overwritten by the next; more says whether the
+// bytes after the last pixel are the row's too.
+template <bool kWide>
+inline void store3x8(uint8_t* out, const __m256i sums[4], __m256i start, bool more) {
+  auto shifted = [&](__m256i v) {
+    return kWide ? _mm256_srai_epi32(_mm256_add_epi32(v, start), kWideRowShift)
+                 : _mm256_srai_epi32(_mm256_add_epi32(v, start), 14);
+  };
+  auto storeLast12 = [&](uint8_t* at, __m128i v) {
+    if (more) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+    } else {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v);
+      const int32_t tail = _mm_extract_epi32(v, 2);
+      std::memcpy(at + 8, &tail, 4);
+    }
+  };
+  const __m256i p01 = _mm256_packs_epi32(shifted(sums[0]), shifted(sums[1]));  // 0 1 | 4 5
+  const __m256i p23 = _mm256_packs_epi32(shifted(sums[2]), shifted(sums[3]));  // 2 3 | 6 7
+  if (kWide) {
+    const __m256i drop = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0,
+                                          1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+    const __m256i a = _mm256_shuffle_epi8(p01, drop), b = _mm256_shuffle_epi8(p23, drop);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(a));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_castsi256_si128(b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), _mm256_extracti128_si256(a, 1));
+    storeLast12(out + 36, _mm256_extracti128_si256(b, 1));
+  } else {
+    const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                          1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i bytes = _mm256_shuffle_epi8(_mm256_packus_epi16(p01, p23), drop);  // 0..3 | 4..7
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+    storeLast12(out + 12, _mm256_extracti128_si256(bytes, 1));
+  }
+}
+
+template <bool kWide>
+void row3Taps4(void* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+               const int16_t* weights, int32_t half) {
+  constexpr int32_t kOutBytes = kWide ? 6 : 3;
+  auto* out = static_cast<uint8_t*>(dst);
+  const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
+  const int64_t endBytes = count > 0 ? 3 * (int64_t(samples[count - 1].pixel) + 4) : 0;
+  // The weights are kept while the phases repeat those of the eight before.
+  __m256i heldPhases = _mm256_set1_epi32(-1);
+  __m256i held[4][2] = {};
+  // The largest first tap whose 16 bytes lie below the last sample's last
+  // tap: 3 p + 16 <= endBytes.
+  const __m256i widest = _mm256_set1_epi32(int32_t(endBytes >= 16 ? (endBytes - 16) / 3 : -1));
+  int32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const Taps t{src, samples + k, weights};
+    const __m256 s0 = _mm256_castsi256_ps(load256(t.s)), s1 = _mm256_castsi256_ps(load256(t.s + 4));
+    const __m256i phases = _mm256_castps_si256(_mm256_shuffle_ps(s0, s1, _MM_SHUFFLE(3, 1, 3, 1)));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(phases, heldPhases)) != -1) {
+      heldPhases = phases;
+      weights3Taps4(t, held);
+    }
+    const __m256i pixels = _mm256_castps_si256(_mm256_shuffle_ps(s0, s1, _MM_SHUFFLE(2, 0, 2, 0)));
+    __m256i sums[4];
+    if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(pixels, widest)) == 0)
+      sums3Taps4<false>(t, held, sums);
+    else
+      sums3Taps4<true>(t, held, sums);
+    store3x8<kWide>(out + k * kOutBytes, sums, start, (count - k) * kOutBytes >= 8 * kOutBytes + 4);
+  }
+  if (k == count) return;
+  uint8_t* rest = out + k * kOutBytes;
+  if (kWide)
+    channelRowWide3Sse2(reinterpret_cast<int16_t*>(rest), src, count - k, samples + k, weights, 4);
+  else
+    channelRow3Sse2(rest, src, count - k, samples + k, weights, 4, half);
+}
+
+// Two-byte pixels with 2 or 4 taps, eight at a time, the weights kept in
+// registers while the phases repeat those of the eight before (a period
+// dividing 8, as in 2x and 4x); pixel a's with pixel a + 4's.
+template <int32_t T, bool kWide>
+void heldRow2(void* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+              const int16_t* weights, int32_t half) {
+  constexpr int32_t kOutBytes = kWide ? 4 : 2;
+  auto* out = static_cast<uint8_t*>(dst);
+  const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
+  __m256i heldPhases = _mm256_set1_epi32(-1);
+  __m256i held[4] = {};
+  int32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const Taps t{src, samples + k, weights};
+    const __m256i phases = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(load256(t.s)), _mm256_castsi256_ps(load256(t.s + 4)),
+                          _MM_SHUFFLE(3, 1, 3, 1)));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(phases, heldPhases)) != -1) {
+      heldPhases = phases;
+      if (T == 4) {
+        for (int a = 0; a < 4; ++a) held[a] = doubled(two64(t.phase(a), t.phase(a + 4)));
+      } else {
+        held[0] = doubled(four32(t.phase(0), t.phase(1), t.phase(4), t.phase(5)));
+        held[1] = doubled(four32(t.phase(2), t.phase(3), t.phase(6), t.phase(7)));
+      }
+    }
+    Sums8 sums;
+    if (T == 4) {
+      auto pixelPair = [&](int a) {
+        const __m128i bytes = two64(t.pixel<2>(a), t.pixel<2>(a + 4));
+        return _mm256_madd_epi16(pairChannels(_mm256_cvtepu8_epi16(bytes)), held[a]);
+      };
+      auto fold = [](__m256i a, __m256i b) {
+        return _mm256_add_epi32(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b));
+      };
+      sums = {{fold(pixelPair(0), pixelPair(1)), fold(pixelPair(2), pixelPair(3))}};
+    } else {
+      auto four = [&](int a, int b, int c, int d, int g) {
+        const __m128i bytes = four32(t.pixel<2>(a), t.pixel<2>(b), t.pixel<2>(c), t.pixel<2>(d));
+        return _mm256_madd_epi16(pairChannels(_mm256_cvtepu8_epi16(bytes)), held[g]);
+      };
+      sums = {{four(0, 1, 4, 5, 0), four(2, 3, 6, 7, 1)}};
+    }
+    store8<2, kWide>(out + k * kOutBytes, sums, start);
+  }
+  if (k == count) return;
+  uint8_t* rest = out + k * kOutBytes;
+  if (kWide)
+    channelRowWide2Sse2(reinterpret_cast<int16_t*>(rest), src, count - k, samples + k, weights, T);
+  else
+    channelRow2Sse2(rest, src, count - k, samples + k, weights, T, half);
+}
+
+// One-byte pixels with few taps, as an enlargement reads them: sixteen
+// destination pixels whose taps all lie within 16 bytes of the first one's
+// are cut from one window of the row by byte shuffles, rather than loaded
+// pixel by pixel, and their weights are kept while the phases repeat those
+// of the sixteen before (a period dividing 16, as in 2x and 4x). Groups
+// that spread wider go pixel by pixel. The window is loaded only below the
+// last sample's last tap: every byte from one named tap to another is the
+// row's.
+//
+// The pixels stay in the order one shuffle of their samples gives, 0 1 4 5
+// | 2 3 6 7 (and 8 more), until the store: taps 0, 1 (and 2, 3) of eight
+// pixels fill one register, so their sums need no horizontal adds.
+template <int32_t T, bool kWide>
+void windowedRow1(void* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                  const int16_t* weights, int32_t half) {
+  static_assert(T == 2 || T == 4, "the window holds the taps of 2- and 4-tap rows");
+  constexpr Sums8 (*kPixelByPixel)(const Taps&) = T == 2 ? sums1Taps2 : sums1Taps4;
+  constexpr int32_t kOutBytes = kWide ? 2 : 1;
+  auto* out = static_cast<uint8_t*>(dst);
+  const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
+  const int64_t end = count > 0 ? int64_t(samples[count - 1].pixel) + T : 0;
+  // Words j and j + 1 of a pixel's taps: bytes d + j and d + j + 1 of the
+  // window, their high bytes zero.
+  const __m256i taps01 = _mm256_set1_epi32(int32_t(0x80018000));
+  const __m256i taps23 = _mm256_set1_epi32(int32_t(0x80038002));
+  const __m256i widest = _mm256_set1_epi32(16 - T);
+  // The first (even) or second (odd) words of eight samples.
+  auto words = [](__m256i a, __m256i b, bool second) {
+    const __m256 x = _mm256_castsi256_ps(a), y = _mm256_castsi256_ps(b);
+    return _mm256_castps_si256(second ? _mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))
+                                      : _mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)));
+  };
+  __m256i heldPhases[2] = {_mm256_set1_epi32(-1), _mm256_set1_epi32(-1)};
+  __m256i held[2][2] = {};  // per eight pixels: the weight pairs of taps 0, 1 and 2, 3
+  int32_t k = 0;
+  for (; k + 16 <= count; k += 16) {
+    const RowSample* s = samples + k;
+    const int64_t first = s[0].pixel;
+    if (first + 16 > end) break;
+    const __m256i s0 = load256(s), s1 = load256(s + 4), s2 = load256(s + 8), s3 = load256(s + 12);
+    const __m256i base = _mm256_set1_epi32(int32_t(first));
+    const __m256i d[2] = {_mm256_sub_epi32(words(s0, s1, false), base),
+                          _mm256_sub_epi32(words(s2, s3, false), base)};
+    const __m256i inside =
+        _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(d[0], widest), widest),
+                         _mm256_cmpeq_epi32(_mm256_max_epu32(d[1], widest), widest));
+    if (_mm256_movemask_epi8(inside) != -1) {
+      for (int32_t h = 0; h < 16; h += 8)
+        store8<1, kWide>(out + (k + h) * kOutBytes, kPixelByPixel({src, s + h, weights}), start);
+      continue;
+    }
+    const __m256i p0 = words(s0, s1, true), p1 = words(s2, s3, true);
+    if (_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi32(p0, heldPhases[0]),
+                                              _mm256_cmpeq_epi32(p1, heldPhases[1]))) != -1) {
+      heldPhases[0] = p0;
+      heldPhases[1] = p1;
+      for (int g = 0; g < 2; ++g) {
+        auto pairs = [&](int j) {  // pixels 0 1 4 5 | 2 3 6 7 of this eight
+          auto at = [&](int i) { return weights + s[8 * g + i].weights + j; };
+          return halves(four32(at(0), at(1), at(4), at(5)), four32(at(2), at(3), at(6), at(7)));
+        };
+        held[g][0] = pairs(0);
+        if (T == 4) held[g][1] = pairs(2);
+      }
+    }
+    const __m256i window =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + first)));
+    __m256i sums[2];
+    for (int g = 0; g < 2; ++g) {
+      // Each offset d as the two words d d, then one pair of taps on.
+      const __m256i dd = _mm256_or_si256(d[g], _mm256_slli_epi32(d[g], 16));
+      sums[g] =
+          _mm256_madd_epi16(_mm256_shuffle_epi8(window, _mm256_add_epi16(dd, taps01)), held[g][0]);
+      if (T == 4)
+        sums[g] = _mm256_add_epi32(
+            sums[g], _mm256_madd_epi16(_mm256_shuffle_epi8(window, _mm256_add_epi16(dd, taps23)),
+                                       held[g][1]));
+    }
+    auto shifted = [&](__m256i v) {
+      return kWide ? _mm256_srai_epi32(_mm256_add_epi32(v, start), kWideRowShift)
+                   : _mm256_srai_epi32(_mm256_add_epi32(v, start), 14);
+    };
+    // Words 0 1 4 5 8 9 12 13 | 2 3 6 7 10 11 14 15: the halves interleaved
+    // in pairs give them in order.
+    const __m256i packed = _mm256_packs_epi32(shifted(sums[0]), shifted(sums[1]));
+    uint8_t* at = out + k * kOutBytes;
+    if (kWide) {
+      const __m128i low = _mm256_castsi256_si128(packed),
+                    high = _mm256_extracti128_si256(packed, 1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi32(low, high));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm_unpackhi_epi32(low, high));
+    } else {
+      const __m256i bytes = _mm256_packus_epi16(packed, packed);
+      _mm_storeu_si128(
+          reinterpret_cast<__m128i*>(at),
+          _mm_unpacklo_epi16(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1)));
+    }
+  }
+  if (k < count)
+    rowInEights<1, kWide, kPixelByPixel>(out + k * kOutBytes, src, count - k, samples + k, weights,
+                                         T, half);
+}
+
+// --- The centred bilinear copy ----------------------------------------------
+// An enlargement's pixels read few columns: where the columns c and c + 1
+// of a group (sixteen one-byte pixels, or four two-byte ones per 128-bit
+// lane) lie within 16 bytes of the group's first, byte shuffles of one
+// window per row (per lane) place them, each byte in the high half of a
+// 16-bit lane, and the blends are bilinear_avx2.cpp's unsigned high
+// multiplies. Groups that spread wider, or whose window would pass the
+// last pixel's column c + 1, go through the SSE2 form.
+
+// Columns of four 32.32 positions less base, in the low 32-bit halves of
+// 64-bit lanes; wrapping, so that a column below base becomes a huge offset
+// that no window holds.
+inline __m256i columnOffsets(__m256i positions, int64_t base) {
+  return _mm256_srli_epi64(
+      _mm256_sub_epi64(positions, _mm256_set1_epi64x(int64_t(uint64_t(base) << 32))), 32);
+}
+// The low halves of two such registers in order: a0..a3 | b0..b3.
+inline __m256i lowHalves(__m256i a, __m256i b) {
+  return _mm256_permute4x64_epi64(
+      _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b),
+                                            _MM_SHUFFLE(2, 0, 2, 0))),
+      _MM_SHUFFLE(3, 1, 2, 0));
+}
+// 2 fx of eight positions from their low 32 bits (bits 18..31 one place up).
+inline __m256i doubledFx8(__m256i lowBits) {
+  return _mm256_and_si256(_mm256_srli_epi32(lowBits, 17), _mm256_set1_epi32(0x7FFE));
+}
+inline bool allAtMost(__m256i v, __m256i limit) {
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(v, limit), limit)) == -1;
+}
+
+struct CentredWeights {
+  __m256i upper, lower;  // 4 (16384 - fy) and 4 fy
+};
+
+// The bytes (v + 64) >> 7 of the blends of both rows' shuffled columns.
+template <bool kBothRows>
+inline __m256i centredBlend(__m256i rowWindow, __m256i lowerWindow, __m256i left, __m256i right,
+                            __m256i rightWeights, const CentredWeights& w) {
+  const __m256i leftWeights = _mm256_sub_epi16(_mm256_set1_epi16(int16_t(-32768)), rightWeights);
+  auto blend = [&](__m256i window) {
+    return _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_shuffle_epi8(window, left), leftWeights),
+                            _mm256_mulhi_epu16(_mm256_shuffle_epi8(window, right), rightWeights));
+  };
+  __m256i v = blend(rowWindow);
+  if (kBothRows)
+    v = _mm256_add_epi16(_mm256_mulhi_epu16(v, w.upper),
+                         _mm256_mulhi_epu16(blend(lowerWindow), w.lower));
+  return _mm256_mulhrs_epi16(v, _mm256_set1_epi16(256));  // (v + 64) >> 7
+}
+
+inline __m256i window16(const uint8_t* p) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+inline __m256i windows16(const uint8_t* low, const uint8_t* high) {
+  return halves(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)));
+}
+
+template <int C, bool kBothRows>
+void centredWindows(uint8_t* dst, const uint8_t* row, const uint8_t* lower, int32_t count,
+                    int64_t position, int64_t step, int32_t fy) {
+  constexpr int32_t kGroup = C == 1 ? 16 : 8;
+  const CentredWeights w{_mm256_set1_epi16(int16_t(uint16_t(4 * (16384 - fy)))),
+                         _mm256_set1_epi16(int16_t(uint16_t(4 * fy)))};
+  const uint64_t stepBits = uint64_t(step);
+  uint64_t pos = uint64_t(position);
+  // Every byte up to the last pixel's column c + 1 is the row's.
+  const int64_t lastColumn = columnOf(pos + uint64_t(count - 1) * stepBits) + 1;
+  // The positions of the group's pixels: 64-bit, four to a register, and
+  // their low 32 bits, eight to a register.
+  __m256i positions[kGroup / 4], lowBits[kGroup / 8];
+  for (int i = 0; i < kGroup / 4; ++i)
+    positions[i] = _mm256_setr_epi64x(
+        int64_t(pos + (4 * i) * stepBits), int64_t(pos + (4 * i + 1) * stepBits),
+        int64_t(pos + (4 * i + 2) * stepBits), int64_t(pos + (4 * i + 3) * stepBits));
+  for (int i = 0; i < kGroup / 8; ++i)
+    lowBits[i] = _mm256_setr_epi32(int32_t(uint32_t(pos + (8 * i) * stepBits)),
+                                   int32_t(uint32_t(pos + (8 * i + 1) * stepBits)),
+                                   int32_t(uint32_t(pos + (8 * i + 2) * stepBits)),
+                                   int32_t(uint32_t(pos + (8 * i + 3) * stepBits)),
+                                   int32_t(uint32_t(pos + (8 * i + 4) * stepBits)),
+                                   int32_t(uint32_t(pos + (8 * i + 5) * stepBits)),
+                                   int32_t(uint32_t(pos + (8 * i + 6) * stepBits)),
+                                   int32_t(uint32_t(pos + (8 * i + 7) * stepBits)));
+  const __m256i groupStep = _mm256_set1_epi64x(int64_t(kGroup * stepBits));
+  const __m256i groupStepLow = _mm256_set1_epi32(int32_t(uint32_t(kGroup * stepBits)));
+  int32_t k = 0;
+  for (; k + kGroup <= count; k += kGroup, pos += kGroup * stepBits) {
+    const int64_t c0 = columnOf(pos);
+    bool done = false;
+    if (C == 1) {
+      const __m256i d = lowHalves(columnOffsets(positions[0], c0), columnOffsets(positions[1], c0));
+      const __m256i e = lowHalves(columnOffsets(positions[2 % (kGroup / 4)], c0),
+                                  columnOffsets(positions[3 % (kGroup / 4)], c0));
+      const __m256i fourteen = _mm256_set1_epi32(14);
+      if (c0 + 15 <= lastColumn && allAtMost(d, fourteen) && allAtMost(e, fourteen)) {
+        // Offsets as words, pixel 0..7 | 8..15, then into the high bytes.
+        const __m256i words =
+            _mm256_permute4x64_epi64(_mm256_packs_epi32(d, e), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i left = _mm256_or_si256(_mm256_slli_epi16(words, 8), _mm256_set1_epi16(0x80));
+        const __m256i right = _mm256_add_epi16(left, _mm256_set1_epi16(0x100));
+        const __m256i fx = _mm256_permute4x64_epi64(
+            _mm256_packs_epi32(doubledFx8(lowBits[0]), doubledFx8(lowBits[1 % (kGroup / 8)])),
+            _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i out =
+            centredBlend<kBothRows>(window16(row + c0), window16(lower + c0), left, right, fx, w);
+        const __m256i bytes = _mm256_packus_epi16(out, out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08)));
+        done = true;
+      }
+    } else {
+      const int64_t c4 = columnOf(pos + 4 * stepBits);
+      // Pixels 0..3 against c0, 4..7 against c4.
+      const __m256i d = lowHalves(columnOffsets(positions[0], c0), columnOffsets(positions[1], c4));
+      if (c4 + 7 <= lastColumn && allAtMost(d, _mm256_set1_epi32(6))) {
+        // Bytes 2d, 2d + 1 (left) and 2d + 2, 2d + 3 (right) into high bytes.
+        const __m256i low = _mm256_slli_epi32(d, 9);
+        const __m256i left = _mm256_add_epi32(_mm256_or_si256(low, _mm256_slli_epi32(low, 16)),
+                                              _mm256_set1_epi32(0x01800080));
+        const __m256i right = _mm256_add_epi16(left, _mm256_set1_epi16(0x200));
+        const __m256i f = doubledFx8(lowBits[0]);
+        const __m256i fx = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+        const __m256i out =
+            centredBlend<kBothRows>(windows16(row + 2 * c0, row + 2 * c4),
+                                    windows16(lower + 2 * c0, lower + 2 * c4), left, right, fx, w);
+        const __m256i bytes = _mm256_packus_epi16(out, out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08)));
+        done = true;
+      }
+    }
+    if (!done)
+      (C == 1 ? channelBilinearCentred1Sse2 : channelBilinearCentred2Sse2)(
+          dst + C * k, row, lower, kGroup, int64_t(pos), step, fy);
+    for (__m256i& p : positions) p = _mm256_add_epi64(p, groupStep);
+    for (__m256i& l : lowBits) l = _mm256_add_epi32(l, groupStepLow);
+  }
+  if (k < count)
+    (C == 1 ? channelBilinearCentred1Sse2 : channelBilinearCentred2Sse2)(
+        dst + C * k, row, lower, count - k, int64_t(pos), step, fy);
+}
+
+template <int C>
+void centredRow(uint8_t* dst, const uint8_t* row, const uint8_t* lower, int32_t count,
+                int64_t position, int64_t step, int32_t fy) {
+  if (count <= 0) return;
+  if (step <= 0)
+    return (C == 1 ? channelBilinearCentred1Sse2 : channelBilinearCentred2Sse2)(
+        dst, row, lower, count, position, step, fy);
+  if (fy)
+    centredWindows<C, true>(dst, row, lower, count, position, step, fy);
+  else
+    centredWindows<C, false>(dst, row, lower, count, position, step, fy);
+}
+
+}  // namespace
+
+void channelRow1Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                     const int16_t* weights, int32_t taps, int32_t half) {
+  if (taps == 2) return windowedRow1<2, false>(dst, src, count, samples, weights, half);
+  if (taps == 4) return windowedRow1<4, false>(dst, src, count, samples, weights, half);
+  otherTaps<1, false>(dst, src, count, samples, weights, taps, half);
+}
+void channelRow2Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                     const int16_t* weights, int32_t taps, int32_t half) {
+  if (taps == 2) return heldRow2<2, false>(dst, src, count, samples, weights, half);
+  if (taps == 4) return heldRow2<4, false>(dst, src, count, samples, weights, half);
+  otherTaps<2, false>(dst, src, count, samples, weights, taps, half);
+}
+void channelRow3Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                     const int16_t* weights, int32_t taps, int32_t half) {
+  if (taps == 4) return row3Taps4<false>(dst, src, count, samples, weights, half);
+  channelRow3Sse2(dst, src, count, samples, weights, taps, half);
+}
+void channelRowWide1Avx2(int16_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                         const int16_t* weights, int32_t taps) {
+  if (taps == 2) return windowedRow1<2, true>(dst, src, count, samples, weights, 0);
+  if (taps == 4) return windowedRow1<4, true>(dst, src, count, samples, weights, 0);
+  otherTaps<1, true>(dst, src, count, samples, weights, taps, 0);
+}
+void channelRowWide2Avx2(int16_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                         const int16_t* weights, int32_t taps) {
+  if (taps == 2) return heldRow2<2, true>(dst, src, count, samples, weights, 0);
+  if (taps == 4) return heldRow2<4, true>(dst, src, count, samples, weights, 0);
+  otherTaps<2, true>(dst, src, count, samples, weights, taps, 0);
+}
+void channelRowWide3Avx2(int16_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                         const int16_t* weights, int32_t taps) {
+  if (taps == 4) return row3Taps4<true>(dst, src, count, samples, weights, 0);
+  channelRowWide3Sse2(dst, src, count, samples, weights, taps);
+}
+
+void channelBilinearCentred1Avx2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
+                                 int32_t count, int64_t position, int64_t step, int32_t fy) {
+  centredRow<1>(dst, row, lower, count, position, step, fy);
+}
+void channelBilinearCentred2Avx2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
+                                 int32_t count, int64_t position, int64_t step, int32_t fy) {
+  centredRow<2>(dst, row, lower, count, position, step, fy);
+}
+
+}  // namespace zelmar
