@@ -119,6 +119,7 @@ RowPass channelRowPassOf(const ResizeEngine& engine) {
   filter.taps = h.taps;
   filter.firstTap = channelFirstTap(h);
   filter.half = h.family == KernelFamily::Linear ? 0 : 8192;  // the linear blend truncates
+  if (h.family == KernelFamily::Tap) filter.halfSize = halfSizeOf(plan, h, engine.hTapTable.get());
   return channelRowPass(*plan.kernels, filter, plan.rowRanges, h.start, h.step, plan.sourceWidth,
                         engine.channelSamples.get(), plan.wideRows);
 }

@@ -56,6 +56,9 @@ void channelRows(const RowPass& pass, uint32_t* dstWords, const uint32_t* srcWor
     if constexpr (kWide)
       pass.packed->channelRowWide[index](lanes16 + r.left * pass.channels, src, r.middle, samples,
                                          pass.channelWeights, pass.taps);
+    else if (pass.channelHalfRow)
+      pass.channelHalfRow(bytes + r.left * pass.channels,
+                          src + std::ptrdiff_t(samples[0].pixel) * pass.channels, r.middle);
     else
       pass.packed->channelRow[index](bytes + r.left * pass.channels, src, r.middle, samples,
                                      pass.channelWeights, pass.taps, pass.edgeHalf);
@@ -135,6 +138,9 @@ RowPass channelRowPass(const PackedKernels& packed, const ChannelFilter& filter,
   pass.plan.samples = samples;
   pass.edgeHalf = filter.half;
   pass.channels = filter.channels;
+  const int32_t index = filter.channels - 1;
+  if (!wide && filter.halfSize == HalfSize::Cubic8) pass.channelHalfRow = packed.channelHalfRow8[index];
+  if (!wide && filter.halfSize == HalfSize::Tent4) pass.channelHalfRow = packed.channelHalfRow4[index];
   return pass;
 }
 

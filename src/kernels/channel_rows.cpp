@@ -65,7 +65,48 @@ void bilinearCentred(uint8_t* dst, const uint8_t* row, const uint8_t* lower, int
   }
 }
 
+// The exact 2:1 kernels, as half_size.cpp computes them on each byte.
+template <int kChannels>
+void halfRow4(uint8_t* dst, const uint8_t* src, int32_t count) {
+  for (int32_t i = 0; i < count; ++i, src += 2 * kChannels)
+    for (int c = 0; c < kChannels; ++c) {
+      const uint8_t* p = src + c;
+      const int32_t v = p[0] + 3 * (p[kChannels] + p[2 * kChannels]) + p[3 * kChannels] + 4;
+      dst[i * kChannels + c] = uint8_t(v >> 3);
+    }
+}
+
+template <int kChannels>
+void halfRow8(uint8_t* dst, const uint8_t* src, int32_t count) {
+  for (int32_t i = 0; i < count; ++i, src += 2 * kChannels)
+    for (int c = 0; c < kChannels; ++c) {
+      auto p = [&](int j) { return int32_t(src[j * kChannels + c]); };
+      const int32_t v = 225 * (p(3) + p(4)) + 67 * (p(2) + p(5)) - 27 * (p(1) + p(6)) -
+                        9 * (p(0) + p(7)) + 256;
+      dst[i * kChannels + c] = uint8_t(lanes::saturateU8(v >> 9));
+    }
+}
+
 }  // namespace
+
+void channelHalfRow4x1Portable(uint8_t* dst, const uint8_t* src, int32_t count) {
+  halfRow4<1>(dst, src, count);
+}
+void channelHalfRow4x2Portable(uint8_t* dst, const uint8_t* src, int32_t count) {
+  halfRow4<2>(dst, src, count);
+}
+void channelHalfRow4x3Portable(uint8_t* dst, const uint8_t* src, int32_t count) {
+  halfRow4<3>(dst, src, count);
+}
+void channelHalfRow8x1Portable(uint8_t* dst, const uint8_t* src, int32_t count) {
+  halfRow8<1>(dst, src, count);
+}
+void channelHalfRow8x2Portable(uint8_t* dst, const uint8_t* src, int32_t count) {
+  halfRow8<2>(dst, src, count);
+}
+void channelHalfRow8x3Portable(uint8_t* dst, const uint8_t* src, int32_t count) {
+  halfRow8<3>(dst, src, count);
+}
 
 void channelRow1Portable(uint8_t* dst, const uint8_t* src, int32_t count,
                          const RowSample* samples, const int16_t* weights, int32_t taps,

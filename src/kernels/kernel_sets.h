@@ -65,6 +65,12 @@ void channelRowWide2Portable(int16_t* dst, const uint8_t* src, int32_t count,
                              const RowSample* samples, const int16_t* weights, int32_t taps);
 void channelRowWide3Portable(int16_t* dst, const uint8_t* src, int32_t count,
                              const RowSample* samples, const int16_t* weights, int32_t taps);
+void channelHalfRow4x1Portable(uint8_t* dst, const uint8_t* src, int32_t count);
+void channelHalfRow4x2Portable(uint8_t* dst, const uint8_t* src, int32_t count);
+void channelHalfRow4x3Portable(uint8_t* dst, const uint8_t* src, int32_t count);
+void channelHalfRow8x1Portable(uint8_t* dst, const uint8_t* src, int32_t count);
+void channelHalfRow8x2Portable(uint8_t* dst, const uint8_t* src, int32_t count);
+void channelHalfRow8x3Portable(uint8_t* dst, const uint8_t* src, int32_t count);
 void channelBilinearCentred1Portable(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
                                      int32_t count, int64_t position, int64_t step, int32_t fy);
 void channelBilinearCentred2Portable(uint8_t* dst, const uint8_t* row, const uint8_t* lower,

@@ -151,6 +151,11 @@ struct PackedKernels {
   void (*channelRowWide[3])(int16_t* dst, const uint8_t* src, int32_t count,
                             const RowSample* samples, const int16_t* weights,
                             int32_t taps) = {};
+  // The exact 2:1 rows of such pixels, as halfRow4 and halfRow8: pixel i
+  // from src pixels 2i to 2i + 3 (the 1,3,3,1 tent) or 2i + 7 (the
+  // -9,-27,67,225,225,67,-27,-9 cubic).
+  void (*channelHalfRow4[3])(uint8_t* dst, const uint8_t* src, int32_t count) = {};
+  void (*channelHalfRow8[3])(uint8_t* dst, const uint8_t* src, int32_t count) = {};
   // The middle range of the centred bilinear copy on such pixels, with
   // bilinearRowCentred's arithmetic on each byte.
   void (*channelBilinearCentred[3])(uint8_t* dst, const uint8_t* row, const uint8_t* lower,

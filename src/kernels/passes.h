@@ -42,6 +42,8 @@ struct RowPass {
   // the position's whole part.
   const int16_t* channelWeights = nullptr;
   int32_t firstTap = 0;
+  // Their exact 2:1 kernel for the middle range, or null.
+  void (*channelHalfRow)(uint8_t* dst, const uint8_t* src, int32_t count) = nullptr;
 };
 
 struct ColumnPass;
@@ -93,6 +95,7 @@ struct ChannelFilter {
   int32_t taps = 0;
   int32_t firstTap = 0;
   int32_t half = 0;
+  HalfSize halfSize = HalfSize::None;  // the exact 2:1 kernel the weights make, if any
 };
 
 // The passes over pixels of 1, 2 or 3 bytes: the row pass of every
