@@ -280,5 +280,102 @@ TEST(Negotiation, OneScalerPerCapsAndPropertyChangeNotPerBuffer) {
   EXPECT_EQ(scalers.made, 3);
 }
 
+// What the element tells upstream it can take, given what downstream
+// takes: the same format and interlacing at any size, a pixel aspect ratio
+// made a range where downstream names one.
+TEST(Negotiation, CapsQueriesFreeTheSizesAndKeepTheFormat) {
+  struct QueryCase {
+    const char* downstream;
+    const char* accepted;  // upstream caps the answer must take
+    const char* refused;   // and must not
+  } cases[] = {
+      {"video/x-raw,format=NV12,width=640,height=480",
+       "video/x-raw,format=NV12,width=33,height=7,framerate=30/1",
+       "video/x-raw,format=I420,width=640,height=480"},
+      {"video/x-raw,format=I420,width=640,height=480,pixel-aspect-ratio=1/1",
+       "video/x-raw,format=I420,width=720,height=576,pixel-aspect-ratio=16/15",
+       "video/x-raw,format=YV12,width=720,height=576,pixel-aspect-ratio=16/15"},
+      {"video/x-raw(format:Interlaced),format=YUY2,width=720,height=480,interlace-mode=alternate",
+       "video/x-raw(format:Interlaced),format=YUY2,width=1920,height=1080,"
+       "interlace-mode=alternate",
+       "video/x-raw,format=YUY2,width=1920,height=1080,interlace-mode=alternate"},
+  };
+  for (const QueryCase& c : cases) {
+    SCOPED_TRACE(c.downstream);
+    Harness harness("video/x-raw,format=BGRx,width=8,height=8,framerate=30/1", c.downstream);
+    GstPad* sink = gst_element_get_static_pad(harness.element(), "sink");
+    GstCaps* answer = gst_pad_query_caps(sink, nullptr);
+    GstCaps* accepted = gst_caps_from_string(c.accepted);
+    GstCaps* refused = gst_caps_from_string(c.refused);
+    EXPECT_TRUE(gst_caps_can_intersect(answer, accepted)) << gst_caps_to_string(answer);
+    EXPECT_FALSE(gst_caps_can_intersect(answer, refused)) << gst_caps_to_string(answer);
+    gst_caps_unref(refused);
+    gst_caps_unref(accepted);
+    gst_caps_unref(answer);
+    gst_object_unref(sink);
+  }
+}
+
+// Downstream that takes the input's size whatever else it allows gets the
+// input's buffers untouched; one that does not gets them scaled.
+TEST(Negotiation, DownstreamThatTakesTheInputGetsItAsItIs) {
+  const struct {
+    const char* downstream;
+    bool passthrough;
+    int width, height;
+  } cases[] = {
+      {"video/x-raw,width=[1,1000],height=[1,1000]", true, 320, 240},
+      {"video/x-raw,width={160,320,640},height=[200,300]", true, 320, 240},
+      {"video/x-raw,width=[400,1000]", false, 400, 240},
+      {"video/x-raw,height=[1,120],pixel-aspect-ratio=1/1", false, 160, 120},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.downstream);
+    Harness harness(capsFor(GST_VIDEO_FORMAT_I420, 320, 240), c.downstream);
+    GstBuffer* in = paddedBuffer(noiseFrame(GST_VIDEO_FORMAT_I420, 320, 240, 1), 0, 0);
+    ASSERT_EQ(gst_harness_push(harness.h, gst_buffer_ref(in)), GST_FLOW_OK);
+    GstBuffer* out = gst_harness_pull(harness.h);
+    EXPECT_EQ(out == in, c.passthrough);
+    GstCaps* caps = harness.outputCaps();
+    GstVideoInfo info;
+    ASSERT_TRUE(gst_video_info_from_caps(&info, caps));
+    EXPECT_EQ(info.width, c.width);
+    EXPECT_EQ(info.height, c.height);
+    gst_caps_unref(caps);
+    gst_buffer_unref(out);
+    gst_buffer_unref(in);
+  }
+}
+
+// Downstream changes what it takes mid-stream and asks for a new
+// negotiation: the next buffers come out at the new size.
+TEST(Negotiation, DownstreamReconfigurationRenegotiatesTheOutput) {
+  Harness harness(capsFor(GST_VIDEO_FORMAT_NV12, 320, 240), "video/x-raw,width=640,height=480");
+  const ZelmarOptions options = elementOptions(GST_VIDEO_FORMAT_NV12);
+  const struct {
+    const char* downstream;
+    int width, height;
+  } steps[] = {{nullptr, 640, 480},
+               {"video/x-raw,width=160,height=120", 160, 120},
+               {"video/x-raw,width=320,height=240", 320, 240},
+               {"video/x-raw,width=400,height=300", 400, 300}};
+  uint32_t seed = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.width);
+    if (step.downstream) {
+      gst_harness_set_sink_caps_str(harness.h, step.downstream);
+      gst_harness_push_upstream_event(harness.h, gst_event_new_reconfigure());
+    }
+    const Frame in = noiseFrame(GST_VIDEO_FORMAT_NV12, 320, 240, ++seed);
+    ASSERT_EQ(harness.push(in), GST_FLOW_OK);
+    const Frame out = harness.pull();
+    ASSERT_EQ(out.width, step.width);
+    ASSERT_EQ(out.height, step.height);
+    EXPECT_EQ(out.bytes, step.width == 320 ? in.bytes
+                                           : referenceScale(in, step.width, step.height, options)
+                                                 .bytes);
+  }
+}
+
 }  // namespace
 }  // namespace zelmar_gst
