@@ -55,15 +55,16 @@ void yuvAt(const Frame& f, int x, int y, int* Y, int* U, int* V) {
 }
 
 TEST(Colour, BandsAreTheFillColourInTheCapsMatrixAndRange) {
-  for (GstVideoFormat format : {GST_VIDEO_FORMAT_I420, GST_VIDEO_FORMAT_NV12,
-                                GST_VIDEO_FORMAT_YUY2, GST_VIDEO_FORMAT_Y444}) {
+  for (GstVideoFormat format : {GST_VIDEO_FORMAT_I420, GST_VIDEO_FORMAT_NV12, GST_VIDEO_FORMAT_YUY2,
+                                GST_VIDEO_FORMAT_Y444}) {
     for (const ColourCase& c : kColours) {
       SCOPED_TRACE(std::string(gst_video_format_to_string(format)) + " " + c.colorimetry + " " +
                    std::to_string(c.fill));
       const std::string caps = std::string("video/x-raw,format=") +
                                gst_video_format_to_string(format) +
                                ",width=320,height=240,framerate=30/1,chroma-site=mpeg2,"
-                               "colorimetry=" + c.colorimetry;
+                               "colorimetry=" +
+                               c.colorimetry;
       Harness harness(caps, "video/x-raw,width=640,height=360,pixel-aspect-ratio=1/1");
       g_object_set(harness.element(), "fill-colour", c.fill, NULL);
       const Frame in = noiseFrame(format, 320, 240, 6);
@@ -117,15 +118,15 @@ TEST(Colour, ChromaIsScaledWhereChromaSitePutsIt) {
   } sites[] = {{"mpeg2", ZELMAR_CHROMA_LEFT},
                {"jpeg", ZELMAR_CHROMA_CENTRE},
                {"cosited", ZELMAR_CHROMA_TOP_LEFT}};
-  for (GstVideoFormat format : {GST_VIDEO_FORMAT_I420, GST_VIDEO_FORMAT_NV21,
-                                GST_VIDEO_FORMAT_UYVY}) {
+  for (GstVideoFormat format :
+       {GST_VIDEO_FORMAT_I420, GST_VIDEO_FORMAT_NV21, GST_VIDEO_FORMAT_UYVY}) {
     std::vector<std::vector<uint8_t>> outputs;
     for (const auto& s : sites) {
       SCOPED_TRACE(std::string(gst_video_format_to_string(format)) + " " + s.site);
-      Harness harness(std::string("video/x-raw,format=") + gst_video_format_to_string(format) +
-                          ",width=90,height=60,framerate=30/1,colorimetry=bt709,chroma-site=" +
-                          s.site,
-                      "video/x-raw,width=136,height=90");
+      Harness harness(
+          std::string("video/x-raw,format=") + gst_video_format_to_string(format) +
+              ",width=90,height=60,framerate=30/1,colorimetry=bt709,chroma-site=" + s.site,
+          "video/x-raw,width=136,height=90");
       const Frame in = noiseFrame(format, 90, 60, 9);
       ASSERT_EQ(harness.push(in), GST_FLOW_OK);
       const Frame out = harness.pull();
@@ -136,7 +137,9 @@ TEST(Colour, ChromaIsScaledWhereChromaSitePutsIt) {
     }
     EXPECT_NE(outputs[0], outputs[1]);
     // Packed 4:2:2 is halved across only: co-sited is MPEG-2's siting there.
-    if (format != GST_VIDEO_FORMAT_UYVY) EXPECT_NE(outputs[0], outputs[2]);
+    if (format != GST_VIDEO_FORMAT_UYVY) {
+      EXPECT_NE(outputs[0], outputs[2]);
+    }
   }
 }
 

@@ -115,22 +115,38 @@ Frame readFrame(GstBuffer* buffer, GstCaps* caps, int* rowStride) {
 
 int libraryFormat(GstVideoFormat format) {
   switch (format) {
-    case GST_VIDEO_FORMAT_BGRx: return ZELMAR_FORMAT_BGRX;
-    case GST_VIDEO_FORMAT_BGRA: return ZELMAR_FORMAT_BGRA;
-    case GST_VIDEO_FORMAT_RGBx: return ZELMAR_FORMAT_RGBX;
-    case GST_VIDEO_FORMAT_RGBA: return ZELMAR_FORMAT_RGBA;
-    case GST_VIDEO_FORMAT_RGB: return ZELMAR_FORMAT_RGB24;
-    case GST_VIDEO_FORMAT_BGR: return ZELMAR_FORMAT_BGR24;
-    case GST_VIDEO_FORMAT_GRAY8: return ZELMAR_FORMAT_GRAY8;
-    case GST_VIDEO_FORMAT_I420: return ZELMAR_FORMAT_I420;
-    case GST_VIDEO_FORMAT_YV12: return ZELMAR_FORMAT_YV12;
-    case GST_VIDEO_FORMAT_Y42B: return ZELMAR_FORMAT_I422;
-    case GST_VIDEO_FORMAT_Y444: return ZELMAR_FORMAT_I444;
-    case GST_VIDEO_FORMAT_NV12: return ZELMAR_FORMAT_NV12;
-    case GST_VIDEO_FORMAT_NV21: return ZELMAR_FORMAT_NV21;
-    case GST_VIDEO_FORMAT_YUY2: return ZELMAR_FORMAT_YUY2;
-    case GST_VIDEO_FORMAT_UYVY: return ZELMAR_FORMAT_UYVY;
-    default: throw std::runtime_error("a format the element does not take");
+    case GST_VIDEO_FORMAT_BGRx:
+      return ZELMAR_FORMAT_BGRX;
+    case GST_VIDEO_FORMAT_BGRA:
+      return ZELMAR_FORMAT_BGRA;
+    case GST_VIDEO_FORMAT_RGBx:
+      return ZELMAR_FORMAT_RGBX;
+    case GST_VIDEO_FORMAT_RGBA:
+      return ZELMAR_FORMAT_RGBA;
+    case GST_VIDEO_FORMAT_RGB:
+      return ZELMAR_FORMAT_RGB24;
+    case GST_VIDEO_FORMAT_BGR:
+      return ZELMAR_FORMAT_BGR24;
+    case GST_VIDEO_FORMAT_GRAY8:
+      return ZELMAR_FORMAT_GRAY8;
+    case GST_VIDEO_FORMAT_I420:
+      return ZELMAR_FORMAT_I420;
+    case GST_VIDEO_FORMAT_YV12:
+      return ZELMAR_FORMAT_YV12;
+    case GST_VIDEO_FORMAT_Y42B:
+      return ZELMAR_FORMAT_I422;
+    case GST_VIDEO_FORMAT_Y444:
+      return ZELMAR_FORMAT_I444;
+    case GST_VIDEO_FORMAT_NV12:
+      return ZELMAR_FORMAT_NV12;
+    case GST_VIDEO_FORMAT_NV21:
+      return ZELMAR_FORMAT_NV21;
+    case GST_VIDEO_FORMAT_YUY2:
+      return ZELMAR_FORMAT_YUY2;
+    case GST_VIDEO_FORMAT_UYVY:
+      return ZELMAR_FORMAT_UYVY;
+    default:
+      throw std::runtime_error("a format the element does not take");
   }
 }
 

@@ -11,10 +11,10 @@ namespace zelmar_gst {
 namespace {
 
 const GstVideoFormat kFormats[] = {
-    GST_VIDEO_FORMAT_I420, GST_VIDEO_FORMAT_YV12,  GST_VIDEO_FORMAT_NV12, GST_VIDEO_FORMAT_NV21,
-    GST_VIDEO_FORMAT_Y42B, GST_VIDEO_FORMAT_Y444,  GST_VIDEO_FORMAT_YUY2, GST_VIDEO_FORMAT_UYVY,
+    GST_VIDEO_FORMAT_I420,  GST_VIDEO_FORMAT_YV12, GST_VIDEO_FORMAT_NV12, GST_VIDEO_FORMAT_NV21,
+    GST_VIDEO_FORMAT_Y42B,  GST_VIDEO_FORMAT_Y444, GST_VIDEO_FORMAT_YUY2, GST_VIDEO_FORMAT_UYVY,
     GST_VIDEO_FORMAT_GRAY8, GST_VIDEO_FORMAT_RGB,  GST_VIDEO_FORMAT_BGR,  GST_VIDEO_FORMAT_BGRx,
-    GST_VIDEO_FORMAT_BGRA, GST_VIDEO_FORMAT_RGBx,  GST_VIDEO_FORMAT_RGBA};
+    GST_VIDEO_FORMAT_BGRA,  GST_VIDEO_FORMAT_RGBx, GST_VIDEO_FORMAT_RGBA};
 
 std::string name(GstVideoFormat format) { return gst_video_format_to_string(format); }
 
@@ -55,8 +55,11 @@ TEST(Formats, EachNegotiatesToItselfAndPassesThroughAtEqualSizes) {
       EXPECT_EQ(info.height, 48);
       EXPECT_EQ(harness.pull().format, format);
     }
-    {
+    // Whatever the filter.
+    for (const char* filter : {"nearest", "bilinear", "fixed-cubic", "linear", "cubic"}) {
+      SCOPED_TRACE(filter);
       Harness harness(capsFor(format, 64, 48), "video/x-raw,width=64,height=48");
+      gst_util_set_object_arg(G_OBJECT(harness.element()), "filter", filter);
       GstBuffer* in = paddedBuffer(noiseFrame(format, 64, 48, 2), 0, 0);
       ASSERT_EQ(gst_harness_push(harness.h, gst_buffer_ref(in)), GST_FLOW_OK);
       GstBuffer* out = gst_harness_pull(harness.h);
@@ -74,7 +77,8 @@ Frame withoutTheMissingLuma(Frame f) {
     return f;
   const PlaneShape shape = planeShapes(f.format, f.width, f.height)[0];
   const size_t secondLuma = f.format == GST_VIDEO_FORMAT_YUY2 ? 2 : 3;
-  for (int y = 0; y < shape.rows; ++y) f.bytes[y * shape.rowBytes + shape.rowBytes - 4 + secondLuma] = 0;
+  for (int y = 0; y < shape.rows; ++y)
+    f.bytes[y * shape.rowBytes + shape.rowBytes - 4 + secondLuma] = 0;
   return f;
 }
 
@@ -85,9 +89,9 @@ struct SizePair {
 // From and to one pixel, one row and one column, odd sizes both ways,
 // enlarging, shrinking, and one direction of each.
 const SizePair kSizes[] = {
-    {1, 1, 33, 17},   {64, 48, 1, 1},   {1, 40, 24, 40},  {40, 1, 40, 24},   {320, 240, 1, 240},
-    {37, 29, 64, 48}, {64, 48, 31, 21}, {641, 481, 111, 30}, {50, 40, 33, 25}, {33, 25, 50, 40},
-    {96, 40, 48, 20}, {40, 60, 70, 31},
+    {1, 1, 33, 17},     {64, 48, 1, 1},   {1, 40, 24, 40},  {40, 1, 40, 24},
+    {320, 240, 1, 240}, {37, 29, 64, 48}, {64, 48, 31, 21}, {641, 481, 111, 30},
+    {50, 40, 33, 25},   {33, 25, 50, 40}, {96, 40, 48, 20}, {40, 60, 70, 31},
 };
 
 TEST(Formats, FramesEqualZelmarScalePlanesWithPaddedMetasOnBothSides) {
@@ -130,9 +134,9 @@ TEST(Formats, EveryFilterOnDecoderFormats) {
     for (const FilterName& f : filters) {
       for (const SizePair& c : {SizePair{160, 90, 250, 141}, SizePair{250, 141, 160, 90}}) {
         SCOPED_TRACE(name(format) + " " + f.nick + " to " + std::to_string(c.outW));
-        Harness harness(capsFor(format, c.inW, c.inH),
-                        "video/x-raw,width=" + std::to_string(c.outW) +
-                            ",height=" + std::to_string(c.outH));
+        Harness harness(
+            capsFor(format, c.inW, c.inH),
+            "video/x-raw,width=" + std::to_string(c.outW) + ",height=" + std::to_string(c.outH));
         gst_util_set_object_arg(G_OBJECT(harness.element()), "filter", f.nick);
         g_object_set(harness.element(), "add-borders", FALSE, NULL);
         const Frame in = noiseFrame(format, c.inW, c.inH, 5);
@@ -147,8 +151,8 @@ TEST(Formats, EveryFilterOnDecoderFormats) {
 // The engine geometry is the 32-bit formats' alone: other formats fail
 // negotiation with the library's reason.
 TEST(Formats, TheEngineGeometryRefusesOtherFormats) {
-  for (GstVideoFormat format : {GST_VIDEO_FORMAT_I420, GST_VIDEO_FORMAT_YUY2,
-                                GST_VIDEO_FORMAT_RGB}) {
+  for (GstVideoFormat format :
+       {GST_VIDEO_FORMAT_I420, GST_VIDEO_FORMAT_YUY2, GST_VIDEO_FORMAT_RGB}) {
     SCOPED_TRACE(name(format));
     Harness harness(capsFor(format, 64, 48), "video/x-raw,width=128,height=96");
     gst_util_set_object_arg(G_OBJECT(harness.element()), "geometry", "engine");

@@ -51,8 +51,9 @@ const GstVideoFormat kInterlacedFormats[] = {GST_VIDEO_FORMAT_I420, GST_VIDEO_FO
 TEST(Interlaced, InterleavedFramesAreScaledFieldByField) {
   for (GstVideoFormat format : kInterlacedFormats) {
     SCOPED_TRACE(gst_video_format_to_string(format));
-    Harness harness(capsFor(format, 120, 96, ",interlace-mode=interleaved,field-order=top-field-first"),
-                    "video/x-raw,width=200,height=136,pixel-aspect-ratio=1/1");
+    Harness harness(
+        capsFor(format, 120, 96, ",interlace-mode=interleaved,field-order=top-field-first"),
+        "video/x-raw,width=200,height=136,pixel-aspect-ratio=1/1");
     harness.offerPaddedPool(5);
     g_object_set(harness.element(), "add-borders", FALSE, NULL);
     const Frame in = noiseFrame(format, 120, 96, 7);
@@ -87,8 +88,8 @@ TEST(Interlaced, MixedCapsScaleOnlyTheFramesFlaggedInterlacedByFields) {
 // Each buffer one field, flagged top or bottom, its caps those of the
 // whole frame with the format:Interlaced feature.
 TEST(Interlaced, AlternateFieldsAreScaledOneBufferAtATime) {
-  for (GstVideoFormat format : {GST_VIDEO_FORMAT_I420, GST_VIDEO_FORMAT_NV12,
-                                GST_VIDEO_FORMAT_YUY2, GST_VIDEO_FORMAT_BGRA}) {
+  for (GstVideoFormat format : {GST_VIDEO_FORMAT_I420, GST_VIDEO_FORMAT_NV12, GST_VIDEO_FORMAT_YUY2,
+                                GST_VIDEO_FORMAT_BGRA}) {
     SCOPED_TRACE(gst_video_format_to_string(format));
     std::string caps = capsFor(format, 128, 96, ",interlace-mode=alternate");
     caps.replace(0, std::strlen("video/x-raw"), "video/x-raw(format:Interlaced)");
@@ -98,8 +99,8 @@ TEST(Interlaced, AlternateFieldsAreScaledOneBufferAtATime) {
     for (int field = 0; field < 4; ++field) {
       const Frame in = noiseFrame(format, 128, 48, 10 + field);
       GstBuffer* buffer = paddedBuffer(in, 4, 16, 96);
-      GST_BUFFER_FLAG_SET(buffer, field % 2 ? GST_VIDEO_BUFFER_FLAG_BOTTOM_FIELD
-                                            : GST_VIDEO_BUFFER_FLAG_TOP_FIELD);
+      GST_BUFFER_FLAG_SET(
+          buffer, field % 2 ? GST_VIDEO_BUFFER_FLAG_BOTTOM_FIELD : GST_VIDEO_BUFFER_FLAG_TOP_FIELD);
       ASSERT_EQ(gst_harness_push(harness.h, buffer), GST_FLOW_OK);
       GstBuffer* outBuffer = gst_harness_pull(harness.h);
       ASSERT_NE(outBuffer, nullptr);
@@ -138,8 +139,7 @@ TEST(Interlaced, FieldsOfUnequalRowsFailNegotiation) {
                   "video/x-raw,width=128,height=92");
   EXPECT_EQ(harness.push(noiseFrame(GST_VIDEO_FORMAT_I420, 64, 46, 1)), GST_FLOW_NOT_NEGOTIATED);
   const std::string error = harness.firstError();
-  EXPECT_NE(error.find("cannot scale interlaced 64x46 I420 to 128x92"), std::string::npos)
-      << error;
+  EXPECT_NE(error.find("cannot scale interlaced 64x46 I420 to 128x92"), std::string::npos) << error;
 }
 
 }  // namespace

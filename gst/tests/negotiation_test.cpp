@@ -27,12 +27,12 @@ const OutputCase kOutputCases[] = {
      640, 480, 1, 1},
     {"width=320,height=240,pixel-aspect-ratio=1/1", "video/x-raw", 320, 240, 1, 1},
     {"width=320,height=240,pixel-aspect-ratio=1/1", "video/x-raw,width=[16,100]", 100, 240, 16, 5},
-    {"width=320,height=240,pixel-aspect-ratio=1/1", "video/x-raw,width=200,height=100", 200, 100,
-     2, 3},
+    {"width=320,height=240,pixel-aspect-ratio=1/1", "video/x-raw,width=200,height=100", 200, 100, 2,
+     3},
     {"width=160,height=120", "video/x-raw,width=333,height=111", 333, 111, 4, 9},
     {"width=1920,height=2560", "video/x-raw,width=[1,2048],height=[1,2048]", 1920, 2048, 4, 5},
-    {"width=1920,height=2560",
-     "video/x-raw,width=[1,2048],height=[1,2048],pixel-aspect-ratio=1/1", 1536, 2048, 1, 1},
+    {"width=1920,height=2560", "video/x-raw,width=[1,2048],height=[1,2048],pixel-aspect-ratio=1/1",
+     1536, 2048, 1, 1},
     {"width=720,height=576,pixel-aspect-ratio=16/15", "video/x-raw,width=768", 768, 576, 1, 1},
     {"width=720,height=576,pixel-aspect-ratio=16/15",
      "video/x-raw,height=432,pixel-aspect-ratio=1/1", 576, 432, 1, 1},
@@ -47,10 +47,8 @@ const OutputCase kOutputCases[] = {
     {"width=1280,height=720", "video/x-raw,width=[1,640],height=[1,360]", 640, 360, 1, 1},
     {"width=1280,height=720",
      "video/x-raw,width=[1,640],height=[1,400],pixel-aspect-ratio=[1/2,2/1]", 640, 400, 10, 9},
-    {"width=320,height=240", "video/x-raw,width=640,pixel-aspect-ratio=[1/1,4/3]", 640, 480, 1,
-     1},
-    {"width=320,height=240", "video/x-raw,height=100,pixel-aspect-ratio={3/2,5/4}", 107, 100, 5,
-     4},
+    {"width=320,height=240", "video/x-raw,width=640,pixel-aspect-ratio=[1/1,4/3]", 640, 480, 1, 1},
+    {"width=320,height=240", "video/x-raw,height=100,pixel-aspect-ratio={3/2,5/4}", 107, 100, 5, 4},
     {"width=640,height=480,pixel-aspect-ratio=4/3",
      "video/x-raw,width=[1,600],height=[1,300],pixel-aspect-ratio=1/1", 533, 300, 1, 1},
 };
@@ -103,8 +101,7 @@ const BandCase kBandCases[] = {
      111, 148, 111},
     {"size and ratio fixed, no borders", "video/x-raw,width=333,height=111,pixel-aspect-ratio=1/1",
      false, 333, 111, 0, 0},
-    {"width and ratio fixed", "video/x-raw,width=333,pixel-aspect-ratio=1/1", true, 333, 250, 0,
-     0},
+    {"width and ratio fixed", "video/x-raw,width=333,pixel-aspect-ratio=1/1", true, 333, 250, 0, 0},
     {"same shape fixed", "video/x-raw,width=320,height=240,pixel-aspect-ratio=1/1", true, 320, 240,
      0, 0},
 };
@@ -165,9 +162,9 @@ TEST(Negotiation, EqualSizesBelowTheLibraryLimitsPassThrough) {
 TEST(Negotiation, RefusesFormatsItDoesNotTake) {
   for (const char* format : {"ARGB", "xRGB", "AYUV", "I420_10LE", "Y41B", "v210"}) {
     SCOPED_TRACE(format);
-    Harness harness(std::string("video/x-raw,format=") + format +
-                        ",width=64,height=64,framerate=30/1",
-                    "video/x-raw,width=128,height=128");
+    Harness harness(
+        std::string("video/x-raw,format=") + format + ",width=64,height=64,framerate=30/1",
+        "video/x-raw,width=128,height=128");
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, 64 * 64 * 8, nullptr);
     EXPECT_EQ(gst_harness_push(harness.h, buffer), GST_FLOW_NOT_NEGOTIATED);
   }
@@ -197,9 +194,9 @@ TEST(Negotiation, RefusesSizesOutsideTheLimitsWithAClearError) {
     const std::string sizes = std::to_string(c.inW) + "x" + std::to_string(c.inH) + " to " +
                               std::to_string(c.outW) + "x" + std::to_string(c.outH);
     SCOPED_TRACE(sizes);
-    Harness harness(capsFor(GST_VIDEO_FORMAT_BGRx, c.inW, c.inH),
-                    "video/x-raw,width=" + std::to_string(c.outW) +
-                        ",height=" + std::to_string(c.outH));
+    Harness harness(
+        capsFor(GST_VIDEO_FORMAT_BGRx, c.inW, c.inH),
+        "video/x-raw,width=" + std::to_string(c.outW) + ",height=" + std::to_string(c.outH));
     gst_util_set_object_arg(G_OBJECT(harness.element()), "filter", c.filter);
     gst_util_set_object_arg(G_OBJECT(harness.element()), "geometry", c.geometry);
     EXPECT_EQ(harness.push(noiseFrame(GST_VIDEO_FORMAT_BGRx, c.inW, c.inH, 4)),
@@ -371,9 +368,9 @@ TEST(Negotiation, DownstreamReconfigurationRenegotiatesTheOutput) {
     const Frame out = harness.pull();
     ASSERT_EQ(out.width, step.width);
     ASSERT_EQ(out.height, step.height);
-    EXPECT_EQ(out.bytes, step.width == 320 ? in.bytes
-                                           : referenceScale(in, step.width, step.height, options)
-                                                 .bytes);
+    EXPECT_EQ(out.bytes, step.width == 320
+                             ? in.bytes
+                             : referenceScale(in, step.width, step.height, options).bytes);
   }
 }
 
