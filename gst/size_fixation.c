@@ -1,14 +1,20 @@
 /* SPDX-License-Identifier: MIT */
 #include "size_fixation.h"
 
-/* An output structure that names no pixel aspect ratio takes any: the one
- * fixation picks is then written into the caps. */
+/* Caps that name no pixel aspect ratio: downstream takes any, and the one
+ * fixation picks is then written into the caps; upstream has square
+ * pixels. */
 static void
-free_pixel_aspect_when_absent (GstStructure * to)
+pixel_aspect_when_absent (GstStructure * to, gboolean to_is_output)
 {
-  if (!gst_structure_has_field (to, "pixel-aspect-ratio"))
+  if (gst_structure_has_field (to, "pixel-aspect-ratio"))
+    return;
+  if (to_is_output)
     gst_structure_set (to, "pixel-aspect-ratio", GST_TYPE_FRACTION_RANGE, 1,
         G_MAXINT, G_MAXINT, 1, NULL);
+  else
+    gst_structure_set (to, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1,
+        NULL);
 }
 
 static gboolean
@@ -140,7 +146,8 @@ fixate_both_sides (GstStructure * to, gint from_w, gint from_h, gint dar_n,
 }
 
 void
-gst_zelmar_fixate_size (const GstStructure * from, GstStructure * to)
+gst_zelmar_fixate_size (const GstStructure * from, GstStructure * to,
+    gboolean to_is_output)
 {
   gint from_w = 0, from_h = 0, from_par_n = 1, from_par_d = 1, dar_n, dar_d;
   gint w = 0, h = 0, n, d, par_n, par_d;
@@ -153,7 +160,7 @@ gst_zelmar_fixate_size (const GstStructure * from, GstStructure * to)
     from_par_n = 1;
     from_par_d = 1;
   }
-  free_pixel_aspect_when_absent (to);
+  pixel_aspect_when_absent (to, to_is_output);
   if (from_w <= 0 || from_h <= 0 || !gst_util_fraction_multiply (from_w,
           from_h, from_par_n, from_par_d, &dar_n, &dar_d))
     return;

@@ -45,6 +45,7 @@
 #include "zelmarscale.h"
 
 #include "frame_bounds.h"
+#include "interlaced_fields.h"
 #include "picture_area.h"
 #include "size_fixation.h"
 
@@ -98,10 +99,13 @@ struct _GstZelmarScale
   gboolean settings_changed;
 
   /* Streaming thread only: the scalers of the current caps for whole
-   * frames and for single fields, each NULL until needed and in
-   * passthrough. */
+   * frames and for the top and bottom fields (the top one's for both when
+   * they have the same heights, and for the fields of alternate caps),
+   * each NULL until needed and in passthrough; the rows of interleaved
+   * fields. */
   ZelmarScaler *scaler;
-  ZelmarScaler *field_scaler;
+  ZelmarScaler *field_scaler[2];
+  GstZelmarFields in_fields, out_fields;
 };
 
 G_DEFINE_TYPE (GstZelmarScale, gst_zelmar_scale, GST_TYPE_VIDEO_FILTER);
@@ -276,34 +280,23 @@ interleaved_caps (const GstVideoInfo * info)
       || GST_VIDEO_INFO_INTERLACE_MODE (info) == GST_VIDEO_INTERLACE_MODE_MIXED;
 }
 
-/* Whether both fields of an interleaved frame have the same rows in every
- * plane, each plane's rows then being those of a frame of half the height
- * (4:2:0 chroma takes a height that is a multiple of 4). */
-static gboolean
-fields_split_evenly (const GstVideoInfo * info)
-{
-  const gint h = GST_VIDEO_INFO_HEIGHT (info);
-  guint c;
-
-  if (h % 2 != 0)
-    return FALSE;
-  for (c = 0; c < GST_VIDEO_INFO_N_COMPONENTS (info); ++c) {
-    const gint rows = GST_VIDEO_INFO_COMP_HEIGHT (info, c);
-    if (rows != 2 * GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT (info->finfo, c, h / 2))
-      return FALSE;
-  }
-  return TRUE;
-}
-
-/* The height each scaler call sees: a field's for fields. */
+/* What a scaler makes: the whole frame (field -1), or one field of it. */
 static gint
-scaled_height (const GstVideoInfo * info, gboolean fields)
+scaled_height (const GstVideoInfo * info, gint field)
 {
-  if (!fields)
+  if (field < 0)
     return GST_VIDEO_INFO_HEIGHT (info);
   if (GST_VIDEO_INFO_INTERLACE_MODE (info) == GST_VIDEO_INTERLACE_MODE_ALTERNATE)
     return GST_VIDEO_INFO_FIELD_HEIGHT (info);
-  return GST_VIDEO_INFO_HEIGHT (info) / 2;
+  return gst_zelmar_field_height (info, field);
+}
+
+/* Whether the bottom field needs a scaler of its own. */
+static gboolean
+fields_differ (const GstVideoInfo * in, const GstVideoInfo * out)
+{
+  return scaled_height (in, 0) != scaled_height (in, 1)
+      || scaled_height (out, 0) != scaled_height (out, 1);
 }
 
 static Settings
@@ -319,12 +312,12 @@ take_settings (GstZelmarScale * self)
 
 static ZelmarError
 create_scaler (const Settings * s, const GstVideoInfo * in,
-    const GstVideoInfo * out, gboolean fields, ZelmarScaler ** scaler)
+    const GstVideoInfo * out, gint field, ZelmarScaler ** scaler)
 {
   const GstVideoFormat format = GST_VIDEO_INFO_FORMAT (in);
   const gint out_w = GST_VIDEO_INFO_WIDTH (out);
-  const gint out_h = scaled_height (out, fields);
-  const gint in_h = scaled_height (in, fields);
+  const gint out_h = scaled_height (out, field);
+  const gint in_h = scaled_height (in, field);
   ZelmarOptions options;
   gint picture_w, picture_h;
 
@@ -353,7 +346,8 @@ create_scaler (const Settings * s, const GstVideoInfo * in,
       "%d threads", GST_VIDEO_INFO_WIDTH (in), in_h, out_w, out_h,
       options.letterbox ? options.pictureWidth : out_w,
       options.letterbox ? options.pictureHeight : out_h,
-      GST_VIDEO_INFO_NAME (in), fields ? " fields" : "",
+      GST_VIDEO_INFO_NAME (in), field == 0 ? " top field" : field == 1 ?
+      " bottom field" : "",
       filter_nick (s->filter), options.threads);
   return zelmarCreate (out_w, out_h, GST_VIDEO_INFO_WIDTH (in), in_h, &options,
       scaler);
@@ -369,9 +363,11 @@ static void
 drop_scalers (GstZelmarScale * self)
 {
   zelmarDestroy (self->scaler);
-  zelmarDestroy (self->field_scaler);
+  zelmarDestroy (self->field_scaler[0]);
+  zelmarDestroy (self->field_scaler[1]);
   self->scaler = NULL;
-  self->field_scaler = NULL;
+  self->field_scaler[0] = NULL;
+  self->field_scaler[1] = NULL;
 }
 
 static gboolean
@@ -385,6 +381,8 @@ gst_zelmar_scale_set_info (GstVideoFilter * filter, GstCaps * incaps,
   ZelmarError e;
 
   drop_scalers (self);
+  gst_zelmar_fields_clear (&self->in_fields);
+  gst_zelmar_fields_clear (&self->out_fields);
 
   gst_zelmar_picture_area (in, out, s.add_borders, &picture_w, &picture_h);
   if (GST_VIDEO_INFO_WIDTH (in) == GST_VIDEO_INFO_WIDTH (out)
@@ -405,24 +403,30 @@ gst_zelmar_scale_set_info (GstVideoFilter * filter, GstCaps * incaps,
                 (out))), ("caps %" GST_PTR_FORMAT, incaps));
     return FALSE;
   }
-  if (interleaved_caps (in) && (!fields_split_evenly (in)
-          || !fields_split_evenly (out))) {
+  if (interleaved_caps (in) && (GST_VIDEO_INFO_HEIGHT (in) < 2
+          || GST_VIDEO_INFO_HEIGHT (out) < 2)) {
     GST_ELEMENT_ERROR (self, CORE, NEGOTIATION, ("zelmarscale cannot scale "
-            "interlaced %dx%d %s to %dx%d: the fields of each frame need the "
-            "same rows in every plane", GST_VIDEO_INFO_WIDTH (in),
-            GST_VIDEO_INFO_HEIGHT (in), GST_VIDEO_INFO_NAME (in),
+            "interlaced %dx%d to %dx%d: a frame of two fields has 2 rows at "
+            "least", GST_VIDEO_INFO_WIDTH (in), GST_VIDEO_INFO_HEIGHT (in),
             GST_VIDEO_INFO_WIDTH (out), GST_VIDEO_INFO_HEIGHT (out)),
         ("caps %" GST_PTR_FORMAT " to %" GST_PTR_FORMAT, incaps, outcaps));
     return FALSE;
   }
+  if (interleaved_caps (in)) {
+    gst_zelmar_fields_init (&self->in_fields, in);
+    gst_zelmar_fields_init (&self->out_fields, out);
+  }
 
-  /* The scaler the stream needs first is made now, so that sizes the
+  /* The scalers the stream needs first are made now, so that sizes the
    * library refuses fail negotiation. */
   if (mode == GST_VIDEO_INTERLACE_MODE_PROGRESSIVE
       || mode == GST_VIDEO_INTERLACE_MODE_MIXED)
-    e = create_scaler (&s, in, out, FALSE, &self->scaler);
+    e = create_scaler (&s, in, out, -1, &self->scaler);
   else
-    e = create_scaler (&s, in, out, TRUE, &self->field_scaler);
+    e = create_scaler (&s, in, out, 0, &self->field_scaler[0]);
+  if (e == ZELMAR_OK && mode == GST_VIDEO_INTERLACE_MODE_INTERLEAVED
+      && fields_differ (in, out))
+    e = create_scaler (&s, in, out, 1, &self->field_scaler[1]);
   if (e != ZELMAR_OK) {
     GST_ELEMENT_ERROR (self, CORE, NEGOTIATION, (REFUSAL_FORMAT,
             REFUSAL_ARGS (in, out, &s, e)), ("caps %" GST_PTR_FORMAT " to %"
@@ -432,13 +436,13 @@ gst_zelmar_scale_set_info (GstVideoFilter * filter, GstCaps * incaps,
   return TRUE;
 }
 
-/* The scaler for frames or for fields, made anew when the properties have
- * changed since it was, or when none was made yet. */
+/* The scaler for frames (field -1) or for a field, made anew when the
+ * properties have changed since it was, or when none was made yet. */
 static ZelmarScaler *
-current_scaler (GstZelmarScale * self, gboolean fields)
+current_scaler (GstZelmarScale * self, gint field)
 {
   GstVideoFilter *filter = GST_VIDEO_FILTER (self);
-  ZelmarScaler **slot = fields ? &self->field_scaler : &self->scaler;
+  ZelmarScaler **slot;
   gboolean changed;
   Settings s;
 
@@ -449,9 +453,12 @@ current_scaler (GstZelmarScale * self, gboolean fields)
   GST_OBJECT_UNLOCK (self);
   if (changed)
     drop_scalers (self);
+  if (field == 1 && !fields_differ (&filter->in_info, &filter->out_info))
+    field = 0;
+  slot = field < 0 ? &self->scaler : &self->field_scaler[field];
   if (*slot == NULL) {
     ZelmarError e = create_scaler (&s, &filter->in_info, &filter->out_info,
-        fields, slot);
+        field, slot);
     if (e != ZELMAR_OK) {
       GST_ELEMENT_ERROR (self, STREAM, FAILED, (REFUSAL_FORMAT,
               REFUSAL_ARGS (&filter->in_info, &filter->out_info, &s, e)),
@@ -462,29 +469,51 @@ current_scaler (GstZelmarScale * self, gboolean fields)
   return *slot;
 }
 
-/* One picture: the whole frame, or with field = 0 or 1 that field of an
- * interleaved frame (its rows every other row from row field). */
+/* The whole picture of each frame (or the field of an alternate buffer). */
 static ZelmarError
-scale_planes (ZelmarScaler * scaler, GstVideoFrame * in_frame,
-    GstVideoFrame * out_frame, gint field)
+scale_frame (ZelmarScaler * scaler, GstVideoFrame * in_frame,
+    GstVideoFrame * out_frame)
 {
   const uint8_t *src[GST_VIDEO_MAX_PLANES];
   uint8_t *dst[GST_VIDEO_MAX_PLANES];
   ptrdiff_t src_stride[GST_VIDEO_MAX_PLANES], dst_stride[GST_VIDEO_MAX_PLANES];
-  const gint step = field >= 0 ? 2 : 1;
-  const gint skip = field > 0 ? 1 : 0;
   guint p;
 
   for (p = 0; p < GST_VIDEO_FRAME_N_PLANES (in_frame); ++p) {
-    const ptrdiff_t is = GST_VIDEO_FRAME_PLANE_STRIDE (in_frame, p);
-    const ptrdiff_t os = GST_VIDEO_FRAME_PLANE_STRIDE (out_frame, p);
-    src[p] = (const uint8_t *) GST_VIDEO_FRAME_PLANE_DATA (in_frame, p) +
-        skip * is;
-    dst[p] = (uint8_t *) GST_VIDEO_FRAME_PLANE_DATA (out_frame, p) + skip * os;
-    src_stride[p] = step * is;
-    dst_stride[p] = step * os;
+    src[p] = GST_VIDEO_FRAME_PLANE_DATA (in_frame, p);
+    dst[p] = GST_VIDEO_FRAME_PLANE_DATA (out_frame, p);
+    src_stride[p] = GST_VIDEO_FRAME_PLANE_STRIDE (in_frame, p);
+    dst_stride[p] = GST_VIDEO_FRAME_PLANE_STRIDE (out_frame, p);
   }
   return zelmarScalePlanes (scaler, src, src_stride, dst, dst_stride);
+}
+
+/* Both fields of an interleaved frame, each on its own. FALSE when a
+ * scaler could not be made (an error is posted); *e is the library's
+ * answer otherwise. */
+static gboolean
+scale_fields (GstZelmarScale * self, GstVideoFrame * in_frame,
+    GstVideoFrame * out_frame, ZelmarError * e)
+{
+  const uint8_t *src[GST_VIDEO_MAX_PLANES];
+  uint8_t *dst[GST_VIDEO_MAX_PLANES];
+  ptrdiff_t src_stride[GST_VIDEO_MAX_PLANES], dst_stride[GST_VIDEO_MAX_PLANES];
+  gint field;
+
+  for (field = 0; field < 2; ++field) {
+    ZelmarScaler *scaler = current_scaler (self, field);
+    if (scaler == NULL)
+      return FALSE;
+    gst_zelmar_fields_source (&self->in_fields, in_frame, field, src,
+        src_stride);
+    gst_zelmar_fields_destination (&self->out_fields, out_frame, field, dst,
+        dst_stride);
+    *e = zelmarScalePlanes (scaler, src, src_stride, dst, dst_stride);
+    if (*e != ZELMAR_OK)
+      return TRUE;
+    gst_zelmar_fields_written (&self->out_fields, out_frame, field);
+  }
+  return TRUE;
 }
 
 static GstFlowReturn
@@ -497,22 +526,20 @@ gst_zelmar_scale_transform_frame (GstVideoFilter * filter,
   const gboolean two_fields = mode == GST_VIDEO_INTERLACE_MODE_INTERLEAVED
       || (mode == GST_VIDEO_INTERLACE_MODE_MIXED
       && GST_VIDEO_FRAME_IS_INTERLACED (in_frame));
-  const gboolean fields = two_fields
-      || mode == GST_VIDEO_INTERLACE_MODE_ALTERNATE;
-  ZelmarScaler *scaler = current_scaler (self, fields);
   ZelmarError e;
 
-  if (scaler == NULL)
-    return GST_FLOW_ERROR;
   /* The frames' strides and plane addresses are the video meta's when the
    * buffers carry one, every plane inside its buffer's memory (transform
    * maps them). */
   if (two_fields) {
-    e = scale_planes (scaler, in_frame, out_frame, 0);
-    if (e == ZELMAR_OK)
-      e = scale_planes (scaler, in_frame, out_frame, 1);
+    if (!scale_fields (self, in_frame, out_frame, &e))
+      return GST_FLOW_ERROR;
   } else {
-    e = scale_planes (scaler, in_frame, out_frame, -1);
+    ZelmarScaler *scaler = current_scaler (self,
+        mode == GST_VIDEO_INTERLACE_MODE_ALTERNATE ? 0 : -1);
+    if (scaler == NULL)
+      return GST_FLOW_ERROR;
+    e = scale_frame (scaler, in_frame, out_frame);
   }
   if (e != ZELMAR_OK) {
     GST_ELEMENT_ERROR (self, STREAM, FAILED,
@@ -632,7 +659,7 @@ gst_zelmar_scale_fixate_caps (GstBaseTransform * trans,
 {
   othercaps = gst_caps_make_writable (gst_caps_truncate (othercaps));
   gst_zelmar_fixate_size (gst_caps_get_structure (caps, 0),
-      gst_caps_get_structure (othercaps, 0));
+      gst_caps_get_structure (othercaps, 0), direction == GST_PAD_SINK);
   othercaps = gst_caps_fixate (othercaps);
   GST_DEBUG_OBJECT (trans, "fixated to %" GST_PTR_FORMAT, othercaps);
   return othercaps;
@@ -662,7 +689,10 @@ gst_zelmar_scale_transform_meta (GstBaseTransform * trans, GstBuffer * outbuf,
 static gboolean
 gst_zelmar_scale_stop (GstBaseTransform * trans)
 {
-  drop_scalers (GST_ZELMAR_SCALE (trans));
+  GstZelmarScale *self = GST_ZELMAR_SCALE (trans);
+  drop_scalers (self);
+  gst_zelmar_fields_clear (&self->in_fields);
+  gst_zelmar_fields_clear (&self->out_fields);
   return TRUE;
 }
 
@@ -742,7 +772,10 @@ gst_zelmar_scale_get_property (GObject * object, guint prop_id,
 static void
 gst_zelmar_scale_finalize (GObject * object)
 {
-  drop_scalers (GST_ZELMAR_SCALE (object));
+  GstZelmarScale *self = GST_ZELMAR_SCALE (object);
+  drop_scalers (self);
+  gst_zelmar_fields_clear (&self->in_fields);
+  gst_zelmar_fields_clear (&self->out_fields);
   G_OBJECT_CLASS (gst_zelmar_scale_parent_class)->finalize (object);
 }
 
@@ -767,7 +800,8 @@ gst_zelmar_scale_class_init (GstZelmarScaleClass * klass)
           GST_TYPE_ZELMAR_SCALE_FILTER, DEFAULT_FILTER, PLAYING_PROPERTY));
   g_object_class_install_property (object_class, PROP_GEOMETRY,
       g_param_spec_enum ("geometry", "Geometry",
-          "Where output pixels sample the input",
+          "Where output pixels sample the input (engine: the 32-bit "
+          "formats only)",
           GST_TYPE_ZELMAR_SCALE_GEOMETRY, DEFAULT_GEOMETRY, PLAYING_PROPERTY));
   g_object_class_install_property (object_class, PROP_ADD_BORDERS,
       g_param_spec_boolean ("add-borders", "Add borders",

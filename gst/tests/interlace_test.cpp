@@ -5,6 +5,7 @@
 // alternate caps; each field's bytes are zelmarScalePlanes' of that field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "element_harness.h"
@@ -12,36 +13,47 @@
 namespace zelmar_gst {
 namespace {
 
-// Every other row of every plane, from row `field`.
+// The rows of field 0 (top) or 1 (bottom) of a frame of height rows.
+int fieldHeight(int height, int field) { return field == 0 ? (height + 1) / 2 : height / 2; }
+
+// Every other row of every plane, from row `field`. A plane of the field
+// with fewer rows than a frame of the field's height has (the bottom
+// field's 4:2:0 chroma at heights 2 more than a multiple of 4) repeats its
+// last row.
 Frame fieldOf(const Frame& frame, int field) {
-  Frame f = blankFrame(frame.format, frame.width, frame.height / 2);
+  Frame f = blankFrame(frame.format, frame.width, fieldHeight(frame.height, field));
   const std::vector<PlaneShape> whole = planeShapes(frame.format, frame.width, frame.height);
-  const std::vector<PlaneShape> half = planeShapes(f.format, f.width, f.height);
-  for (size_t p = 0; p < half.size(); ++p)
-    for (int y = 0; y < half[p].rows; ++y)
-      std::memcpy(f.bytes.data() + half[p].offset + y * half[p].rowBytes,
-                  frame.bytes.data() + whole[p].offset + (2 * y + field) * whole[p].rowBytes,
-                  half[p].rowBytes);
+  const std::vector<PlaneShape> part = planeShapes(f.format, f.width, f.height);
+  for (size_t p = 0; p < part.size(); ++p) {
+    const int has = (whole[p].rows + 1 - field) / 2;
+    for (int y = 0; y < part[p].rows; ++y)
+      std::memcpy(f.bytes.data() + part[p].offset + y * part[p].rowBytes,
+                  frame.bytes.data() + whole[p].offset +
+                      (2 * std::min(y, has - 1) + field) * whole[p].rowBytes,
+                  part[p].rowBytes);
+  }
   return f;
 }
 
-// The frame whose fields are top and bottom.
-Frame interleave(const Frame& top, const Frame& bottom) {
-  Frame f = blankFrame(top.format, top.width, top.height * 2);
+// The frame of height rows whose fields are top and bottom, each plane
+// taking the rows of each field that it has.
+Frame interleave(const Frame& top, const Frame& bottom, int height) {
+  Frame f = blankFrame(top.format, top.width, height);
   const std::vector<PlaneShape> whole = planeShapes(f.format, f.width, f.height);
-  const std::vector<PlaneShape> half = planeShapes(top.format, top.width, top.height);
-  for (size_t p = 0; p < half.size(); ++p)
-    for (int y = 0; y < half[p].rows; ++y)
-      for (int field = 0; field < 2; ++field)
+  for (int field = 0; field < 2; ++field) {
+    const Frame& from = field ? bottom : top;
+    const std::vector<PlaneShape> part = planeShapes(from.format, from.width, from.height);
+    for (size_t p = 0; p < part.size(); ++p)
+      for (int y = 0; 2 * y + field < whole[p].rows; ++y)
         std::memcpy(f.bytes.data() + whole[p].offset + (2 * y + field) * whole[p].rowBytes,
-                    (field ? bottom : top).bytes.data() + half[p].offset + y * half[p].rowBytes,
-                    half[p].rowBytes);
+                    from.bytes.data() + part[p].offset + y * part[p].rowBytes, part[p].rowBytes);
+  }
   return f;
 }
 
 Frame scaledByFields(const Frame& in, int width, int height, const ZelmarOptions& options) {
-  return interleave(referenceScale(fieldOf(in, 0), width, height / 2, options),
-                    referenceScale(fieldOf(in, 1), width, height / 2, options));
+  return interleave(referenceScale(fieldOf(in, 0), width, fieldHeight(height, 0), options),
+                    referenceScale(fieldOf(in, 1), width, fieldHeight(height, 1), options), height);
 }
 
 const GstVideoFormat kInterlacedFormats[] = {GST_VIDEO_FORMAT_I420, GST_VIDEO_FORMAT_NV12,
@@ -132,14 +144,37 @@ TEST(Interlaced, InterleavedBandsAreEachFieldsShare) {
   EXPECT_EQ(harness.pull().bytes, scaledByFields(in, 320, 240, options).bytes);
 }
 
-// 4:2:0 chroma splits into two equal fields only when the height is a
-// multiple of 4.
-TEST(Interlaced, FieldsOfUnequalRowsFailNegotiation) {
-  Harness harness(capsFor(GST_VIDEO_FORMAT_I420, 64, 46, ",interlace-mode=interleaved"),
-                  "video/x-raw,width=128,height=92");
-  EXPECT_EQ(harness.push(noiseFrame(GST_VIDEO_FORMAT_I420, 64, 46, 1)), GST_FLOW_NOT_NEGOTIATED);
-  const std::string error = harness.firstError();
-  EXPECT_NE(error.find("cannot scale interlaced 64x46 I420 to 128x92"), std::string::npos) << error;
+struct FieldSizes {
+  GstVideoFormat format;
+  int inW, inH, outW, outH;
+};
+
+// Heights 2 more than a multiple of 4, where the bottom field's 4:2:0
+// chroma has a row fewer than a frame of its height, and odd heights,
+// where the top field has a row more than the bottom one.
+const FieldSizes kUnevenFields[] = {
+    {GST_VIDEO_FORMAT_I420, 64, 46, 128, 90}, {GST_VIDEO_FORMAT_NV12, 120, 94, 80, 62},
+    {GST_VIDEO_FORMAT_I420, 64, 45, 100, 51}, {GST_VIDEO_FORMAT_YV12, 41, 31, 64, 48},
+    {GST_VIDEO_FORMAT_YUY2, 50, 33, 60, 41},  {GST_VIDEO_FORMAT_BGRx, 37, 25, 50, 34},
+};
+
+TEST(Interlaced, FieldsOfUnequalRowsAreEachScaledAtTheirOwnHeight) {
+  for (const FieldSizes& c : kUnevenFields) {
+    SCOPED_TRACE(std::string(gst_video_format_to_string(c.format)) + " " + std::to_string(c.inW) +
+                 "x" + std::to_string(c.inH) + " to " + std::to_string(c.outW) + "x" +
+                 std::to_string(c.outH));
+    Harness harness(
+        capsFor(c.format, c.inW, c.inH, ",interlace-mode=interleaved"),
+        "video/x-raw,width=" + std::to_string(c.outW) + ",height=" + std::to_string(c.outH));
+    harness.offerPaddedPool(3);
+    g_object_set(harness.element(), "add-borders", FALSE, NULL);
+    for (uint32_t seed = 0; seed < 2; ++seed) {
+      const Frame in = noiseFrame(c.format, c.inW, c.inH, 20 + seed);
+      ASSERT_EQ(harness.push(in, 4, 8), GST_FLOW_OK);
+      EXPECT_EQ(harness.pull().bytes,
+                scaledByFields(in, c.outW, c.outH, elementOptions(c.format)).bytes);
+    }
+  }
 }
 
 }  // namespace
