@@ -269,9 +269,8 @@ library_matrix (const GstVideoColorimetry * c)
   }
 }
 
-/* Interleaved fields (every frame of interleaved caps, the buffers flagged
- * interlaced of mixed ones) are scaled one field at a time, as are the
- * single fields of alternate caps. */
+/* Caps whose frames may hold two interleaved fields: every frame of
+ * interleaved caps, the buffers flagged interlaced of mixed ones. */
 static gboolean
 interleaved_caps (const GstVideoInfo * info)
 {

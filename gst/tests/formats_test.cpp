@@ -5,6 +5,8 @@
 // on the same planes with padded video metas on both sides.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "element_harness.h"
 
 namespace zelmar_gst {
@@ -160,6 +162,42 @@ TEST(Formats, TheEngineGeometryRefusesOtherFormats) {
     const std::string error = harness.firstError();
     EXPECT_NE(error.find("cannot scale 64x48 to 128x96"), std::string::npos) << error;
     EXPECT_NE(error.find(zelmarDescribeError(ZELMAR_ERROR_FORMAT)), std::string::npos) << error;
+  }
+}
+
+// Every plane stored bottom-up: row 0 last in memory, strides negative.
+GstBuffer* upwardBuffer(const Frame& frame) {
+  const std::vector<PlaneShape> shapes = planeShapes(frame.format, frame.width, frame.height);
+  const size_t size = frame.bytes.size();
+  GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
+  gsize offsets[GST_VIDEO_MAX_PLANES] = {};
+  gint strides[GST_VIDEO_MAX_PLANES] = {};
+  GstMapInfo map;
+  gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+  for (size_t p = 0; p < shapes.size(); ++p) {
+    const PlaneShape& s = shapes[p];
+    for (int y = 0; y < s.rows; ++y)
+      std::memcpy(map.data + s.offset + (s.rows - 1 - y) * s.rowBytes,
+                  frame.bytes.data() + s.offset + y * s.rowBytes, s.rowBytes);
+    offsets[p] = s.offset + (s.rows - 1) * s.rowBytes;
+    strides[p] = -gint(s.rowBytes);
+  }
+  gst_buffer_unmap(buffer, &map);
+  gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE, frame.format,
+                                 guint(frame.width), guint(frame.height), guint(shapes.size()),
+                                 offsets, strides);
+  return buffer;
+}
+
+TEST(Formats, PlanesStoredBottomUpAreScaledAsAnyOther) {
+  for (GstVideoFormat format : {GST_VIDEO_FORMAT_I420, GST_VIDEO_FORMAT_NV21, GST_VIDEO_FORMAT_Y444,
+                                GST_VIDEO_FORMAT_UYVY, GST_VIDEO_FORMAT_BGR}) {
+    SCOPED_TRACE(name(format));
+    Harness harness(capsFor(format, 46, 34), "video/x-raw,width=70,height=50");
+    g_object_set(harness.element(), "add-borders", FALSE, NULL);
+    const Frame in = noiseFrame(format, 46, 34, 12);
+    ASSERT_EQ(gst_harness_push(harness.h, upwardBuffer(in)), GST_FLOW_OK);
+    EXPECT_EQ(harness.pull().bytes, referenceScale(in, 70, 50, elementOptions(format)).bytes);
   }
 }
 
