@@ -127,8 +127,9 @@ bench-peers: deps
 	$(BUILD)/bench/zelmar_bench_peers
 
 # zelmarscale against GStreamer's videoscale (catrom and its default method)
-# on the same pre-made buffers, one thread and eight, with the element's
-# cost over a bare zelmarScale. BENCH_GST_ARGS sets more properties of the
+# on the same pre-made BGRx, I420 and NV12 buffers, one thread and eight,
+# with the element's cost over a bare zelmarScalePlanes, then whole decode,
+# scale and x264enc pipelines. BENCH_GST_ARGS sets more properties of the
 # element, e.g. BENCH_GST_ARGS=filter=fixed-cubic. Not part of `make test`.
 BENCH_GST_ARGS ?=
 .PHONY: bench-gst

@@ -3,11 +3,17 @@
  * SECTION:element-zelmarscale
  * @title: zelmarscale
  *
- * Scales 32-bit RGB video (BGRx, BGRA, RGBx, RGBA; the same format on both
- * pads) to the size downstream asks for, with the Zelmar library. Every
- * frame of a stream goes through one scaler made when the caps are set, and
- * the bytes are those of zelmarScale on the same frame and options. At
- * equal sizes the element passes buffers through.
+ * Scales raw video to the size downstream asks for, with the Zelmar
+ * library, in the formats decoders and cameras give: I420, YV12, NV12,
+ * NV21, Y42B, Y444, YUY2, UYVY, GRAY8, RGB, BGR, BGRx, BGRA, RGBx and
+ * RGBA, the same format on both pads. Every frame of a stream goes through
+ * one scaler made when the caps are set, and the bytes are those of
+ * zelmarScalePlanes on the same planes and options. Halved chroma is
+ * scaled where the caps' chroma-site puts it, and the bands of add-borders
+ * are painted in the caps' colour matrix and range. Interlaced video is
+ * scaled one field at a time: both fields of each interleaved frame, or
+ * the single field of each buffer of alternate caps. At equal sizes the
+ * element passes buffers through.
  *
  * BGRA and RGBA keep their alpha, which GStreamer's formats hold straight:
  * by default (alpha=straight) the colours are premultiplied around the
@@ -28,8 +34,9 @@
  *
  * ## Example pipelines
  * |[
- * gst-launch-1.0 videotestsrc ! video/x-raw,format=BGRx,width=1280,height=720 ! \
- *     zelmarscale ! video/x-raw,width=1920,height=1080 ! autovideosink
+ * gst-launch-1.0 filesrc location=input.mp4 ! decodebin ! zelmarscale ! \
+ *     video/x-raw,width=1280,height=720 ! x264enc ! mp4mux ! \
+ *     filesink location=output.mp4
  * gst-launch-1.0 videotestsrc ! video/x-raw,format=BGRA,width=640,height=480 ! \
  *     zelmarscale add-borders=true fill-colour=0x202020 ! \
  *     video/x-raw,width=1280,height=720 ! fakesink
@@ -38,13 +45,20 @@
 #include "zelmarscale.h"
 
 #include "frame_bounds.h"
+#include "interlaced_fields.h"
 #include "picture_area.h"
 #include "size_fixation.h"
 
 GST_DEBUG_CATEGORY_STATIC (gst_zelmar_scale_debug);
 #define GST_CAT_DEFAULT gst_zelmar_scale_debug
 
-#define ZELMAR_SCALE_CAPS GST_VIDEO_CAPS_MAKE ("{ BGRx, BGRA, RGBx, RGBA }")
+/* Decoders' formats first: an upstream that offers several gets its own
+ * preference among these. */
+#define ZELMAR_SCALE_FORMATS "{ I420, YV12, NV12, NV21, Y42B, Y444, YUY2, " \
+    "UYVY, GRAY8, RGB, BGR, BGRx, BGRA, RGBx, RGBA }"
+#define ZELMAR_SCALE_CAPS GST_VIDEO_CAPS_MAKE (ZELMAR_SCALE_FORMATS) "; " \
+    GST_VIDEO_CAPS_MAKE_WITH_FEATURES (GST_CAPS_FEATURE_FORMAT_INTERLACED, \
+    ZELMAR_SCALE_FORMATS)
 
 enum
 {
@@ -84,9 +98,14 @@ struct _GstZelmarScale
   Settings settings;
   gboolean settings_changed;
 
-  /* Streaming thread only: the scaler of the current caps, NULL in
-   * passthrough. */
+  /* Streaming thread only: the scalers of the current caps for whole
+   * frames and for the top and bottom fields (the top one's for both when
+   * they have the same heights, and for the fields of alternate caps),
+   * each NULL until needed and in passthrough; the rows of interleaved
+   * fields. */
   ZelmarScaler *scaler;
+  ZelmarScaler *field_scaler[2];
+  GstZelmarFields in_fields, out_fields;
 };
 
 G_DEFINE_TYPE (GstZelmarScale, gst_zelmar_scale, GST_TYPE_VIDEO_FILTER);
@@ -175,20 +194,108 @@ has_alpha (GstVideoFormat format)
   return format == GST_VIDEO_FORMAT_BGRA || format == GST_VIDEO_FORMAT_RGBA;
 }
 
-static gboolean
-is_rgb_order (GstVideoFormat format)
+/* The library's name for each format of the pads; its planes are
+ * GStreamer's, in the same order. */
+static gint
+library_format (GstVideoFormat format)
 {
-  return format == GST_VIDEO_FORMAT_RGBx || format == GST_VIDEO_FORMAT_RGBA;
+  switch (format) {
+    case GST_VIDEO_FORMAT_BGRx:
+      return ZELMAR_FORMAT_BGRX;
+    case GST_VIDEO_FORMAT_BGRA:
+      return ZELMAR_FORMAT_BGRA;
+    case GST_VIDEO_FORMAT_RGBx:
+      return ZELMAR_FORMAT_RGBX;
+    case GST_VIDEO_FORMAT_RGBA:
+      return ZELMAR_FORMAT_RGBA;
+    case GST_VIDEO_FORMAT_RGB:
+      return ZELMAR_FORMAT_RGB24;
+    case GST_VIDEO_FORMAT_BGR:
+      return ZELMAR_FORMAT_BGR24;
+    case GST_VIDEO_FORMAT_GRAY8:
+      return ZELMAR_FORMAT_GRAY8;
+    case GST_VIDEO_FORMAT_I420:
+      return ZELMAR_FORMAT_I420;
+    case GST_VIDEO_FORMAT_YV12:
+      return ZELMAR_FORMAT_YV12;
+    case GST_VIDEO_FORMAT_Y42B:
+      return ZELMAR_FORMAT_I422;
+    case GST_VIDEO_FORMAT_Y444:
+      return ZELMAR_FORMAT_I444;
+    case GST_VIDEO_FORMAT_NV12:
+      return ZELMAR_FORMAT_NV12;
+    case GST_VIDEO_FORMAT_NV21:
+      return ZELMAR_FORMAT_NV21;
+    case GST_VIDEO_FORMAT_YUY2:
+      return ZELMAR_FORMAT_YUY2;
+    case GST_VIDEO_FORMAT_UYVY:
+      return ZELMAR_FORMAT_UYVY;
+    default:
+      return -1;
+  }
 }
 
-/* The library writes fillColour 0xRRGGBB as the pixel value, blue in byte
- * 0; in RGBx and RGBA red comes first in memory. */
-static guint32
-fill_in_memory_order (guint colour, GstVideoFormat format)
+/* gst_video_info_from_caps gives caps that name no siting GStreamer's
+ * default for their size (JPEG's for SD, MPEG-2's for HD); an unknown one
+ * is taken as MPEG-2's, the one decoders of H.264 and HEVC give. A chroma
+ * centred across but on its top row has no siting of the library's;
+ * centred both ways is nearest. */
+static gint
+library_siting (GstVideoChromaSite site)
 {
-  if (!is_rgb_order (format))
-    return colour;
-  return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+  if (site == GST_VIDEO_CHROMA_SITE_UNKNOWN)
+    return ZELMAR_CHROMA_LEFT;
+  if (!(site & GST_VIDEO_CHROMA_SITE_H_COSITED))
+    return ZELMAR_CHROMA_CENTRE;
+  return (site & GST_VIDEO_CHROMA_SITE_V_COSITED) ? ZELMAR_CHROMA_TOP_LEFT :
+      ZELMAR_CHROMA_LEFT;
+}
+
+/* The matrix and range the bands are painted in. FCC's coefficients are
+ * nearly BT.601's, SMPTE 240M's nearly BT.709's; caps without colorimetry
+ * get GStreamer's default for their size from gst_video_info_from_caps. */
+static gint
+library_matrix (const GstVideoColorimetry * c)
+{
+  const gboolean full = c->range == GST_VIDEO_COLOR_RANGE_0_255;
+  switch (c->matrix) {
+    case GST_VIDEO_COLOR_MATRIX_BT601:
+    case GST_VIDEO_COLOR_MATRIX_FCC:
+      return full ? ZELMAR_MATRIX_BT601_FULL : ZELMAR_MATRIX_BT601;
+    case GST_VIDEO_COLOR_MATRIX_BT2020:
+      return full ? ZELMAR_MATRIX_BT2020_FULL : ZELMAR_MATRIX_BT2020;
+    default:
+      return full ? ZELMAR_MATRIX_BT709_FULL : ZELMAR_MATRIX_BT709;
+  }
+}
+
+/* Caps whose frames may hold two interleaved fields: every frame of
+ * interleaved caps, the buffers flagged interlaced of mixed ones. */
+static gboolean
+interleaved_caps (const GstVideoInfo * info)
+{
+  return GST_VIDEO_INFO_INTERLACE_MODE (info) ==
+      GST_VIDEO_INTERLACE_MODE_INTERLEAVED
+      || GST_VIDEO_INFO_INTERLACE_MODE (info) == GST_VIDEO_INTERLACE_MODE_MIXED;
+}
+
+/* What a scaler makes: the whole frame (field -1), or one field of it. */
+static gint
+scaled_height (const GstVideoInfo * info, gint field)
+{
+  if (field < 0)
+    return GST_VIDEO_INFO_HEIGHT (info);
+  if (GST_VIDEO_INFO_INTERLACE_MODE (info) == GST_VIDEO_INTERLACE_MODE_ALTERNATE)
+    return GST_VIDEO_INFO_FIELD_HEIGHT (info);
+  return gst_zelmar_field_height (info, field);
+}
+
+/* Whether the bottom field needs a scaler of its own. */
+static gboolean
+fields_differ (const GstVideoInfo * in, const GstVideoInfo * out)
+{
+  return scaled_height (in, 0) != scaled_height (in, 1)
+      || scaled_height (out, 0) != scaled_height (out, 1);
 }
 
 static Settings
@@ -204,43 +311,63 @@ take_settings (GstZelmarScale * self)
 
 static ZelmarError
 create_scaler (const Settings * s, const GstVideoInfo * in,
-    const GstVideoInfo * out, ZelmarScaler ** scaler)
+    const GstVideoInfo * out, gint field, ZelmarScaler ** scaler)
 {
+  const GstVideoFormat format = GST_VIDEO_INFO_FORMAT (in);
   const gint out_w = GST_VIDEO_INFO_WIDTH (out);
-  const gint out_h = GST_VIDEO_INFO_HEIGHT (out);
+  const gint out_h = scaled_height (out, field);
+  const gint in_h = scaled_height (in, field);
   ZelmarOptions options;
   gint picture_w, picture_h;
 
   zelmarInitOptions (&options);
+  options.format = library_format (format);
   options.filter = s->filter;
   options.geometry = s->geometry;
   /* Alpha and padding alike: the fourth byte filtered like the colours is
    * the library's fastest form, and keeps 0xFF padding 0xFF. Only alpha
    * has a meaning for the colours. */
   options.fourthByte = ZELMAR_FOURTH_BYTE_CHANNEL;
-  options.alpha = has_alpha (GST_VIDEO_INFO_FORMAT (in)) ? s->alpha :
-      ZELMAR_ALPHA_CHANNEL;
+  options.alpha = has_alpha (format) ? s->alpha : ZELMAR_ALPHA_CHANNEL;
+  options.chromaSiting = library_siting (GST_VIDEO_INFO_CHROMA_SITE (out));
+  options.colourMatrix = library_matrix (&GST_VIDEO_INFO_COLORIMETRY (out));
   options.threads = worker_threads (s->threads);
   gst_zelmar_picture_area (in, out, s->add_borders, &picture_w, &picture_h);
-  if (picture_w != out_w || picture_h != out_h) {
+  if (picture_w != out_w || picture_h != GST_VIDEO_INFO_HEIGHT (out)) {
     options.letterbox = 1;
     options.pictureWidth = picture_w;
-    options.pictureHeight = picture_h;
-    options.fillColour =
-        fill_in_memory_order (s->fill_colour, GST_VIDEO_INFO_FORMAT (out));
+    /* A field's picture is its share of the frame's rows. */
+    options.pictureHeight = MAX (1, (gint) gst_util_uint64_scale_int_round
+        (picture_h, out_h, GST_VIDEO_INFO_HEIGHT (out)));
+    options.fillColour = s->fill_colour;
   }
-  GST_DEBUG ("scaler %dx%d -> %dx%d (picture %dx%d), filter %s, %d threads",
-      GST_VIDEO_INFO_WIDTH (in), GST_VIDEO_INFO_HEIGHT (in), out_w, out_h,
-      picture_w, picture_h, filter_nick (s->filter), options.threads);
-  return zelmarCreate (out_w, out_h, GST_VIDEO_INFO_WIDTH (in),
-      GST_VIDEO_INFO_HEIGHT (in), &options, scaler);
+  GST_DEBUG ("scaler %dx%d -> %dx%d (picture %dx%d), %s%s, filter %s, "
+      "%d threads", GST_VIDEO_INFO_WIDTH (in), in_h, out_w, out_h,
+      options.letterbox ? options.pictureWidth : out_w,
+      options.letterbox ? options.pictureHeight : out_h,
+      GST_VIDEO_INFO_NAME (in), field == 0 ? " top field" : field == 1 ?
+      " bottom field" : "",
+      filter_nick (s->filter), options.threads);
+  return zelmarCreate (out_w, out_h, GST_VIDEO_INFO_WIDTH (in), in_h, &options,
+      scaler);
 }
 
-#define REFUSAL_FORMAT "zelmarscale cannot scale %dx%d to %dx%d with the %s filter: %s"
+#define REFUSAL_FORMAT "zelmarscale cannot scale %dx%d to %dx%d with the %s filter: %s (%s)"
 #define REFUSAL_ARGS(in, out, s, e) GST_VIDEO_INFO_WIDTH (in), \
     GST_VIDEO_INFO_HEIGHT (in), GST_VIDEO_INFO_WIDTH (out), \
     GST_VIDEO_INFO_HEIGHT (out), filter_nick ((s)->filter), \
-    zelmarDescribeError (e)
+    zelmarDescribeError (e), GST_VIDEO_INFO_NAME (in)
+
+static void
+drop_scalers (GstZelmarScale * self)
+{
+  zelmarDestroy (self->scaler);
+  zelmarDestroy (self->field_scaler[0]);
+  zelmarDestroy (self->field_scaler[1]);
+  self->scaler = NULL;
+  self->field_scaler[0] = NULL;
+  self->field_scaler[1] = NULL;
+}
 
 static gboolean
 gst_zelmar_scale_set_info (GstVideoFilter * filter, GstCaps * incaps,
@@ -248,11 +375,13 @@ gst_zelmar_scale_set_info (GstVideoFilter * filter, GstCaps * incaps,
 {
   GstZelmarScale *self = GST_ZELMAR_SCALE (filter);
   const Settings s = take_settings (self);
+  const GstVideoInterlaceMode mode = GST_VIDEO_INFO_INTERLACE_MODE (in);
   gint picture_w, picture_h;
   ZelmarError e;
 
-  zelmarDestroy (self->scaler);
-  self->scaler = NULL;
+  drop_scalers (self);
+  gst_zelmar_fields_clear (&self->in_fields);
+  gst_zelmar_fields_clear (&self->out_fields);
 
   gst_zelmar_picture_area (in, out, s.add_borders, &picture_w, &picture_h);
   if (GST_VIDEO_INFO_WIDTH (in) == GST_VIDEO_INFO_WIDTH (out)
@@ -264,7 +393,39 @@ gst_zelmar_scale_set_info (GstVideoFilter * filter, GstCaps * incaps,
   }
   gst_base_transform_set_passthrough (GST_BASE_TRANSFORM (filter), FALSE);
 
-  e = create_scaler (&s, in, out, &self->scaler);
+  if (mode == GST_VIDEO_INTERLACE_MODE_FIELDS
+      || GST_VIDEO_INFO_INTERLACE_MODE (out) != mode) {
+    GST_ELEMENT_ERROR (self, CORE, NEGOTIATION, ("zelmarscale cannot scale "
+            "video of interlace-mode %s to %s",
+            gst_video_interlace_mode_to_string (mode),
+            gst_video_interlace_mode_to_string (GST_VIDEO_INFO_INTERLACE_MODE
+                (out))), ("caps %" GST_PTR_FORMAT, incaps));
+    return FALSE;
+  }
+  if (interleaved_caps (in) && (GST_VIDEO_INFO_HEIGHT (in) < 2
+          || GST_VIDEO_INFO_HEIGHT (out) < 2)) {
+    GST_ELEMENT_ERROR (self, CORE, NEGOTIATION, ("zelmarscale cannot scale "
+            "interlaced %dx%d to %dx%d: a frame of two fields has 2 rows at "
+            "least", GST_VIDEO_INFO_WIDTH (in), GST_VIDEO_INFO_HEIGHT (in),
+            GST_VIDEO_INFO_WIDTH (out), GST_VIDEO_INFO_HEIGHT (out)),
+        ("caps %" GST_PTR_FORMAT " to %" GST_PTR_FORMAT, incaps, outcaps));
+    return FALSE;
+  }
+  if (interleaved_caps (in)) {
+    gst_zelmar_fields_init (&self->in_fields, in);
+    gst_zelmar_fields_init (&self->out_fields, out);
+  }
+
+  /* The scalers the stream needs first are made now, so that sizes the
+   * library refuses fail negotiation. */
+  if (mode == GST_VIDEO_INTERLACE_MODE_PROGRESSIVE
+      || mode == GST_VIDEO_INTERLACE_MODE_MIXED)
+    e = create_scaler (&s, in, out, -1, &self->scaler);
+  else
+    e = create_scaler (&s, in, out, 0, &self->field_scaler[0]);
+  if (e == ZELMAR_OK && mode == GST_VIDEO_INTERLACE_MODE_INTERLEAVED
+      && fields_differ (in, out))
+    e = create_scaler (&s, in, out, 1, &self->field_scaler[1]);
   if (e != ZELMAR_OK) {
     GST_ELEMENT_ERROR (self, CORE, NEGOTIATION, (REFUSAL_FORMAT,
             REFUSAL_ARGS (in, out, &s, e)), ("caps %" GST_PTR_FORMAT " to %"
@@ -274,38 +435,111 @@ gst_zelmar_scale_set_info (GstVideoFilter * filter, GstCaps * incaps,
   return TRUE;
 }
 
+/* The scaler for frames (field -1) or for a field, made anew when the
+ * properties have changed since it was, or when none was made yet. */
+static ZelmarScaler *
+current_scaler (GstZelmarScale * self, gint field)
+{
+  GstVideoFilter *filter = GST_VIDEO_FILTER (self);
+  ZelmarScaler **slot;
+  gboolean changed;
+  Settings s;
+
+  GST_OBJECT_LOCK (self);
+  changed = self->settings_changed;
+  self->settings_changed = FALSE;
+  s = self->settings;
+  GST_OBJECT_UNLOCK (self);
+  if (changed)
+    drop_scalers (self);
+  if (field == 1 && !fields_differ (&filter->in_info, &filter->out_info))
+    field = 0;
+  slot = field < 0 ? &self->scaler : &self->field_scaler[field];
+  if (*slot == NULL) {
+    ZelmarError e = create_scaler (&s, &filter->in_info, &filter->out_info,
+        field, slot);
+    if (e != ZELMAR_OK) {
+      GST_ELEMENT_ERROR (self, STREAM, FAILED, (REFUSAL_FORMAT,
+              REFUSAL_ARGS (&filter->in_info, &filter->out_info, &s, e)),
+          (NULL));
+      return NULL;
+    }
+  }
+  return *slot;
+}
+
+/* The whole picture of each frame (or the field of an alternate buffer). */
+static ZelmarError
+scale_frame (ZelmarScaler * scaler, GstVideoFrame * in_frame,
+    GstVideoFrame * out_frame)
+{
+  const uint8_t *src[GST_VIDEO_MAX_PLANES];
+  uint8_t *dst[GST_VIDEO_MAX_PLANES];
+  ptrdiff_t src_stride[GST_VIDEO_MAX_PLANES], dst_stride[GST_VIDEO_MAX_PLANES];
+  guint p;
+
+  for (p = 0; p < GST_VIDEO_FRAME_N_PLANES (in_frame); ++p) {
+    src[p] = GST_VIDEO_FRAME_PLANE_DATA (in_frame, p);
+    dst[p] = GST_VIDEO_FRAME_PLANE_DATA (out_frame, p);
+    src_stride[p] = GST_VIDEO_FRAME_PLANE_STRIDE (in_frame, p);
+    dst_stride[p] = GST_VIDEO_FRAME_PLANE_STRIDE (out_frame, p);
+  }
+  return zelmarScalePlanes (scaler, src, src_stride, dst, dst_stride);
+}
+
+/* Both fields of an interleaved frame, each on its own. FALSE when a
+ * scaler could not be made (an error is posted); *e is the library's
+ * answer otherwise. */
+static gboolean
+scale_fields (GstZelmarScale * self, GstVideoFrame * in_frame,
+    GstVideoFrame * out_frame, ZelmarError * e)
+{
+  const uint8_t *src[GST_VIDEO_MAX_PLANES];
+  uint8_t *dst[GST_VIDEO_MAX_PLANES];
+  ptrdiff_t src_stride[GST_VIDEO_MAX_PLANES], dst_stride[GST_VIDEO_MAX_PLANES];
+  gint field;
+
+  for (field = 0; field < 2; ++field) {
+    ZelmarScaler *scaler = current_scaler (self, field);
+    if (scaler == NULL)
+      return FALSE;
+    gst_zelmar_fields_source (&self->in_fields, in_frame, field, src,
+        src_stride);
+    gst_zelmar_fields_destination (&self->out_fields, out_frame, field, dst,
+        dst_stride);
+    *e = zelmarScalePlanes (scaler, src, src_stride, dst, dst_stride);
+    if (*e != ZELMAR_OK)
+      return TRUE;
+    gst_zelmar_fields_written (&self->out_fields, out_frame, field);
+  }
+  return TRUE;
+}
+
 static GstFlowReturn
 gst_zelmar_scale_transform_frame (GstVideoFilter * filter,
     GstVideoFrame * in_frame, GstVideoFrame * out_frame)
 {
   GstZelmarScale *self = GST_ZELMAR_SCALE (filter);
-  gboolean changed;
+  const GstVideoInterlaceMode mode =
+      GST_VIDEO_INFO_INTERLACE_MODE (&filter->in_info);
+  const gboolean two_fields = mode == GST_VIDEO_INTERLACE_MODE_INTERLEAVED
+      || (mode == GST_VIDEO_INTERLACE_MODE_MIXED
+      && GST_VIDEO_FRAME_IS_INTERLACED (in_frame));
   ZelmarError e;
-
-  GST_OBJECT_LOCK (self);
-  changed = self->settings_changed;
-  GST_OBJECT_UNLOCK (self);
-  if (changed || self->scaler == NULL) {
-    const Settings s = take_settings (self);
-    ZelmarScaler *fresh = NULL;
-    e = create_scaler (&s, &filter->in_info, &filter->out_info, &fresh);
-    if (e != ZELMAR_OK) {
-      GST_ELEMENT_ERROR (self, STREAM, FAILED, (REFUSAL_FORMAT,
-              REFUSAL_ARGS (&filter->in_info, &filter->out_info, &s, e)),
-          (NULL));
-      return GST_FLOW_ERROR;
-    }
-    zelmarDestroy (self->scaler);
-    self->scaler = fresh;
-  }
 
   /* The frames' strides and plane addresses are the video meta's when the
    * buffers carry one, every plane inside its buffer's memory (transform
    * maps them). */
-  e = zelmarScale (self->scaler, GST_VIDEO_FRAME_PLANE_DATA (in_frame, 0),
-      GST_VIDEO_FRAME_PLANE_STRIDE (in_frame, 0),
-      GST_VIDEO_FRAME_PLANE_DATA (out_frame, 0),
-      GST_VIDEO_FRAME_PLANE_STRIDE (out_frame, 0));
+  if (two_fields) {
+    if (!scale_fields (self, in_frame, out_frame, &e))
+      return GST_FLOW_ERROR;
+  } else {
+    ZelmarScaler *scaler = current_scaler (self,
+        mode == GST_VIDEO_INTERLACE_MODE_ALTERNATE ? 0 : -1);
+    if (scaler == NULL)
+      return GST_FLOW_ERROR;
+    e = scale_frame (scaler, in_frame, out_frame);
+  }
   if (e != ZELMAR_OK) {
     GST_ELEMENT_ERROR (self, STREAM, FAILED,
         ("zelmarscale cannot scale this frame: %s", zelmarDescribeError (e)),
@@ -366,7 +600,25 @@ gst_zelmar_scale_transform (GstBaseTransform * trans, GstBuffer * inbuf,
   return ret;
 }
 
-/* Sizes (and the pixel aspect ratio) are free on both pads; the format stays. */
+/* Frames in system memory, progressive or interlaced. */
+static gboolean
+scalable_features (const GstCapsFeatures * f)
+{
+  guint i;
+
+  if (gst_caps_features_is_any (f))
+    return FALSE;
+  for (i = 0; i < gst_caps_features_get_size (f); ++i) {
+    const gchar *name = gst_caps_features_get_nth (f, i);
+    if (g_strcmp0 (name, GST_CAPS_FEATURE_MEMORY_SYSTEM_MEMORY) != 0
+        && g_strcmp0 (name, GST_CAPS_FEATURE_FORMAT_INTERLACED) != 0)
+      return FALSE;
+  }
+  return TRUE;
+}
+
+/* Sizes (and the pixel aspect ratio) are free on both pads; the format and
+ * the interlacing stay. */
 static GstCaps *
 gst_zelmar_scale_transform_caps (GstBaseTransform * trans,
     GstPadDirection direction, GstCaps * caps, GstCaps * filter)
@@ -380,9 +632,7 @@ gst_zelmar_scale_transform_caps (GstBaseTransform * trans,
     if (i > 0 && gst_caps_is_subset_structure_full (result, s, f))
       continue;
     s = gst_structure_copy (s);
-    if (!gst_caps_features_is_any (f)
-        && gst_caps_features_is_equal (f,
-            GST_CAPS_FEATURES_MEMORY_SYSTEM_MEMORY)) {
+    if (scalable_features (f)) {
       gst_structure_set (s, "width", GST_TYPE_INT_RANGE, 1, G_MAXINT,
           "height", GST_TYPE_INT_RANGE, 1, G_MAXINT, NULL);
       if (gst_structure_has_field (s, "pixel-aspect-ratio"))
@@ -408,7 +658,7 @@ gst_zelmar_scale_fixate_caps (GstBaseTransform * trans,
 {
   othercaps = gst_caps_make_writable (gst_caps_truncate (othercaps));
   gst_zelmar_fixate_size (gst_caps_get_structure (caps, 0),
-      gst_caps_get_structure (othercaps, 0));
+      gst_caps_get_structure (othercaps, 0), direction == GST_PAD_SINK);
   othercaps = gst_caps_fixate (othercaps);
   GST_DEBUG_OBJECT (trans, "fixated to %" GST_PTR_FORMAT, othercaps);
   return othercaps;
@@ -439,8 +689,9 @@ static gboolean
 gst_zelmar_scale_stop (GstBaseTransform * trans)
 {
   GstZelmarScale *self = GST_ZELMAR_SCALE (trans);
-  zelmarDestroy (self->scaler);
-  self->scaler = NULL;
+  drop_scalers (self);
+  gst_zelmar_fields_clear (&self->in_fields);
+  gst_zelmar_fields_clear (&self->out_fields);
   return TRUE;
 }
 
@@ -520,7 +771,10 @@ gst_zelmar_scale_get_property (GObject * object, guint prop_id,
 static void
 gst_zelmar_scale_finalize (GObject * object)
 {
-  zelmarDestroy (GST_ZELMAR_SCALE (object)->scaler);
+  GstZelmarScale *self = GST_ZELMAR_SCALE (object);
+  drop_scalers (self);
+  gst_zelmar_fields_clear (&self->in_fields);
+  gst_zelmar_fields_clear (&self->out_fields);
   G_OBJECT_CLASS (gst_zelmar_scale_parent_class)->finalize (object);
 }
 
@@ -545,7 +799,8 @@ gst_zelmar_scale_class_init (GstZelmarScaleClass * klass)
           GST_TYPE_ZELMAR_SCALE_FILTER, DEFAULT_FILTER, PLAYING_PROPERTY));
   g_object_class_install_property (object_class, PROP_GEOMETRY,
       g_param_spec_enum ("geometry", "Geometry",
-          "Where output pixels sample the input",
+          "Where output pixels sample the input (engine: the 32-bit "
+          "formats only)",
           GST_TYPE_ZELMAR_SCALE_GEOMETRY, DEFAULT_GEOMETRY, PLAYING_PROPERTY));
   g_object_class_install_property (object_class, PROP_ADD_BORDERS,
       g_param_spec_boolean ("add-borders", "Add borders",
@@ -555,7 +810,8 @@ gst_zelmar_scale_class_init (GstZelmarScaleClass * klass)
   g_object_class_install_property (object_class, PROP_FILL_COLOUR,
       g_param_spec_uint ("fill-colour", "Fill colour",
           "Colour of the bands of add-borders as 0xRRGGBB (opaque in BGRA "
-          "and RGBA)", 0, 0xFFFFFF, DEFAULT_FILL_COLOUR, PLAYING_PROPERTY));
+          "and RGBA; in YUV and grey through the caps' colour matrix and "
+          "range)", 0, 0xFFFFFF, DEFAULT_FILL_COLOUR, PLAYING_PROPERTY));
   g_object_class_install_property (object_class, PROP_THREADS,
       g_param_spec_uint ("threads", "Threads",
           "Threads that make each frame, in bands of rows (the bytes do not "
@@ -569,8 +825,8 @@ gst_zelmar_scale_class_init (GstZelmarScaleClass * klass)
 
   gst_element_class_set_static_metadata (element_class, "Zelmar video scaler",
       "Filter/Converter/Video/Scaler",
-      "Resizes BGRx, BGRA, RGBx and RGBA video exactly with the Zelmar "
-      "library; straight alpha is premultiplied around the scale, so edges "
+      "Resizes planar, semi-planar and packed YUV, grey and RGB video "
+      "exactly with the Zelmar library; straight alpha is premultiplied around the scale, so edges "
       "against transparency keep their colour", "Zelmar developers");
   gst_element_class_add_pad_template (element_class,
       gst_pad_template_new ("sink", GST_PAD_SINK, GST_PAD_ALWAYS,

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-/* zelmarscale: a GstVideoFilter that scales 32-bit RGB video with the
- * library's reentrant API. */
+/* zelmarscale: a GstVideoFilter that scales raw video (YUV, grey and
+ * RGB) with the library's reentrant API. */
 #ifndef GST_ZELMAR_SCALE_H
 #define GST_ZELMAR_SCALE_H
 

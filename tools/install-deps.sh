@@ -25,6 +25,10 @@ command -v gst-launch-1.0 >/dev/null 2>&1 || need="$need gstreamer1.0-tools"
 gst_plugins=$(pkg-config --variable=pluginsdir gstreamer-1.0 2>/dev/null || echo /usr/lib/gstreamer-1.0)
 [ -f "$gst_plugins/libgstvideotestsrc.so" ] || need="$need gstreamer1.0-plugins-base"
 [ -f "$gst_plugins/libgstmatroska.so" ] || need="$need gstreamer1.0-plugins-good"
+# x264enc for the H.264 files of the pipeline tests and bench-gst, and
+# libav's H.264 decoder for decodebin to read them back
+[ -f "$gst_plugins/libgstx264.so" ] || need="$need gstreamer1.0-plugins-ugly"
+[ -f "$gst_plugins/libgstlibav.so" ] || need="$need gstreamer1.0-libav"
 # ffmpeg and ffprobe for the zelmar stream pipeline tests
 command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1 || need="$need ffmpeg"
 # The Python module (python/) for Debian's interpreter: headers, pybind11 and

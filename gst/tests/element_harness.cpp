@@ -3,48 +3,92 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 namespace zelmar_gst {
 
-Frame noiseFrame(GstVideoFormat format, int width, int height, uint32_t seed, int alpha) {
+std::vector<PlaneShape> planeShapes(GstVideoFormat format, int width, int height) {
+  GstVideoInfo info;
+  gst_video_info_set_format(&info, format, guint(width), guint(height));
+  std::vector<PlaneShape> shapes;
+  size_t offset = 0;
+  for (guint p = 0; p < GST_VIDEO_INFO_N_PLANES(&info); ++p) {
+    gint comp[GST_VIDEO_MAX_COMPONENTS];
+    gst_video_format_info_component(info.finfo, p, comp);
+    PlaneShape shape{0, 0, offset};
+    for (int i = 0; i < GST_VIDEO_MAX_COMPONENTS && comp[i] >= 0; ++i) {
+      shape.rows = std::max(shape.rows, GST_VIDEO_INFO_COMP_HEIGHT(&info, comp[i]));
+      shape.rowBytes = std::max(shape.rowBytes, size_t(GST_VIDEO_INFO_COMP_WIDTH(&info, comp[i])) *
+                                                    GST_VIDEO_INFO_COMP_PSTRIDE(&info, comp[i]));
+    }
+    offset += shape.rowBytes * shape.rows;
+    shapes.push_back(shape);
+  }
+  return shapes;
+}
+
+Frame blankFrame(GstVideoFormat format, int width, int height) {
   Frame f;
   f.width = width;
   f.height = height;
   f.format = format;
-  f.bytes.resize(size_t(width) * height * 4);
+  const PlaneShape last = planeShapes(format, width, height).back();
+  f.bytes.assign(last.offset + last.rowBytes * last.rows, 0);
+  return f;
+}
+
+static bool fourBytesAPixel(GstVideoFormat format) {
+  return format == GST_VIDEO_FORMAT_BGRx || format == GST_VIDEO_FORMAT_BGRA ||
+         format == GST_VIDEO_FORMAT_RGBx || format == GST_VIDEO_FORMAT_RGBA;
+}
+
+Frame noiseFrame(GstVideoFormat format, int width, int height, uint32_t seed, int alpha) {
+  Frame f = blankFrame(format, width, height);
+  const bool setAlpha = alpha >= 0 && fourBytesAPixel(format);
   uint32_t x = seed * 2654435761u + 1;
   for (size_t i = 0; i < f.bytes.size(); ++i) {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
-    f.bytes[i] = (i % 4 == 3 && alpha >= 0) ? uint8_t(alpha) : uint8_t(x >> 24);
+    f.bytes[i] = (i % 4 == 3 && setAlpha) ? uint8_t(alpha) : uint8_t(x >> 24);
   }
   return f;
 }
 
 std::string capsFor(GstVideoFormat format, int width, int height, const char* extra) {
+  const bool yuv = GST_VIDEO_FORMAT_INFO_IS_YUV(gst_video_format_get_info(format));
   return std::string("video/x-raw,format=") + gst_video_format_to_string(format) +
          ",width=" + std::to_string(width) + ",height=" + std::to_string(height) +
-         ",framerate=30/1,pixel-aspect-ratio=1/1" + extra;
+         ",framerate=30/1,pixel-aspect-ratio=1/1" +
+         (yuv ? ",colorimetry=bt709,chroma-site=mpeg2" : "") + extra;
 }
 
-GstBuffer* paddedBuffer(const Frame& frame, int stride, int offset) {
-  const size_t rowBytes = size_t(frame.width) * 4;
-  const size_t size = size_t(offset) + size_t(stride) * frame.height;
+GstBuffer* paddedBuffer(const Frame& frame, int padBytes, int offset, int metaHeight) {
+  constexpr size_t kGap = 16;
+  const std::vector<PlaneShape> shapes = planeShapes(frame.format, frame.width, frame.height);
+  gsize offsets[GST_VIDEO_MAX_PLANES] = {};
+  gint strides[GST_VIDEO_MAX_PLANES] = {};
+  size_t size = size_t(offset);
+  for (size_t p = 0; p < shapes.size(); ++p) {
+    offsets[p] = size;
+    strides[p] = gint(shapes[p].rowBytes) + padBytes;
+    size += size_t(strides[p]) * shapes[p].rows + kGap;
+  }
   GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
   GstMapInfo map;
   gst_buffer_map(buffer, &map, GST_MAP_WRITE);
   std::memset(map.data, 0xCD, size);
-  for (int y = 0; y < frame.height; ++y)
-    std::memcpy(map.data + offset + size_t(y) * stride, frame.bytes.data() + y * rowBytes,
-                rowBytes);
+  for (size_t p = 0; p < shapes.size(); ++p)
+    for (int y = 0; y < shapes[p].rows; ++y)
+      std::memcpy(map.data + offsets[p] + size_t(y) * strides[p],
+                  frame.bytes.data() + shapes[p].offset + y * shapes[p].rowBytes,
+                  shapes[p].rowBytes);
   gst_buffer_unmap(buffer, &map);
-  gsize offsets[GST_VIDEO_MAX_PLANES] = {gsize(offset)};
-  gint strides[GST_VIDEO_MAX_PLANES] = {stride};
   gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE, frame.format,
-                                 guint(frame.width), guint(frame.height), 1, offsets, strides);
+                                 guint(frame.width), guint(metaHeight ? metaHeight : frame.height),
+                                 guint(shapes.size()), offsets, strides);
   return buffer;
 }
 
@@ -54,31 +98,74 @@ Frame readFrame(GstBuffer* buffer, GstCaps* caps, int* rowStride) {
   GstVideoFrame vf;
   if (!gst_video_frame_map(&vf, &info, buffer, GST_MAP_READ))
     throw std::runtime_error("cannot map the output frame");
-  Frame f;
-  f.width = GST_VIDEO_FRAME_WIDTH(&vf);
-  f.height = GST_VIDEO_FRAME_HEIGHT(&vf);
-  f.format = GST_VIDEO_FRAME_FORMAT(&vf);
-  const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&vf, 0);
-  const auto* data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&vf, 0));
-  const size_t rowBytes = size_t(f.width) * 4;
-  f.bytes.resize(rowBytes * f.height);
-  for (int y = 0; y < f.height; ++y)
-    std::memcpy(f.bytes.data() + y * rowBytes, data + size_t(y) * stride, rowBytes);
+  Frame f = blankFrame(GST_VIDEO_FRAME_FORMAT(&vf), GST_VIDEO_FRAME_WIDTH(&vf),
+                       GST_VIDEO_INFO_FIELD_HEIGHT(&info));
+  const std::vector<PlaneShape> shapes = planeShapes(f.format, f.width, f.height);
+  for (size_t p = 0; p < shapes.size(); ++p) {
+    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&vf, p);
+    const auto* data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&vf, p));
+    for (int y = 0; y < shapes[p].rows; ++y)
+      std::memcpy(f.bytes.data() + shapes[p].offset + y * shapes[p].rowBytes,
+                  data + ptrdiff_t(y) * stride, shapes[p].rowBytes);
+  }
+  if (rowStride) *rowStride = GST_VIDEO_FRAME_PLANE_STRIDE(&vf, 0);
   gst_video_frame_unmap(&vf);
-  if (rowStride) *rowStride = stride;
   return f;
 }
 
+int libraryFormat(GstVideoFormat format) {
+  switch (format) {
+    case GST_VIDEO_FORMAT_BGRx:
+      return ZELMAR_FORMAT_BGRX;
+    case GST_VIDEO_FORMAT_BGRA:
+      return ZELMAR_FORMAT_BGRA;
+    case GST_VIDEO_FORMAT_RGBx:
+      return ZELMAR_FORMAT_RGBX;
+    case GST_VIDEO_FORMAT_RGBA:
+      return ZELMAR_FORMAT_RGBA;
+    case GST_VIDEO_FORMAT_RGB:
+      return ZELMAR_FORMAT_RGB24;
+    case GST_VIDEO_FORMAT_BGR:
+      return ZELMAR_FORMAT_BGR24;
+    case GST_VIDEO_FORMAT_GRAY8:
+      return ZELMAR_FORMAT_GRAY8;
+    case GST_VIDEO_FORMAT_I420:
+      return ZELMAR_FORMAT_I420;
+    case GST_VIDEO_FORMAT_YV12:
+      return ZELMAR_FORMAT_YV12;
+    case GST_VIDEO_FORMAT_Y42B:
+      return ZELMAR_FORMAT_I422;
+    case GST_VIDEO_FORMAT_Y444:
+      return ZELMAR_FORMAT_I444;
+    case GST_VIDEO_FORMAT_NV12:
+      return ZELMAR_FORMAT_NV12;
+    case GST_VIDEO_FORMAT_NV21:
+      return ZELMAR_FORMAT_NV21;
+    case GST_VIDEO_FORMAT_YUY2:
+      return ZELMAR_FORMAT_YUY2;
+    case GST_VIDEO_FORMAT_UYVY:
+      return ZELMAR_FORMAT_UYVY;
+    default:
+      throw std::runtime_error("a format the element does not take");
+  }
+}
+
 Frame referenceScale(const Frame& frame, int width, int height, const ZelmarOptions& options) {
-  Frame out;
-  out.width = width;
-  out.height = height;
-  out.format = frame.format;
-  out.bytes.assign(size_t(width) * height * 4, 0);
+  Frame out = blankFrame(frame.format, width, height);
+  const std::vector<PlaneShape> in = planeShapes(frame.format, frame.width, frame.height);
+  const std::vector<PlaneShape> to = planeShapes(frame.format, width, height);
+  const uint8_t* src[GST_VIDEO_MAX_PLANES];
+  uint8_t* dst[GST_VIDEO_MAX_PLANES];
+  ptrdiff_t srcStride[GST_VIDEO_MAX_PLANES], dstStride[GST_VIDEO_MAX_PLANES];
+  for (size_t p = 0; p < in.size(); ++p) {
+    src[p] = frame.bytes.data() + in[p].offset;
+    srcStride[p] = ptrdiff_t(in[p].rowBytes);
+    dst[p] = out.bytes.data() + to[p].offset;
+    dstStride[p] = ptrdiff_t(to[p].rowBytes);
+  }
   ZelmarScaler* scaler = nullptr;
   ZelmarError e = zelmarCreate(width, height, frame.width, frame.height, &options, &scaler);
-  if (e == ZELMAR_OK)
-    e = zelmarScale(scaler, frame.bytes.data(), frame.width * 4, out.bytes.data(), width * 4);
+  if (e == ZELMAR_OK) e = zelmarScalePlanes(scaler, src, srcStride, dst, dstStride);
   zelmarDestroy(scaler);
   if (e != ZELMAR_OK) throw std::runtime_error(zelmarDescribeError(e));
   return out;
@@ -89,6 +176,7 @@ ZelmarOptions elementOptions(GstVideoFormat format, int filter, int geometry) {
   zelmarInitOptions(&o);
   o.filter = filter;
   o.geometry = geometry;
+  o.format = libraryFormat(format);
   o.fourthByte = ZELMAR_FOURTH_BYTE_CHANNEL;
   const bool alpha = format == GST_VIDEO_FORMAT_BGRA || format == GST_VIDEO_FORMAT_RGBA;
   o.alpha = alpha ? ZELMAR_ALPHA_STRAIGHT : ZELMAR_ALPHA_CHANNEL;
@@ -109,7 +197,7 @@ Harness::~Harness() {
 }
 
 GstFlowReturn Harness::push(const Frame& frame, int padBytes, int offset) {
-  return gst_harness_push(h, paddedBuffer(frame, frame.width * 4 + padBytes, offset));
+  return gst_harness_push(h, paddedBuffer(frame, padBytes, offset));
 }
 
 GstCaps* Harness::outputCaps() const { return gst_pad_get_current_caps(h->sinkpad); }

@@ -15,7 +15,8 @@
 
 namespace zelmar_gst {
 
-// A frame with rows 4 x width bytes apart, in the byte order of format.
+// A frame in the byte order of format: its planes one after another in
+// bytes, each of tight rows (see planeShapes).
 struct Frame {
   int width = 0;
   int height = 0;
@@ -23,28 +24,49 @@ struct Frame {
   std::vector<uint8_t> bytes;
 };
 
-// Pseudo-random bytes; the fourth byte of every pixel is alpha when it is
-// 0 to 255, or random too when it is negative.
+// One plane of a frame: its rows, the bytes of pixels in each, and where it
+// starts in Frame::bytes.
+struct PlaneShape {
+  int rows;
+  size_t rowBytes;
+  size_t offset;
+};
+
+// The planes of a width x height frame of format, in GStreamer's order
+// (which is the library's).
+std::vector<PlaneShape> planeShapes(GstVideoFormat format, int width, int height);
+
+// A zeroed frame of this size.
+Frame blankFrame(GstVideoFormat format, int width, int height);
+
+// Pseudo-random bytes; in the 32-bit formats the fourth byte of every pixel
+// is alpha when it is 0 to 255, or random too when it is negative.
 Frame noiseFrame(GstVideoFormat format, int width, int height, uint32_t seed, int alpha = -1);
 
-// Caps of a raw frame of this format and size (square pixels, 30/1).
+// Caps of a raw frame of this format and size (square pixels, 30/1; YUV
+// with BT.709 colorimetry and MPEG-2 chroma siting). extra is appended.
 std::string capsFor(GstVideoFormat format, int width, int height, const char* extra = "");
 
-// A buffer holding frame at offset bytes, rows stride bytes apart (the
-// padding and the bytes before the frame are 0xCD), with a video meta
-// that says so.
-GstBuffer* paddedBuffer(const Frame& frame, int stride, int offset);
+// A buffer holding frame, plane 0 at offset bytes and each plane after the
+// one before, rows padBytes longer than their pixels (the padding, the
+// gaps and the bytes before the frame are 0xCD), with a video meta that
+// says so. metaHeight: the meta's height when not the frame's (a field of
+// alternate caps is half its caps' height).
+GstBuffer* paddedBuffer(const Frame& frame, int padBytes, int offset, int metaHeight = 0);
 
 // The frame in buffer, read through its video meta when it has one, as
-// caps describe it; rowStride receives the buffer's stride.
+// caps describe it; rowStride receives the stride of plane 0.
 Frame readFrame(GstBuffer* buffer, GstCaps* caps, int* rowStride = nullptr);
 
-// zelmarScale of frame to width x height with options, on tight rows.
+// The library's name for a GStreamer format.
+int libraryFormat(GstVideoFormat format);
+
+// zelmarScalePlanes of frame to width x height with options, on tight rows.
 Frame referenceScale(const Frame& frame, int width, int height, const ZelmarOptions& options);
 
 // The options the element should use for frames of format with its
-// default alpha: the fourth byte filtered like the colours in every format,
-// and straight alpha in BGRA and RGBA.
+// default alpha and caps of capsFor: the format, the fourth byte filtered
+// like the colours in every format, and straight alpha in BGRA and RGBA.
 ZelmarOptions elementOptions(GstVideoFormat format, int filter = ZELMAR_FILTER_CUBIC,
                              int geometry = ZELMAR_GEOMETRY_CENTRED);
 
@@ -56,8 +78,8 @@ struct Harness {
   Harness& operator=(const Harness&) = delete;
 
   GstElement* element() const { return h->element; }
-  // Pushes frame (padded by padBytes per row when given) and returns the
-  // flow return.
+  // Pushes frame (rows padded by padBytes, plane 0 at offset) and returns
+  // the flow return.
   GstFlowReturn push(const Frame& frame, int padBytes = 0, int offset = 0);
   // Pulls the next output buffer and reads it; rowStride as readFrame's.
   Frame pull(int* rowStride = nullptr);

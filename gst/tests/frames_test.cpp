@@ -100,7 +100,7 @@ TEST(Frames, AddBordersKeepsTheDisplayAspectWithBandsOfTheFillColour) {
     options.letterbox = 1;
     options.pictureWidth = c.pictureW;
     options.pictureHeight = c.pictureH;
-    options.fillColour = c.bandBytes & 0xFFFFFFu;  // the pixel value, byte 0 lowest
+    options.fillColour = 0x204060u;
     EXPECT_EQ(out.bytes, referenceScale(in, c.outW, c.outH, options).bytes);
     EXPECT_EQ(pixelAt(out, 0, 0), c.bandBytes);
     EXPECT_EQ(pixelAt(out, c.outW - 1, c.outH - 1), c.bandBytes);

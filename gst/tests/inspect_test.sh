@@ -32,7 +32,8 @@ for expected in \
   "Enum \"GstZelmarScaleAlpha\" Default: 1, \"straight\"" \
   "(2): premultiplied" \
   "straight alpha is premultiplied around the scale" \
-  "format: { (string)BGRx, (string)BGRA, (string)RGBx, (string)RGBA }"; do
+  "format: { (string)I420, (string)YV12, (string)NV12, (string)NV21, (string)Y42B, (string)Y444, (string)YUY2, (string)UYVY, (string)GRAY8, (string)RGB, (string)BGR, (string)BGRx, (string)BGRA, (string)RGBx, (string)RGBA }" \
+  "video/x-raw(format:Interlaced)"; do
   grep -q -e "$expected" "$WORK/element" || fail "gst-inspect-1.0 zelmarscale lacks: $expected"
 done
 

@@ -2,13 +2,13 @@
 # SPDX-License-Identifier: MIT
 # The README's GStreamer pipelines, run as they stand: every gst-launch-1.0
 # command of the section's shell blocks, in a folder that holds the
-# input.mkv the second one reads; each must exit 0 and write its output.
+# input.mp4 the first one reads; each must exit 0 and write its output.
 # Arguments: plugin folder, build folder, README.md.
 . "$(dirname "$0")/gst_env.sh"
 README=$3
 
-launch "make input.mkv" videotestsrc num-buffers=10 ! video/x-raw,width=320,height=240 \
-  ! jpegenc ! matroskamux ! filesink location="$WORK/input.mkv"
+launch "make input.mp4" videotestsrc num-buffers=5 ! video/x-raw,format=I420,width=320,height=240 \
+  ! x264enc speed-preset=ultrafast ! mp4mux ! filesink location="$WORK/input.mp4"
 
 awk '/^## /{section = ($0 == "## GStreamer")} section && /^```/{block = !block; next}
      section && block' "$README" |
@@ -21,7 +21,7 @@ while IFS= read -r pipeline; do
     fail "README pipeline failed: $pipeline: $(cat "$WORK/out")"
   fi
 done <"$WORK/pipelines"
-for output in output.mkv letterboxed.png; do
+for output in output.mp4 letterboxed.png; do
   [ -s "$WORK/$output" ] || fail "the README's pipelines wrote no $output"
 done
 finish
