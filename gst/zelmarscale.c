@@ -42,6 +42,9 @@
  *     video/x-raw,width=1280,height=720 ! fakesink
  * ]|
  */
+#define _GNU_SOURCE 1
+#include <sched.h>
+
 #include "zelmarscale.h"
 
 #include "frame_bounds.h"
@@ -179,13 +182,25 @@ filter_nick (gint filter)
   return v ? v->value_nick : "unknown";
 }
 
-/* threads = 0: one worker per core, at most GST_ZELMAR_SCALE_AUTO_THREADS_MAX. */
+/* The CPUs this process may run on: its affinity mask (taskset, cgroups'
+ * cpusets), which g_get_num_processors does not read. */
+static gint
+allowed_cpus (void)
+{
+  cpu_set_t allowed;
+  if (sched_getaffinity (0, sizeof allowed, &allowed) == 0 && CPU_COUNT (&allowed) > 0)
+    return CPU_COUNT (&allowed);
+  return (gint) g_get_num_processors ();
+}
+
+/* threads = 0: one worker per CPU allowed, at most
+ * GST_ZELMAR_SCALE_AUTO_THREADS_MAX. */
 static gint
 worker_threads (guint requested)
 {
   if (requested > 0)
     return (gint) requested;
-  return MIN (g_get_num_processors (), GST_ZELMAR_SCALE_AUTO_THREADS_MAX);
+  return MIN (allowed_cpus (), GST_ZELMAR_SCALE_AUTO_THREADS_MAX);
 }
 
 static gboolean
@@ -815,7 +830,8 @@ gst_zelmar_scale_class_init (GstZelmarScaleClass * klass)
   g_object_class_install_property (object_class, PROP_THREADS,
       g_param_spec_uint ("threads", "Threads",
           "Threads that make each frame, in bands of rows (the bytes do not "
-          "depend on it); 0: one per core, at most 8",
+          "depend on it); 0: one per CPU this process may use (its affinity "
+          "mask), at most 8",
           0, ZELMAR_MAX_THREADS, DEFAULT_THREADS, PLAYING_PROPERTY));
   g_object_class_install_property (object_class, PROP_ALPHA,
       g_param_spec_enum ("alpha", "Alpha",
