@@ -7,15 +7,16 @@
 // 16-bit lane, and is taken as 32 M + R as the 4-byte AVX2 kernels take it
 // (see cubicFromTaps). Two bytes: the same loads hold both channels of taps
 // k and k + 1; after the split each 32-bit lane pairs two taps of one
-// channel, which pmaddwd weighs into a 32-bit sum. Three bytes go through
-// the 4-byte kernels in blocks, since every byte of a pixel is computed as
-// the same channel of a 4-byte pixel.
+// channel, which pmaddwd weighs into a 32-bit sum. Three bytes: each tap of
+// two outputs gathered into six 16-bit lanes by two 4-byte loads, then the
+// arithmetic of one byte.
 //
 // Every full step reads exactly up to its last output's last tap; the last
 // outputs go through the portable forms.
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "kernels/kernel_sets.h"
 
@@ -67,13 +68,16 @@ inline __m128i cubic8x1(const uint8_t* src) {
   return cubicFromTaps(p);
 }
 
-// (p0 + 3 (p1 + p2) + p3 + 4) >> 3; the sum is at most 2044.
-inline __m128i tent8x1(const uint8_t* src) {
-  const __m128i v0 = load16(src), v2 = load16(src + 2);
-  const __m128i inner = _mm_add_epi16(oddBytes(v0), evenBytes(v2));
-  const __m128i outer = _mm_add_epi16(evenBytes(v0), oddBytes(v2));
+// (p0 + 3 (p1 + p2) + p3 + 4) >> 3 on 16-bit lanes; the sum is at most 2044.
+inline __m128i tentFromTaps(__m128i p0, __m128i p1, __m128i p2, __m128i p3) {
+  const __m128i inner = _mm_add_epi16(p1, p2), outer = _mm_add_epi16(p0, p3);
   const __m128i sum = _mm_add_epi16(_mm_add_epi16(inner, _mm_add_epi16(inner, inner)), outer);
   return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(4)), 3);
+}
+
+inline __m128i tent8x1(const uint8_t* src) {
+  const __m128i v0 = load16(src), v2 = load16(src + 2);
+  return tentFromTaps(evenBytes(v0), oddBytes(v0), evenBytes(v2), oddBytes(v2));
 }
 
 // Two 16-bit weights for the lanes of one 32-bit pair.
@@ -106,27 +110,36 @@ constexpr int16_t kTentTaps[4] = {1, 3, 3, 1};
 inline __m128i cubic4x2(const uint8_t* src) { return filter4x2(src, kCubicTaps, 256, 9); }
 inline __m128i tent4x2(const uint8_t* src) { return filter4x2(src, kTentTaps, 4, 3); }
 
-// Three bytes: blocks of outputs through a 4-byte kernel, the source pixels
-// widened to 4 bytes on the way in and narrowed on the way out.
-constexpr int32_t kBlock = 128;
+// Three bytes: two outputs per register, channel c of the first in lane c and
+// of the second in lane 4 + c. Tap k of outputs i and i + 1 lies in bytes 3k
+// .. 3k + 2 and 3k + 6 .. 3k + 8 from source byte 6i; the second is loaded
+// from 3k + 5 and shifted so that nothing past its last byte is read.
+inline __m128i taps2x3(const uint8_t* p) {
+  uint32_t first, second;
+  std::memcpy(&first, p, 4);
+  std::memcpy(&second, p + 5, 4);
+  const __m128i bytes =
+      _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(first)), _mm_cvtsi32_si128(int32_t(second >> 8)));
+  return _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+}
 
-template <int kTaps>
-void throughFourBytes(uint8_t* dst, const uint8_t* src, int32_t count,
-                      void (*kernel)(uint32_t*, const uint32_t*, int32_t)) {
-  uint32_t wide[2 * kBlock + kTaps], out[kBlock];
-  for (int32_t i = 0; i < count; i += kBlock) {
-    const int32_t n = count - i < kBlock ? count - i : kBlock;
-    const int32_t pixels = 2 * (n - 1) + kTaps;
-    const uint8_t* s = src + std::ptrdiff_t(i) * 6;
-    for (int32_t j = 0; j < pixels; ++j, s += 3)
-      wide[j] = uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16;
-    kernel(out, wide, n);
-    uint8_t* d = dst + std::ptrdiff_t(i) * 3;
-    for (int32_t j = 0; j < n; ++j, d += 3) {
-      d[0] = uint8_t(out[j]);
-      d[1] = uint8_t(out[j] >> 8);
-      d[2] = uint8_t(out[j] >> 16);
-    }
+inline __m128i cubic2x3(const uint8_t* src) {
+  __m128i p[8];
+  for (int k = 0; k < 8; ++k) p[k] = taps2x3(src + 3 * k);
+  return cubicFromTaps(p);
+}
+
+inline __m128i tent2x3(const uint8_t* src) {
+  return tentFromTaps(taps2x3(src), taps2x3(src + 3), taps2x3(src + 6), taps2x3(src + 9));
+}
+
+// Four outputs, one per 32-bit lane of bytes, each lane's last byte spare.
+// Written as four overlapping 4-byte stores: the spare byte of the last
+// lands on the next output, which the caller writes afterwards.
+inline void store4x3Over(uint8_t* dst, __m128i bytes) {
+  for (int j = 0; j < 4; ++j, bytes = _mm_srli_si128(bytes, 4)) {
+    const int32_t v = _mm_cvtsi128_si32(bytes);
+    std::memcpy(dst + 3 * j, &v, 4);
   }
 }
 
@@ -183,11 +196,20 @@ void channelHalfRow4x2Sse2(uint8_t* dst, const uint8_t* src, int32_t count) {
 }
 
 void channelHalfRow8x3Sse2(uint8_t* dst, const uint8_t* src, int32_t count) {
-  throughFourBytes<8>(dst, src, count, halfRow8Sse2);
+  int32_t i = 0;
+  // Four outputs read source bytes 6i .. 6i + 41: the last tap's load at
+  // +38 ends there. One more output must follow for the spare byte.
+  for (; i + 5 <= count; i += 4, src += 24)
+    store4x3Over(dst + 3 * i, _mm_packus_epi16(cubic2x3(src), cubic2x3(src + 12)));
+  if (i < count) channelHalfRow8x3Portable(dst + 3 * i, src, count - i);
 }
 
 void channelHalfRow4x3Sse2(uint8_t* dst, const uint8_t* src, int32_t count) {
-  throughFourBytes<4>(dst, src, count, halfRow4Sse2);
+  int32_t i = 0;
+  // Four outputs read source bytes 6i .. 6i + 29.
+  for (; i + 5 <= count; i += 4, src += 24)
+    store4x3Over(dst + 3 * i, _mm_packus_epi16(tent2x3(src), tent2x3(src + 12)));
+  if (i < count) channelHalfRow4x3Portable(dst + 3 * i, src, count - i);
 }
 
 }  // namespace zelmar
