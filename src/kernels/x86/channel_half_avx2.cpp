@@ -71,7 +71,8 @@ inline void store16Lanes(uint8_t* p, __m256i v) {
 }
 // Two such as 32 bytes.
 inline void store32Lanes(uint8_t* p, __m256i a, __m256i b) {
-  const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), _MM_SHUFFLE(3, 1, 2, 0));
+  const __m256i bytes =
+      _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), _MM_SHUFFLE(3, 1, 2, 0));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), bytes);
 }
 

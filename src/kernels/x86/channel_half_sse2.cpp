@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // SSE2 twins of the exact 2:1 rows of 1, 2 and 3-byte pixels.
 //
-// One byte: a 16-bit load at source byte 2i + k holds taps k and k + 1 of
-// output i, split by a mask and a shift, so four loads give all eight taps of
-// eight outputs in 16-bit lanes. The cubic's sum reaches 148920, past a
+// One byte: word j of a load at source byte 2i + k holds taps k and k + 1 of
+// output i + j, split by a mask and a shift, so four loads give all eight
+// taps of eight outputs in 16-bit lanes. The cubic's sum reaches 148920, past a
 // 16-bit lane, and is taken as 32 M + R as the 4-byte AVX2 kernels take it
 // (see cubicFromTaps). Two bytes: the same loads hold both channels of taps
 // k and k + 1; after the split each 32-bit lane pairs two taps of one
@@ -118,8 +118,8 @@ inline __m128i taps2x3(const uint8_t* p) {
   uint32_t first, second;
   std::memcpy(&first, p, 4);
   std::memcpy(&second, p + 5, 4);
-  const __m128i bytes =
-      _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(first)), _mm_cvtsi32_si128(int32_t(second >> 8)));
+  const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(first)),
+                                           _mm_cvtsi32_si128(int32_t(second >> 8)));
   return _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
 }
 
