@@ -135,6 +135,12 @@ void channelBilinearCentred1Sse2(uint8_t* dst, const uint8_t* row, const uint8_t
                                  int32_t count, int64_t position, int64_t step, int32_t fy);
 void channelBilinearCentred2Sse2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
                                  int32_t count, int64_t position, int64_t step, int32_t fy);
+void channelHalfRow4x1Sse2(uint8_t* dst, const uint8_t* src, int32_t count);
+void channelHalfRow4x2Sse2(uint8_t* dst, const uint8_t* src, int32_t count);
+void channelHalfRow4x3Sse2(uint8_t* dst, const uint8_t* src, int32_t count);
+void channelHalfRow8x1Sse2(uint8_t* dst, const uint8_t* src, int32_t count);
+void channelHalfRow8x2Sse2(uint8_t* dst, const uint8_t* src, int32_t count);
+void channelHalfRow8x3Sse2(uint8_t* dst, const uint8_t* src, int32_t count);
 void premultiplyRowSse2(uint32_t* dst, const uint32_t* src, int32_t count);
 void unpremultiplyRowSse2(uint32_t* row, int32_t count);
 void clearTransparentRowSse2(uint32_t* row, int32_t count);
@@ -204,6 +210,12 @@ void channelBilinearCentred1Avx2(uint8_t* dst, const uint8_t* row, const uint8_t
                                  int32_t count, int64_t position, int64_t step, int32_t fy);
 void channelBilinearCentred2Avx2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
                                  int32_t count, int64_t position, int64_t step, int32_t fy);
+void channelHalfRow4x1Avx2(uint8_t* dst, const uint8_t* src, int32_t count);
+void channelHalfRow4x2Avx2(uint8_t* dst, const uint8_t* src, int32_t count);
+void channelHalfRow4x3Avx2(uint8_t* dst, const uint8_t* src, int32_t count);
+void channelHalfRow8x1Avx2(uint8_t* dst, const uint8_t* src, int32_t count);
+void channelHalfRow8x2Avx2(uint8_t* dst, const uint8_t* src, int32_t count);
+void channelHalfRow8x3Avx2(uint8_t* dst, const uint8_t* src, int32_t count);
 void premultiplyRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count);
 void unpremultiplyRowAvx2(uint32_t* row, int32_t count);
 void clearTransparentRowAvx2(uint32_t* row, int32_t count);
