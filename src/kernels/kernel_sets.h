@@ -118,6 +118,14 @@ void unpremultiplyRowSse2(uint32_t* row, int32_t count);
 void clearTransparentRowSse2(uint32_t* row, int32_t count);
 void clampToAlphaRowSse2(uint32_t* row, int32_t count);
 
+// --- SSE2, 3-byte pixels ----------------------------------------------------
+void channelRow3Sse2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                     const int16_t* weights, int32_t taps, int32_t half);
+void channelRowWide3Sse2(int16_t* dst, const uint8_t* src, int32_t count,
+                         const RowSample* samples, const int16_t* weights, int32_t taps);
+void channelBilinearCentred3Sse2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
+                                 int32_t count, int64_t position, int64_t step, int32_t fy);
+
 // --- AVX2 -------------------------------------------------------------------
 // The AVX2 row filters read weights in a layout of their own.
 int32_t rowWeightWordsAvx2(int32_t taps);
@@ -170,6 +178,13 @@ void premultiplyRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count);
 void unpremultiplyRowAvx2(uint32_t* row, int32_t count);
 void clearTransparentRowAvx2(uint32_t* row, int32_t count);
 void clampToAlphaRowAvx2(uint32_t* row, int32_t count);
+
+// --- AVX2, 3-byte pixels ----------------------------------------------------
+// The centred bilinear copy of such pixels is the SSE2 twin's in this set.
+void channelRow3Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                     const int16_t* weights, int32_t taps, int32_t half);
+void channelRowWide3Avx2(int16_t* dst, const uint8_t* src, int32_t count,
+                         const RowSample* samples, const int16_t* weights, int32_t taps);
 #endif
 
 }  // namespace zelmar
