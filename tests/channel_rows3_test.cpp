@@ -24,31 +24,26 @@ namespace {
 // Bytes that end at an inaccessible page, those below them kept at a
 // canary so that stray writes show.
 class GuardedBytes {
-public:
+ public:
   explicit GuardedBytes(size_t capacity) : pixels_((capacity + 3) / 4 + 1) {}
-  uint8_t *tail(size_t bytes) {
-    return reinterpret_cast<uint8_t *>(pixels_.tail(0)) - bytes;
-  }
+  uint8_t* tail(size_t bytes) { return reinterpret_cast<uint8_t*>(pixels_.tail(0)) - bytes; }
   bool intactBelow(size_t bytes) const {
     // Whole words below the tail's first word, and the tail word's bytes
     // below the tail.
-    auto &self = const_cast<GuardedBytes &>(*this);
+    auto& self = const_cast<GuardedBytes&>(*this);
     const size_t words = (bytes + 3) / 4;
-    if (!pixels_.intactBelow(words))
-      return false;
-    const uint8_t *word =
-        reinterpret_cast<const uint8_t *>(self.pixels_.tail(words));
+    if (!pixels_.intactBelow(words)) return false;
+    const uint8_t* word = reinterpret_cast<const uint8_t*>(self.pixels_.tail(words));
     uint8_t canary[4];
     const uint32_t c = GuardedPixels::kCanary;
     std::memcpy(canary, &c, 4);
     for (size_t i = 0; i < words * 4 - bytes; ++i)
-      if (word[i] != canary[i])
-        return false;
+      if (word[i] != canary[i]) return false;
     return true;
   }
   void reset() { pixels_.reset(); }
 
-private:
+ private:
   GuardedPixels pixels_;
 };
 
@@ -58,49 +53,42 @@ struct RowCase {
   int32_t count;
   int32_t taps;
   Weights weights;
-  int32_t maxAdvance; // source pixels between samples: 0 .. maxAdvance
+  int32_t maxAdvance;  // source pixels between samples: 0 .. maxAdvance
 };
 
-std::string nameOf(const RowCase &c) {
-  return "count " + std::to_string(c.count) + ", taps " +
-         std::to_string(c.taps) +
-         (c.weights == Weights::Extreme ? ", extreme weights" : "") +
-         ", advance up to " + std::to_string(c.maxAdvance);
+std::string nameOf(const RowCase& c) {
+  return "count " + std::to_string(c.count) + ", taps " + std::to_string(c.taps) +
+         (c.weights == Weights::Extreme ? ", extreme weights" : "") + ", advance up to " +
+         std::to_string(c.maxAdvance);
 }
 
 // A source row, a weight table of 256 phases and samples into them, each
 // ending at a page end; the row ends with the last sample's last tap.
 struct RowInput {
   GuardedBytes srcMemory, weightMemory;
-  const uint8_t *src = nullptr;
-  const int16_t *weights = nullptr;
+  const uint8_t* src = nullptr;
+  const int16_t* weights = nullptr;
   std::vector<RowSample> samples;
 
-  RowInput(const RowCase &c, std::mt19937 &rng)
-      : srcMemory(size_t(c.count) * (c.maxAdvance + 1) * 3 +
-                  size_t(c.taps) * 3 + 64),
+  RowInput(const RowCase& c, std::mt19937& rng)
+      : srcMemory(size_t(c.count) * (c.maxAdvance + 1) * 3 + size_t(c.taps) * 3 + 64),
         weightMemory(size_t(256) * c.taps * 2) {
-    std::uniform_int_distribution<int32_t> advance(0, c.maxAdvance),
-        phase(0, 255);
+    std::uniform_int_distribution<int32_t> advance(0, c.maxAdvance), phase(0, 255);
     int32_t pixel = 0;
     for (int32_t k = 0; k < c.count; ++k) {
       samples.push_back({pixel, phase(rng) * c.taps});
       pixel += advance(rng);
     }
-    if (c.count > 0)
-      samples.back().weights = 255 * c.taps; // the table's last phase
+    if (c.count > 0) samples.back().weights = 255 * c.taps;  // the table's last phase
     const int32_t pixels = c.count > 0 ? samples.back().pixel + c.taps : 0;
-    uint8_t *row = srcMemory.tail(size_t(pixels) * 3);
+    uint8_t* row = srcMemory.tail(size_t(pixels) * 3);
     std::uniform_int_distribution<int32_t> byte(0, 255);
-    for (int32_t i = 0; i < pixels * 3; ++i)
-      row[i] = uint8_t(byte(rng));
+    for (int32_t i = 0; i < pixels * 3; ++i) row[i] = uint8_t(byte(rng));
     src = row;
-    auto *table = reinterpret_cast<int16_t *>(
-        weightMemory.tail(size_t(256) * c.taps * 2));
+    auto* table = reinterpret_cast<int16_t*>(weightMemory.tail(size_t(256) * c.taps * 2));
     // Normal: phases of a smooth kernel around 16384 in all, with negative
     // lobes. Extreme: any 16-bit weight, so that the sums pass both limits.
-    std::uniform_int_distribution<int32_t> any(-32768, 32767),
-        lobe(-3000, 3000);
+    std::uniform_int_distribution<int32_t> any(-32768, 32767), lobe(-3000, 3000);
     for (int32_t p = 0; p < 256; ++p) {
       int32_t total = 0;
       for (int32_t j = 0; j < c.taps; ++j) {
@@ -110,8 +98,7 @@ struct RowInput {
       }
       if (c.weights == Weights::Normal) {
         const int32_t middle = c.taps / 2;
-        table[p * c.taps + middle] =
-            int16_t(table[p * c.taps + middle] + 16384 - total);
+        table[p * c.taps + middle] = int16_t(table[p * c.taps + middle] + 16384 - total);
       }
     }
     weights = table;
@@ -124,8 +111,7 @@ std::vector<RowCase> rowCases() {
   for (const int32_t taps : kTaps) {
     for (int32_t count = 0; count <= 70; ++count) {
       cases.push_back({count, taps, Weights::Normal, 2});
-      cases.push_back(
-          {count, taps, Weights::Extreme, count % 2 ? 1 : taps + 2});
+      cases.push_back({count, taps, Weights::Extreme, count % 2 ? 1 : taps + 2});
     }
     for (const int32_t count : {255, 1023, 3840}) {
       cases.push_back({count, taps, Weights::Normal, 1});
@@ -139,45 +125,38 @@ std::vector<RowCase> rowCases() {
 }
 
 template <typename Lane>
-bool sameLanes(const Lane *a, const Lane *b, size_t n, size_t &at) {
+bool sameLanes(const Lane* a, const Lane* b, size_t n, size_t& at) {
   for (at = 0; at < n; ++at)
-    if (a[at] != b[at])
-      return false;
+    if (a[at] != b[at]) return false;
   return true;
 }
 
 TEST(ChannelRows3, EverySetGivesThePortableBytes) {
-  const PackedKernels &portable = portablePackedKernels();
+  const PackedKernels& portable = portablePackedKernels();
   std::mt19937 rng(20270102);
-  for (const RowCase &c : rowCases()) {
+  for (const RowCase& c : rowCases()) {
     const RowInput in(c, rng);
     const size_t bytes = size_t(c.count) * 3;
     for (const int32_t half : {0, 8192}) {
       std::vector<uint8_t> expected(bytes + 1);
-      portable.channelRow[2](expected.data(), in.src, c.count,
-                             in.samples.data(), in.weights, c.taps, half);
+      portable.channelRow[2](expected.data(), in.src, c.count, in.samples.data(), in.weights,
+                             c.taps, half);
       std::vector<int16_t> expectedWide(bytes + 1);
-      portable.channelRowWide[2](expectedWide.data(), in.src, c.count,
-                                 in.samples.data(), in.weights, c.taps);
-      for (const PackedKernels *set : availablePackedKernels()) {
-        SCOPED_TRACE(std::string(set->name) + ", " + nameOf(c) + ", half " +
-                     std::to_string(half));
+      portable.channelRowWide[2](expectedWide.data(), in.src, c.count, in.samples.data(),
+                                 in.weights, c.taps);
+      for (const PackedKernels* set : availablePackedKernels()) {
+        SCOPED_TRACE(std::string(set->name) + ", " + nameOf(c) + ", half " + std::to_string(half));
         GuardedBytes out(bytes * 2 + 16);
-        uint8_t *dst = out.tail(bytes);
-        set->channelRow[2](dst, in.src, c.count, in.samples.data(), in.weights,
-                           c.taps, half);
+        uint8_t* dst = out.tail(bytes);
+        set->channelRow[2](dst, in.src, c.count, in.samples.data(), in.weights, c.taps, half);
         size_t at = 0;
-        EXPECT_TRUE(sameLanes(dst, expected.data(), bytes, at))
-            << "byte " << at;
+        EXPECT_TRUE(sameLanes(dst, expected.data(), bytes, at)) << "byte " << at;
         EXPECT_TRUE(out.intactBelow(bytes));
-        if (half != 0)
-          continue;
+        if (half != 0) continue;
         out.reset();
-        auto *wide = reinterpret_cast<int16_t *>(out.tail(bytes * 2));
-        set->channelRowWide[2](wide, in.src, c.count, in.samples.data(),
-                               in.weights, c.taps);
-        EXPECT_TRUE(sameLanes(wide, expectedWide.data(), bytes, at))
-            << "wide lane " << at;
+        auto* wide = reinterpret_cast<int16_t*>(out.tail(bytes * 2));
+        set->channelRowWide[2](wide, in.src, c.count, in.samples.data(), in.weights, c.taps);
+        EXPECT_TRUE(sameLanes(wide, expectedWide.data(), bytes, at)) << "wide lane " << at;
         EXPECT_TRUE(out.intactBelow(bytes * 2));
       }
     }
@@ -187,39 +166,33 @@ TEST(ChannelRows3, EverySetGivesThePortableBytes) {
 // The centred bilinear copy's middle range: columns c and c + 1 of both
 // rows, the last pair at the rows' ends.
 TEST(ChannelRows3, CentredBilinearGivesThePortableBytes) {
-  const PackedKernels &portable = portablePackedKernels();
+  const PackedKernels& portable = portablePackedKernels();
   std::mt19937 rng(7);
   std::uniform_int_distribution<int32_t> byte(0, 255), fyOf(1, 16383);
   std::uniform_int_distribution<int64_t> fraction(0, (int64_t(1) << 32) - 1);
-  const int64_t kSteps[] = {int64_t(1) << 31, (int64_t(2) << 32) / 3,
-                            (int64_t(1) << 32) + 12345, (int64_t(5) << 32) / 2,
-                            int64_t(1) << 29};
+  const int64_t kSteps[] = {int64_t(1) << 31, (int64_t(2) << 32) / 3, (int64_t(1) << 32) + 12345,
+                            (int64_t(5) << 32) / 2, int64_t(1) << 29};
   for (const int64_t step : kSteps) {
     for (int32_t count = 1; count <= 40; ++count) {
       const int64_t position = fraction(rng);
       const int64_t lastColumn = (position + (count - 1) * step) >> 32;
       const size_t bytes = size_t(lastColumn + 2) * 3;
       GuardedBytes rowMemory(bytes), lowerMemory(bytes);
-      uint8_t *row = rowMemory.tail(bytes);
-      uint8_t *lower = lowerMemory.tail(bytes);
-      for (size_t i = 0; i < bytes; ++i)
-        row[i] = uint8_t(byte(rng)), lower[i] = uint8_t(byte(rng));
+      uint8_t* row = rowMemory.tail(bytes);
+      uint8_t* lower = lowerMemory.tail(bytes);
+      for (size_t i = 0; i < bytes; ++i) row[i] = uint8_t(byte(rng)), lower[i] = uint8_t(byte(rng));
       for (const int32_t fy : {0, fyOf(rng), 16383}) {
         const size_t out = size_t(count) * 3;
         std::vector<uint8_t> expected(out);
-        portable.channelBilinearCentred[2](expected.data(), row, lower, count,
-                                           position, step, fy);
-        for (const PackedKernels *set : availablePackedKernels()) {
-          SCOPED_TRACE(std::string(set->name) + ", count " +
-                       std::to_string(count) + ", step " +
+        portable.channelBilinearCentred[2](expected.data(), row, lower, count, position, step, fy);
+        for (const PackedKernels* set : availablePackedKernels()) {
+          SCOPED_TRACE(std::string(set->name) + ", count " + std::to_string(count) + ", step " +
                        std::to_string(step) + ", fy " + std::to_string(fy));
           GuardedBytes dstMemory(out + 16);
-          uint8_t *dst = dstMemory.tail(out);
-          set->channelBilinearCentred[2](dst, row, lower, count, position, step,
-                                         fy);
+          uint8_t* dst = dstMemory.tail(out);
+          set->channelBilinearCentred[2](dst, row, lower, count, position, step, fy);
           size_t at = 0;
-          EXPECT_TRUE(sameLanes(dst, expected.data(), out, at))
-              << "byte " << at;
+          EXPECT_TRUE(sameLanes(dst, expected.data(), out, at)) << "byte " << at;
           EXPECT_TRUE(dstMemory.intactBelow(out));
         }
       }
@@ -227,5 +200,5 @@ TEST(ChannelRows3, CentredBilinearGivesThePortableBytes) {
   }
 }
 
-} // namespace
-} // namespace zelmar
+}  // namespace
+}  // namespace zelmar

@@ -30,40 +30,37 @@ namespace {
 
 #define ZELMAR_INLINE inline __attribute__((always_inline))
 
-ZELMAR_INLINE __m256i broadcastPair(const int16_t *w) {
+ZELMAR_INLINE __m256i broadcastPair(const int16_t* w) {
   int32_t v;
   std::memcpy(&v, w, 4);
   return _mm256_set1_epi32(v);
 }
 
 // The weight pair of taps j, j + 1 of pixels a (low half) and b (high half).
-ZELMAR_INLINE __m256i weightPairs(const int16_t *a, const int16_t *b) {
+ZELMAR_INLINE __m256i weightPairs(const int16_t* a, const int16_t* b) {
   return _mm256_blend_epi32(broadcastPair(a), broadcastPair(b), 0xF0);
 }
 
 // The same where tap j + 1 may lie past the last tap: its weight 0, and no
 // weight read past the phase.
-ZELMAR_INLINE int32_t lastPairWord(const int16_t *w, int32_t j, int32_t taps) {
+ZELMAR_INLINE int32_t lastPairWord(const int16_t* w, int32_t j, int32_t taps) {
   const uint32_t second = j + 1 < taps ? uint32_t(uint16_t(w[j + 1])) << 16 : 0;
   return int32_t(uint32_t(uint16_t(w[j])) | second);
 }
-ZELMAR_INLINE __m256i lastWeightPairs(const int16_t *a, const int16_t *b,
-                                      int32_t j, int32_t taps) {
+ZELMAR_INLINE __m256i lastWeightPairs(const int16_t* a, const int16_t* b, int32_t j, int32_t taps) {
   return _mm256_blend_epi32(_mm256_set1_epi32(lastPairWord(a, j, taps)),
                             _mm256_set1_epi32(lastPairWord(b, j, taps)), 0xF0);
 }
 
-ZELMAR_INLINE __m256i loadHalves(const uint8_t *a, const uint8_t *b) {
+ZELMAR_INLINE __m256i loadHalves(const uint8_t* a, const uint8_t* b) {
   return _mm256_inserti128_si256(
-      _mm256_castsi128_si256(
-          _mm_loadu_si128(reinterpret_cast<const __m128i *>(a))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i *>(b)), 1);
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
 }
-ZELMAR_INLINE __m256i loadHalves8(const uint8_t *a, const uint8_t *b) {
+ZELMAR_INLINE __m256i loadHalves8(const uint8_t* a, const uint8_t* b) {
   return _mm256_inserti128_si256(
-      _mm256_castsi128_si256(
-          _mm_loadl_epi64(reinterpret_cast<const __m128i *>(a))),
-      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(b)), 1);
+      _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a))),
+      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)), 1);
 }
 
 // Bytes of taps t0..t3 (3 each) into lanes t0[c] t1[c] for c = 0..2
@@ -72,12 +69,10 @@ struct PairShuffles {
   __m256i first, second;
 };
 ZELMAR_INLINE PairShuffles pairShuffles() {
-  return {_mm256_setr_epi8(
-              0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1, //
-              0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1),
-          _mm256_setr_epi8(
-              6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1, //
-              6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1)};
+  return {_mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1,  //
+                           0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1),
+          _mm256_setr_epi8(6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1,  //
+                           6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1)};
 }
 
 // Bytes one pixel's loads reach past its first tap's.
@@ -87,41 +82,35 @@ constexpr int32_t loadSpan(int kTaps, int32_t taps) {
 
 // The sums of pixels a (low half) and b (high half), start added.
 template <int kTaps>
-ZELMAR_INLINE __m256i sumsOfTwo(const uint8_t *src, const RowSample &a,
-                                const RowSample &b, const int16_t *weights,
-                                int32_t taps, const PairShuffles &m,
+ZELMAR_INLINE __m256i sumsOfTwo(const uint8_t* src, const RowSample& a, const RowSample& b,
+                                const int16_t* weights, int32_t taps, const PairShuffles& m,
                                 __m256i sum) {
-  const uint8_t *pa = src + std::ptrdiff_t(a.pixel) * 3;
-  const uint8_t *pb = src + std::ptrdiff_t(b.pixel) * 3;
-  const int16_t *wa = weights + a.weights;
-  const int16_t *wb = weights + b.weights;
+  const uint8_t* pa = src + std::ptrdiff_t(a.pixel) * 3;
+  const uint8_t* pb = src + std::ptrdiff_t(b.pixel) * 3;
+  const int16_t* wa = weights + a.weights;
+  const int16_t* wb = weights + b.weights;
   if constexpr (kTaps == 2) {
     const __m256i t = loadHalves8(pa, pb);
-    return _mm256_add_epi32(sum,
-                            _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.first),
-                                              weightPairs(wa, wb)));
+    return _mm256_add_epi32(
+        sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.first), weightPairs(wa, wb)));
   } else {
     const int32_t n = kTaps == 4 ? 4 : taps;
     int32_t j = 0;
     for (; j + 4 <= n; j += 4) {
       const __m256i t = loadHalves(pa + 3 * j, pb + 3 * j);
-      sum = _mm256_add_epi32(sum,
-                             _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.first),
-                                               weightPairs(wa + j, wb + j)));
       sum = _mm256_add_epi32(
-          sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.second),
-                                 weightPairs(wa + j + 2, wb + j + 2)));
+          sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.first), weightPairs(wa + j, wb + j)));
+      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.second),
+                                                    weightPairs(wa + j + 2, wb + j + 2)));
     }
     if (kTaps == 0 && j < n) {
       // One to three taps left; the lanes past the last take weight 0.
       const __m256i t = loadHalves(pa + 3 * j, pb + 3 * j);
-      sum = _mm256_add_epi32(sum,
-                             _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.first),
-                                               lastWeightPairs(wa, wb, j, n)));
+      sum = _mm256_add_epi32(
+          sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.first), lastWeightPairs(wa, wb, j, n)));
       if (j + 2 < n)
-        sum = _mm256_add_epi32(
-            sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.second),
-                                   lastWeightPairs(wa, wb, j + 2, n)));
+        sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.second),
+                                                      lastWeightPairs(wa, wb, j + 2, n)));
     }
     return sum;
   }
@@ -129,89 +118,73 @@ ZELMAR_INLINE __m256i sumsOfTwo(const uint8_t *src, const RowSample &a,
 
 // Pixels from k = 0 on that may take the 8-pixel path: those whose loads
 // end inside the row's named bytes.
-int32_t safePixels(const RowSample *samples, int32_t count, int32_t span,
-                   int32_t taps) {
-  if (count == 0)
-    return 0;
+int32_t safePixels(const RowSample* samples, int32_t count, int32_t span, int32_t taps) {
+  if (count == 0) return 0;
   const int64_t end = (int64_t(samples[count - 1].pixel) + taps) * 3;
   int32_t n = count;
-  while (n > 0 && int64_t(samples[n - 1].pixel) * 3 + span > end)
-    --n;
+  while (n > 0 && int64_t(samples[n - 1].pixel) * 3 + span > end) --n;
   return n;
 }
 
 template <int kTaps, bool kWide>
-int32_t filterEights(void *out, const uint8_t *src, int32_t count,
-                     const RowSample *samples, const int16_t *weights,
-                     int32_t taps, int32_t half) {
+int32_t filterEights(void* out, const uint8_t* src, int32_t count, const RowSample* samples,
+                     const int16_t* weights, int32_t taps, int32_t half) {
   const PairShuffles m = pairShuffles();
   const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
   int32_t safe = safePixels(samples, count, loadSpan(kTaps, taps), taps);
   // The wide stores run four bytes into the next group's first pixel.
-  if (kWide && safe == count)
-    --safe;
+  if (kWide && safe == count) --safe;
   int32_t k = 0;
   for (; k + 8 <= safe; k += 8) {
-    const RowSample *s = samples + k;
-    const __m256i s04 =
-        sumsOfTwo<kTaps>(src, s[0], s[4], weights, taps, m, start);
-    const __m256i s15 =
-        sumsOfTwo<kTaps>(src, s[1], s[5], weights, taps, m, start);
-    const __m256i s26 =
-        sumsOfTwo<kTaps>(src, s[2], s[6], weights, taps, m, start);
-    const __m256i s37 =
-        sumsOfTwo<kTaps>(src, s[3], s[7], weights, taps, m, start);
+    const RowSample* s = samples + k;
+    const __m256i s04 = sumsOfTwo<kTaps>(src, s[0], s[4], weights, taps, m, start);
+    const __m256i s15 = sumsOfTwo<kTaps>(src, s[1], s[5], weights, taps, m, start);
+    const __m256i s26 = sumsOfTwo<kTaps>(src, s[2], s[6], weights, taps, m, start);
+    const __m256i s37 = sumsOfTwo<kTaps>(src, s[3], s[7], weights, taps, m, start);
     if constexpr (kWide) {
-      int16_t *dst = static_cast<int16_t *>(out) + 3 * k;
+      int16_t* dst = static_cast<int16_t*>(out) + 3 * k;
       // Pixels (0, 1 | 4, 5) and (2, 3 | 6, 7), four lanes each; each half
       // closed up to the two pixels' six lanes.
-      const __m256i close = _mm256_setr_epi8(
-          0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0, 1, 2, 3, 4,
-          5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
-      const __m256i p0145 = _mm256_shuffle_epi8(
-          _mm256_packs_epi32(_mm256_srai_epi32(s04, kWideRowShift),
-                             _mm256_srai_epi32(s15, kWideRowShift)),
-          close);
-      const __m256i p2367 = _mm256_shuffle_epi8(
-          _mm256_packs_epi32(_mm256_srai_epi32(s26, kWideRowShift),
-                             _mm256_srai_epi32(s37, kWideRowShift)),
-          close);
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst),
-                       _mm256_castsi256_si128(p0145));
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 6),
-                       _mm256_castsi256_si128(p2367));
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 12),
-                       _mm256_extracti128_si256(p0145, 1));
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 18),
-                       _mm256_extracti128_si256(p2367, 1));
+      const __m256i close =
+          _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0, 1, 2, 3, 4, 5,
+                           8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+      const __m256i p0145 =
+          _mm256_shuffle_epi8(_mm256_packs_epi32(_mm256_srai_epi32(s04, kWideRowShift),
+                                                 _mm256_srai_epi32(s15, kWideRowShift)),
+                              close);
+      const __m256i p2367 =
+          _mm256_shuffle_epi8(_mm256_packs_epi32(_mm256_srai_epi32(s26, kWideRowShift),
+                                                 _mm256_srai_epi32(s37, kWideRowShift)),
+                              close);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(p0145));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 6), _mm256_castsi256_si128(p2367));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 12), _mm256_extracti128_si256(p0145, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 18), _mm256_extracti128_si256(p2367, 1));
     } else {
-      uint8_t *dst = static_cast<uint8_t *>(out) + 3 * k;
-      const __m256i p0145 = _mm256_packs_epi32(_mm256_srai_epi32(s04, 14),
-                                               _mm256_srai_epi32(s15, 14));
-      const __m256i p2367 = _mm256_packs_epi32(_mm256_srai_epi32(s26, 14),
-                                               _mm256_srai_epi32(s37, 14));
+      uint8_t* dst = static_cast<uint8_t*>(out) + 3 * k;
+      const __m256i p0145 =
+          _mm256_packs_epi32(_mm256_srai_epi32(s04, 14), _mm256_srai_epi32(s15, 14));
+      const __m256i p2367 =
+          _mm256_packs_epi32(_mm256_srai_epi32(s26, 14), _mm256_srai_epi32(s37, 14));
       // Pixels 0..3 | 4..7, four bytes each, closed up to three bytes each
       // and the halves joined: 24 bytes.
-      const __m256i close = _mm256_setr_epi8(
-          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5,
-          6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-      const __m256i bytes = _mm256_permutevar8x32_epi32(
-          _mm256_shuffle_epi8(_mm256_packus_epi16(p0145, p2367), close),
-          _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst),
-                       _mm256_castsi256_si128(bytes));
-      _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + 16),
-                       _mm256_extracti128_si256(bytes, 1));
+      const __m256i close =
+          _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                           8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+      const __m256i bytes =
+          _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_packus_epi16(p0145, p2367), close),
+                                      _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(bytes, 1));
     }
   }
   return k;
 }
 
-} // namespace
+}  // namespace
 
-void channelRow3Avx2(uint8_t *dst, const uint8_t *src, int32_t count,
-                     const RowSample *samples, const int16_t *weights,
-                     int32_t taps, int32_t half) {
+void channelRow3Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                     const int16_t* weights, int32_t taps, int32_t half) {
   int32_t k;
   if (taps == 4)
     k = filterEights<4, false>(dst, src, count, samples, weights, taps, half);
@@ -219,14 +192,11 @@ void channelRow3Avx2(uint8_t *dst, const uint8_t *src, int32_t count,
     k = filterEights<2, false>(dst, src, count, samples, weights, taps, half);
   else
     k = filterEights<0, false>(dst, src, count, samples, weights, taps, half);
-  if (k < count)
-    channelRow3Sse2(dst + 3 * k, src, count - k, samples + k, weights, taps,
-                    half);
+  if (k < count) channelRow3Sse2(dst + 3 * k, src, count - k, samples + k, weights, taps, half);
 }
 
-void channelRowWide3Avx2(int16_t *dst, const uint8_t *src, int32_t count,
-                         const RowSample *samples, const int16_t *weights,
-                         int32_t taps) {
+void channelRowWide3Avx2(int16_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                         const int16_t* weights, int32_t taps) {
   int32_t k;
   if (taps == 4)
     k = filterEights<4, true>(dst, src, count, samples, weights, taps, 0);
@@ -234,11 +204,9 @@ void channelRowWide3Avx2(int16_t *dst, const uint8_t *src, int32_t count,
     k = filterEights<2, true>(dst, src, count, samples, weights, taps, 0);
   else
     k = filterEights<0, true>(dst, src, count, samples, weights, taps, 0);
-  if (k < count)
-    channelRowWide3Sse2(dst + 3 * k, src, count - k, samples + k, weights,
-                        taps);
+  if (k < count) channelRowWide3Sse2(dst + 3 * k, src, count - k, samples + k, weights, taps);
 }
 
 #undef ZELMAR_INLINE
 
-} // namespace zelmar
+}  // namespace zelmar
