@@ -54,12 +54,18 @@ struct RowCase {
   int32_t taps;
   Weights weights;
   int32_t maxAdvance;  // source pixels between samples: 0 .. maxAdvance
+  // Or samples at 16.16 steps, which repeat their phases when the step is
+  // a ratio of small numbers, with the phase of one sample changed where
+  // brokenAt is not -1.
+  int32_t step = 0;
+  int32_t brokenAt = -1;
 };
 
 std::string nameOf(const RowCase& c) {
   return "count " + std::to_string(c.count) + ", taps " + std::to_string(c.taps) +
-         (c.weights == Weights::Extreme ? ", extreme weights" : "") + ", advance up to " +
-         std::to_string(c.maxAdvance);
+         (c.weights == Weights::Extreme ? ", extreme weights" : "") +
+         (c.step ? ", step " + std::to_string(c.step) + ", broken at " + std::to_string(c.brokenAt)
+                 : ", advance up to " + std::to_string(c.maxAdvance));
 }
 
 // A source row, a weight table of 256 phases and samples into them, each
@@ -74,12 +80,20 @@ struct RowInput {
       : srcMemory(size_t(c.count) * (c.maxAdvance + 1) * 3 + size_t(c.taps) * 3 + 64),
         weightMemory(size_t(256) * c.taps * 2) {
     std::uniform_int_distribution<int32_t> advance(0, c.maxAdvance), phase(0, 255);
-    int32_t pixel = 0;
-    for (int32_t k = 0; k < c.count; ++k) {
-      samples.push_back({pixel, phase(rng) * c.taps});
-      pixel += advance(rng);
+    if (c.step) {
+      samples.resize(size_t(c.count));
+      planRowSamples(samples.data(), c.count, c.step / 2, c.step, 0, c.taps);
+      if (c.brokenAt >= 0 && c.brokenAt < c.count)
+        samples[size_t(c.brokenAt)].weights =
+            (samples[size_t(c.brokenAt)].weights + 7 * c.taps) % (256 * c.taps);
+    } else {
+      int32_t pixel = 0;
+      for (int32_t k = 0; k < c.count; ++k) {
+        samples.push_back({pixel, phase(rng) * c.taps});
+        pixel += advance(rng);
+      }
+      if (c.count > 0) samples.back().weights = 255 * c.taps;  // the table's last phase
     }
-    if (c.count > 0) samples.back().weights = 255 * c.taps;  // the table's last phase
     const int32_t pixels = c.count > 0 ? samples.back().pixel + c.taps : 0;
     uint8_t* row = srcMemory.tail(size_t(pixels) * 3);
     std::uniform_int_distribution<int32_t> byte(0, 255);
@@ -116,6 +130,20 @@ std::vector<RowCase> rowCases() {
     for (const int32_t count : {255, 1023, 3840}) {
       cases.push_back({count, taps, Weights::Normal, 1});
       cases.push_back({count, taps, Weights::Extreme, 3});
+    }
+  }
+  // Phases that repeat every 1, 2, 3, 5, 8 and 16 pixels, and steps that
+  // are not exact ratios, whose phases drift; the same with one phase
+  // changed in a group and at the row's end.
+  const int32_t kSteps[] = {
+      2 << 16,       3 << 15,       1 << 15, (2 << 16) / 3,      (1280 << 16) / 1920,
+      (5 << 16) / 3, (5 << 16) / 8, 1 << 12, (1920 << 16) / 1281};
+  for (const int32_t taps : {2, 4, 6, 8, 9}) {
+    for (const int32_t step : kSteps) {
+      for (const int32_t count : {8, 63, 64, 300, 1920}) {
+        for (const int32_t brokenAt : {-1, count / 2, count - 1})
+          cases.push_back({count, taps, Weights::Normal, (step >> 16) + 1, step, brokenAt});
+      }
     }
   }
   // The widened kernels of large shrinks.

@@ -80,37 +80,51 @@ constexpr int32_t loadSpan(int kTaps, int32_t taps) {
   return kTaps == 2 ? 8 : 12 * ((taps + 3) / 4 - 1) + 16;
 }
 
-// The sums of pixels a (low half) and b (high half), start added.
-template <int kTaps>
-ZELMAR_INLINE __m256i sumsOfTwo(const uint8_t* src, const RowSample& a, const RowSample& b,
-                                const int16_t* weights, int32_t taps, const PairShuffles& m,
-                                __m256i sum) {
-  const uint8_t* pa = src + std::ptrdiff_t(a.pixel) * 3;
-  const uint8_t* pb = src + std::ptrdiff_t(b.pixel) * 3;
-  const int16_t* wa = weights + a.weights;
-  const int16_t* wb = weights + b.weights;
+// The weight pairs of two pixels a (low half) and b (high half): pair i
+// is taps 2i and 2i + 1, read from the pixels' phases.
+struct PhaseWeights {
+  const int16_t* a;
+  const int16_t* b;
+  int32_t taps;
+  ZELMAR_INLINE __m256i pair(int32_t i) const { return weightPairs(a + 2 * i, b + 2 * i); }
+  // A pair that may hold the last tap alone.
+  ZELMAR_INLINE __m256i lastPair(int32_t i) const { return lastWeightPairs(a, b, 2 * i, taps); }
+};
+
+// The same pairs laid out beforehand, one register each.
+struct HeldWeights {
+  const __m256i* pairs;
+  ZELMAR_INLINE __m256i pair(int32_t i) const { return _mm256_load_si256(pairs + i); }
+  ZELMAR_INLINE __m256i lastPair(int32_t i) const { return _mm256_load_si256(pairs + i); }
+};
+
+constexpr int32_t weightPairCount(int32_t taps) { return (taps + 1) / 2; }
+
+// The sums of pixels a (low half) and b (high half) from their taps at pa
+// and pb, start added.
+template <int kTaps, typename Weights>
+ZELMAR_INLINE __m256i sumsOfTwo(const uint8_t* pa, const uint8_t* pb, const Weights& w,
+                                int32_t taps, const PairShuffles& m, __m256i sum) {
   if constexpr (kTaps == 2) {
     const __m256i t = loadHalves8(pa, pb);
-    return _mm256_add_epi32(
-        sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.first), weightPairs(wa, wb)));
+    return _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.first), w.pair(0)));
   } else {
     const int32_t n = kTaps == 4 ? 4 : taps;
     int32_t j = 0;
     for (; j + 4 <= n; j += 4) {
       const __m256i t = loadHalves(pa + 3 * j, pb + 3 * j);
+      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.first), w.pair(j / 2)));
       sum = _mm256_add_epi32(
-          sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.first), weightPairs(wa + j, wb + j)));
-      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.second),
-                                                    weightPairs(wa + j + 2, wb + j + 2)));
+          sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.second), w.pair(j / 2 + 1)));
     }
     if (kTaps == 0 && j < n) {
       // One to three taps left; the lanes past the last take weight 0.
       const __m256i t = loadHalves(pa + 3 * j, pb + 3 * j);
       sum = _mm256_add_epi32(
-          sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.first), lastWeightPairs(wa, wb, j, n)));
+          sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.first), w.lastPair(j / 2)));
       if (j + 2 < n)
-        sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.second),
-                                                      lastWeightPairs(wa, wb, j + 2, n)));
+        sum = _mm256_add_epi32(
+            sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.second), w.lastPair(j / 2 + 1)));
     }
     return sum;
   }
@@ -126,58 +140,135 @@ int32_t safePixels(const RowSample* samples, int32_t count, int32_t span, int32_
   return n;
 }
 
+// A scale by a ratio of small numbers repeats its phases every few pixels
+// (every pixel for 2:1, every 2 for 3:2 or 1:2, every 3 for 2:3), and so its
+// groups' weight registers every cycle of groups: those are laid out once a
+// row, and anew for a group whose phases are not those of the group a
+// cycle before.
+constexpr int32_t kMaxPhasePeriod = 16;
+constexpr int32_t kHeldRegisters = 512;  // 16 KiB
+
+// Groups in a cycle of phases that repeat every period pixels:
+// lcm(period, 8) / 8.
+int32_t groupsPerCycle(int32_t period) {
+  int32_t common = 1;  // gcd(period, 8)
+  while (common < 8 && period % (2 * common) == 0) common *= 2;
+  return period / common;
+}
+
+// The period of the phases of the first samples, 0 when none up to
+// kMaxPhasePeriod repeats over them.
+int32_t phasePeriod(const RowSample* s, int32_t count) {
+  for (int32_t p = 1; p <= kMaxPhasePeriod && 2 * p <= count; ++p) {
+    int32_t j = 0;
+    while (j < p && s[j].weights == s[j + p].weights) ++j;
+    if (j == p) return p;
+  }
+  return 0;
+}
+
+// Whether the 8 samples at k have the phases of those at first.
+ZELMAR_INLINE bool samePhases(const RowSample* k, const RowSample* first) {
+  // The phase is the odd 32-bit lane of each sample.
+  const __m256i phases = _mm256_setr_epi32(0, -1, 0, -1, 0, -1, 0, -1);
+  const __m256i a = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(k)),
+                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)));
+  const __m256i b =
+      _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(k + 4)),
+                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 4)));
+  return _mm256_testz_si256(_mm256_or_si256(a, b), phases);
+}
+
+// Sums of pixels (0, 4) (1, 5) (2, 6) (3, 7) of a group into bytes or
+// wide lanes at pixel k of out.
+template <bool kWide>
+ZELMAR_INLINE void storeEight(void* out, int32_t k, __m256i s04, __m256i s15, __m256i s26,
+                              __m256i s37) {
+  if constexpr (kWide) {
+    int16_t* dst = static_cast<int16_t*>(out) + 3 * k;
+    // Pixels (0, 1 | 4, 5) and (2, 3 | 6, 7), four lanes each; each half
+    // closed up to the two pixels' six lanes. The last store runs four
+    // bytes into the next pixel, which is written after it.
+    const __m256i close = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1,
+                                           0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+    const __m256i p0145 =
+        _mm256_shuffle_epi8(_mm256_packs_epi32(_mm256_srai_epi32(s04, kWideRowShift),
+                                               _mm256_srai_epi32(s15, kWideRowShift)),
+                            close);
+    const __m256i p2367 =
+        _mm256_shuffle_epi8(_mm256_packs_epi32(_mm256_srai_epi32(s26, kWideRowShift),
+                                               _mm256_srai_epi32(s37, kWideRowShift)),
+                            close);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(p0145));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 6), _mm256_castsi256_si128(p2367));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 12), _mm256_extracti128_si256(p0145, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 18), _mm256_extracti128_si256(p2367, 1));
+  } else {
+    uint8_t* dst = static_cast<uint8_t*>(out) + 3 * k;
+    const __m256i p0145 =
+        _mm256_packs_epi32(_mm256_srai_epi32(s04, 14), _mm256_srai_epi32(s15, 14));
+    const __m256i p2367 =
+        _mm256_packs_epi32(_mm256_srai_epi32(s26, 14), _mm256_srai_epi32(s37, 14));
+    // Pixels 0..3 | 4..7, four bytes each, closed up to three bytes each
+    // and the halves joined: 24 bytes.
+    const __m256i close = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i bytes = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(_mm256_packus_epi16(p0145, p2367), close),
+        _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(bytes, 1));
+  }
+}
+
 template <int kTaps, bool kWide>
 int32_t filterEights(void* out, const uint8_t* src, int32_t count, const RowSample* samples,
                      const int16_t* weights, int32_t taps, int32_t half) {
   const PairShuffles m = pairShuffles();
   const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
   int32_t safe = safePixels(samples, count, loadSpan(kTaps, taps), taps);
-  // The wide stores run four bytes into the next group's first pixel.
+  // The wide stores run into the pixel after the group.
   if (kWide && safe == count) --safe;
-  int32_t k = 0;
-  for (; k + 8 <= safe; k += 8) {
+  auto tapsOf = [src](const RowSample& s) { return src + std::ptrdiff_t(s.pixel) * 3; };
+  auto phaseGroup = [&](int32_t k) {
     const RowSample* s = samples + k;
-    const __m256i s04 = sumsOfTwo<kTaps>(src, s[0], s[4], weights, taps, m, start);
-    const __m256i s15 = sumsOfTwo<kTaps>(src, s[1], s[5], weights, taps, m, start);
-    const __m256i s26 = sumsOfTwo<kTaps>(src, s[2], s[6], weights, taps, m, start);
-    const __m256i s37 = sumsOfTwo<kTaps>(src, s[3], s[7], weights, taps, m, start);
-    if constexpr (kWide) {
-      int16_t* dst = static_cast<int16_t*>(out) + 3 * k;
-      // Pixels (0, 1 | 4, 5) and (2, 3 | 6, 7), four lanes each; each half
-      // closed up to the two pixels' six lanes.
-      const __m256i close =
-          _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0, 1, 2, 3, 4, 5,
-                           8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
-      const __m256i p0145 =
-          _mm256_shuffle_epi8(_mm256_packs_epi32(_mm256_srai_epi32(s04, kWideRowShift),
-                                                 _mm256_srai_epi32(s15, kWideRowShift)),
-                              close);
-      const __m256i p2367 =
-          _mm256_shuffle_epi8(_mm256_packs_epi32(_mm256_srai_epi32(s26, kWideRowShift),
-                                                 _mm256_srai_epi32(s37, kWideRowShift)),
-                              close);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(p0145));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 6), _mm256_castsi256_si128(p2367));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 12), _mm256_extracti128_si256(p0145, 1));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 18), _mm256_extracti128_si256(p2367, 1));
-    } else {
-      uint8_t* dst = static_cast<uint8_t*>(out) + 3 * k;
-      const __m256i p0145 =
-          _mm256_packs_epi32(_mm256_srai_epi32(s04, 14), _mm256_srai_epi32(s15, 14));
-      const __m256i p2367 =
-          _mm256_packs_epi32(_mm256_srai_epi32(s26, 14), _mm256_srai_epi32(s37, 14));
-      // Pixels 0..3 | 4..7, four bytes each, closed up to three bytes each
-      // and the halves joined: 24 bytes.
-      const __m256i close =
-          _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
-                           8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-      const __m256i bytes =
-          _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_packus_epi16(p0145, p2367), close),
-                                      _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(bytes, 1));
+    auto sums = [&](int32_t j) {
+      const PhaseWeights w{weights + s[j].weights, weights + s[j + 4].weights, taps};
+      return sumsOfTwo<kTaps>(tapsOf(s[j]), tapsOf(s[j + 4]), w, taps, m, start);
+    };
+    storeEight<kWide>(out, k, sums(0), sums(1), sums(2), sums(3));
+  };
+  int32_t k = 0;
+  const int32_t period = phasePeriod(samples, safe);
+  const int32_t cycle = period ? groupsPerCycle(period) : 0;
+  const int32_t pairs = weightPairCount(taps);
+  if (period && 8 * cycle <= safe && cycle * 4 * pairs <= kHeldRegisters) {
+    alignas(32) __m256i held[kHeldRegisters];
+    // The registers of group g of the cycle from the group at k.
+    auto layOut = [&](int32_t g, int32_t k) {
+      for (int32_t j = 0; j < 4; ++j) {
+        const RowSample* s = samples + k + j;
+        const PhaseWeights w{weights + s[0].weights, weights + s[4].weights, taps};
+        for (int32_t i = 0; i < pairs; ++i)
+          held[(g * 4 + j) * pairs + i] = 2 * i + 1 < taps ? w.pair(i) : w.lastPair(i);
+      }
+    };
+    for (int32_t g = 0; g < cycle; ++g) layOut(g, 8 * g);
+    for (int32_t g = 0; k + 8 <= safe; k += 8, g = g + 1 == cycle ? 0 : g + 1) {
+      const RowSample* s = samples + k;
+      // A step that is not an exact ratio lets the phases drift now and
+      // then: the group lays its registers out anew.
+      if (k >= 8 * cycle && !samePhases(s, s - 8 * cycle)) layOut(g, k);
+      const __m256i* h = held + g * 4 * pairs;
+      auto sums = [&](int32_t j) {
+        const HeldWeights w{h + j * pairs};
+        return sumsOfTwo<kTaps>(tapsOf(s[j]), tapsOf(s[j + 4]), w, taps, m, start);
+      };
+      storeEight<kWide>(out, k, sums(0), sums(1), sums(2), sums(3));
     }
+    return k;
   }
+  for (; k + 8 <= safe; k += 8) phaseGroup(k);
   return k;
 }
 
