@@ -6,8 +6,10 @@
 //
 // Every load stays inside the bytes of the taps it serves: six bytes of a
 // tap pair are two 4-byte loads two bytes apart, twelve bytes of four taps
-// two 8-byte loads four bytes apart. The results go out through a small
-// buffer, exactly three bytes (or three lanes) a pixel.
+// two 8-byte loads four bytes apart. The results are closed up to three
+// bytes (or lanes) a pixel; a store that runs past a group's last pixel is
+// followed by the next pixel's, and the row's last pixels go out through a
+// small buffer.
 #include <emmintrin.h>
 
 #include <cstddef>
@@ -110,14 +112,19 @@ inline __m128i shiftedSums(const uint8_t* src, const RowSample& s, const int16_t
 inline void storeBytes(uint8_t* dst, __m128i fourPixels, int32_t n) {
   alignas(16) uint8_t b[16];
   _mm_store_si128(reinterpret_cast<__m128i*>(b), fourPixels);
-  if (n == 4) {
-    // Fixed sizes, so each copy is a move or two.
-    uint8_t packed[12];
-    for (int i = 0; i < 4; ++i) std::memcpy(packed + 3 * i, b + 4 * i, 3);
-    std::memcpy(dst, packed, 12);
-    return;
-  }
   for (int32_t i = 0; i < n; ++i) std::memcpy(dst + 3 * i, b + 4 * i, 3);
+}
+
+// The same for all four, with two bytes more: the bytes of the pixel after
+// them, which is to be written after them.
+inline void storeFourAndMore(uint8_t* dst, __m128i fourPixels) {
+  // Each half's two pixels closed up into its low six bytes.
+  const __m128i first = _mm_set1_epi64x(0xFFFFFF);
+  const __m128i second = _mm_set1_epi64x(0xFFFFFF000000);
+  const __m128i closed = _mm_or_si128(_mm_and_si128(fourPixels, first),
+                                      _mm_and_si128(_mm_srli_epi64(fourPixels, 8), second));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), closed);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 6), _mm_unpackhi_epi64(closed, closed));
 }
 
 template <int kTaps>
@@ -128,16 +135,17 @@ void filterRow(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample*
     return shiftedSums<kTaps>(src, samples[k], weights, taps, start, 14);
   };
   int32_t k = 0;
-  for (; k + 4 <= count; k += 4) {
+  for (; k + 4 < count; k += 4) {
     const __m128i s0 = sums(k), s1 = sums(k + 1), s2 = sums(k + 2), s3 = sums(k + 3);
-    storeBytes(dst + 3 * k, _mm_packus_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3)), 4);
+    storeFourAndMore(dst + 3 * k,
+                     _mm_packus_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3)));
   }
   if (k < count) {
-    __m128i s[3];
+    __m128i s[4];
     const int32_t n = count - k;
-    for (int32_t i = 0; i < 3; ++i) s[i] = i < n ? sums(k + i) : _mm_setzero_si128();
+    for (int32_t i = 0; i < 4; ++i) s[i] = i < n ? sums(k + i) : _mm_setzero_si128();
     storeBytes(dst + 3 * k,
-               _mm_packus_epi16(_mm_packs_epi32(s[0], s[1]), _mm_packs_epi32(s[2], s[2])), n);
+               _mm_packus_epi16(_mm_packs_epi32(s[0], s[1]), _mm_packs_epi32(s[2], s[3])), n);
   }
 }
 
@@ -256,7 +264,7 @@ void channelBilinearCentred3Sse2(uint8_t* dst, const uint8_t* row, const uint8_t
                                      int32_t(low + 2 * stepLow), int32_t(low + 3 * stepLow));
   const __m128i fourSteps = _mm_set1_epi32(int32_t(4 * stepLow));
   int32_t k = 0;
-  for (; k + 4 <= count; k += 4) {
+  for (; k + 4 < count; k += 4) {
     const __m128i doubled = _mm_and_si128(_mm_srli_epi32(positions, 17), _mm_set1_epi32(0x7FFE));
     const __m128i words = _mm_packs_epi32(doubled, doubled);
     const __m128i pairs = _mm_unpacklo_epi16(words, words);
@@ -267,7 +275,7 @@ void channelBilinearCentred3Sse2(uint8_t* dst, const uint8_t* row, const uint8_t
         centredTwo(row, lower, c0, c1, doubledWeights(_mm_unpacklo_epi32(pairs, pairs)), w);
     const __m128i out23 =
         centredTwo(row, lower, c2, c3, doubledWeights(_mm_unpackhi_epi32(pairs, pairs)), w);
-    storeBytes(dst + 3 * k, _mm_packus_epi16(out01, out23), 4);
+    storeFourAndMore(dst + 3 * k, _mm_packus_epi16(out01, out23));
     positions = _mm_add_epi32(positions, fourSteps);
   }
   for (; k < count; ++k, pos += stepBits) {
