@@ -109,7 +109,7 @@ ZELMAR_INLINE __m256i sumsOfTwo(const uint8_t* pa, const uint8_t* pb, const Weig
     const __m256i t = loadHalves8(pa, pb);
     return _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.first), w.pair(0)));
   } else {
-    const int32_t n = kTaps == 4 ? 4 : taps;
+    const int32_t n = kTaps ? kTaps : taps;
     int32_t j = 0;
     for (; j + 4 <= n; j += 4) {
       const __m256i t = loadHalves(pa + 3 * j, pb + 3 * j);
@@ -117,7 +117,7 @@ ZELMAR_INLINE __m256i sumsOfTwo(const uint8_t* pa, const uint8_t* pb, const Weig
       sum = _mm256_add_epi32(
           sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.second), w.pair(j / 2 + 1)));
     }
-    if (kTaps == 0 && j < n) {
+    if (kTaps % 4 != 0 || (kTaps == 0 && j < n)) {
       // One to three taps left; the lanes past the last take weight 0.
       const __m256i t = loadHalves(pa + 3 * j, pb + 3 * j);
       sum = _mm256_add_epi32(
@@ -277,24 +277,24 @@ int32_t filterEights(void* out, const uint8_t* src, int32_t count, const RowSamp
 void channelRow3Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
                      const int16_t* weights, int32_t taps, int32_t half) {
   int32_t k;
-  if (taps == 4)
-    k = filterEights<4, false>(dst, src, count, samples, weights, taps, half);
-  else if (taps == 2)
-    k = filterEights<2, false>(dst, src, count, samples, weights, taps, half);
-  else
-    k = filterEights<0, false>(dst, src, count, samples, weights, taps, half);
+  switch (taps) {
+    case 2: k = filterEights<2, false>(dst, src, count, samples, weights, taps, half); break;
+    case 4: k = filterEights<4, false>(dst, src, count, samples, weights, taps, half); break;
+    case 6: k = filterEights<6, false>(dst, src, count, samples, weights, taps, half); break;
+    case 8: k = filterEights<8, false>(dst, src, count, samples, weights, taps, half); break;
+    default: k = filterEights<0, false>(dst, src, count, samples, weights, taps, half); break;
+  }
   if (k < count) channelRow3Sse2(dst + 3 * k, src, count - k, samples + k, weights, taps, half);
 }
 
 void channelRowWide3Avx2(int16_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
                          const int16_t* weights, int32_t taps) {
   int32_t k;
-  if (taps == 4)
-    k = filterEights<4, true>(dst, src, count, samples, weights, taps, 0);
-  else if (taps == 2)
-    k = filterEights<2, true>(dst, src, count, samples, weights, taps, 0);
-  else
-    k = filterEights<0, true>(dst, src, count, samples, weights, taps, 0);
+  switch (taps) {
+    case 2: k = filterEights<2, true>(dst, src, count, samples, weights, taps, 0); break;
+    case 4: k = filterEights<4, true>(dst, src, count, samples, weights, taps, 0); break;
+    default: k = filterEights<0, true>(dst, src, count, samples, weights, taps, 0); break;
+  }
   if (k < count) channelRowWide3Sse2(dst + 3 * k, src, count - k, samples + k, weights, taps);
 }
 
