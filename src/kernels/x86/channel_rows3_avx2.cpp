@@ -113,15 +113,16 @@ ZELMAR_INLINE __m256i sumsOfTwo(const uint8_t* pa, const uint8_t* pb, const Weig
     int32_t j = 0;
     for (; j + 4 <= n; j += 4) {
       const __m256i t = loadHalves(pa + 3 * j, pb + 3 * j);
-      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.first), w.pair(j / 2)));
+      sum =
+          _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.first), w.pair(j / 2)));
       sum = _mm256_add_epi32(
           sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.second), w.pair(j / 2 + 1)));
     }
     if (kTaps % 4 != 0 || (kTaps == 0 && j < n)) {
       // One to three taps left; the lanes past the last take weight 0.
       const __m256i t = loadHalves(pa + 3 * j, pb + 3 * j);
-      sum = _mm256_add_epi32(
-          sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.first), w.lastPair(j / 2)));
+      sum = _mm256_add_epi32(sum,
+                             _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.first), w.lastPair(j / 2)));
       if (j + 2 < n)
         sum = _mm256_add_epi32(
             sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.second), w.lastPair(j / 2 + 1)));
@@ -213,9 +214,9 @@ ZELMAR_INLINE void storeEight(void* out, int32_t k, __m256i s04, __m256i s15, __
     // and the halves joined: 24 bytes.
     const __m256i close = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
                                            0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i bytes = _mm256_permutevar8x32_epi32(
-        _mm256_shuffle_epi8(_mm256_packus_epi16(p0145, p2367), close),
-        _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    const __m256i bytes =
+        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_packus_epi16(p0145, p2367), close),
+                                    _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(bytes, 1));
   }
@@ -272,17 +273,97 @@ int32_t filterEights(void* out, const uint8_t* src, int32_t count, const RowSamp
   return k;
 }
 
+// Eight taps: a pixel in one register, its 24 bytes one load with the
+// dwords of taps 4..7 moved up into the high half; the halves hold the sums
+// of taps 0..3 and 4..7, joined across pixels k and k + 4 as in the 4-byte
+// row filter (x86/row_filter_avx2.h). Its weights are two registers,
+// [pair 0 x4 | pair 2 x4] and [pair 1 x4 | pair 3 x4].
+ZELMAR_INLINE __m256i splitEightSums(const uint8_t* p, __m256i w0, __m256i w1,
+                                     const PairShuffles& m, __m256i moveUp) {
+  const __m256i t =
+      _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), moveUp);
+  return _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(t, m.first), w0),
+                          _mm256_madd_epi16(_mm256_shuffle_epi8(t, m.second), w1));
+}
+
+ZELMAR_INLINE __m256i joinedSums(__m256i a, __m256i b, __m256i start) {
+  const __m256i crossed = _mm256_permute2x128_si256(a, b, 0x21);  // a high | b low
+  const __m256i straight = _mm256_blend_epi32(a, b, 0xF0);        // a low | b high
+  return _mm256_add_epi32(_mm256_add_epi32(crossed, straight), start);
+}
+
+template <bool kWide>
+int32_t filterEightTaps(void* out, const uint8_t* src, int32_t count, const RowSample* samples,
+                        const int16_t* weights, int32_t half) {
+  const PairShuffles m = pairShuffles();
+  const __m256i moveUp = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+  const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
+  int32_t safe = safePixels(samples, count, 32, 8);
+  if (kWide && safe == count) --safe;
+  auto tapsOf = [src](const RowSample& s) { return src + std::ptrdiff_t(s.pixel) * 3; };
+  auto weightsOf = [weights](const RowSample& s, __m256i& w0, __m256i& w1) {
+    const int16_t* w = weights + s.weights;
+    w0 = _mm256_blend_epi32(broadcastPair(w), broadcastPair(w + 4), 0xF0);
+    w1 = _mm256_blend_epi32(broadcastPair(w + 2), broadcastPair(w + 6), 0xF0);
+  };
+  auto phaseSums = [&](const RowSample& s) {
+    __m256i w0, w1;
+    weightsOf(s, w0, w1);
+    return splitEightSums(tapsOf(s), w0, w1, m, moveUp);
+  };
+  auto phaseGroup = [&](int32_t k) {
+    const RowSample* s = samples + k;
+    auto sums = [&](int32_t j) { return joinedSums(phaseSums(s[j]), phaseSums(s[j + 4]), start); };
+    storeEight<kWide>(out, k, sums(0), sums(1), sums(2), sums(3));
+  };
+  int32_t k = 0;
+  const int32_t period = phasePeriod(samples, safe);
+  const int32_t cycle = period ? groupsPerCycle(period) : 0;
+  if (period && 8 * cycle <= safe && cycle * 16 <= kHeldRegisters) {
+    alignas(32) __m256i held[kHeldRegisters];
+    auto layOut = [&](int32_t g, int32_t k) {
+      for (int32_t j = 0; j < 8; ++j)
+        weightsOf(samples[k + j], held[16 * g + 2 * j], held[16 * g + 2 * j + 1]);
+    };
+    for (int32_t g = 0; g < cycle; ++g) layOut(g, 8 * g);
+    for (int32_t g = 0; k + 8 <= safe; k += 8, g = g + 1 == cycle ? 0 : g + 1) {
+      const RowSample* s = samples + k;
+      if (k >= 8 * cycle && !samePhases(s, s - 8 * cycle)) layOut(g, k);
+      const __m256i* h = held + 16 * g;
+      auto one = [&](int32_t j) {
+        return splitEightSums(tapsOf(s[j]), _mm256_load_si256(h + 2 * j),
+                              _mm256_load_si256(h + 2 * j + 1), m, moveUp);
+      };
+      auto sums = [&](int32_t j) { return joinedSums(one(j), one(j + 4), start); };
+      storeEight<kWide>(out, k, sums(0), sums(1), sums(2), sums(3));
+    }
+    return k;
+  }
+  for (; k + 8 <= safe; k += 8) phaseGroup(k);
+  return k;
+}
+
 }  // namespace
 
 void channelRow3Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
                      const int16_t* weights, int32_t taps, int32_t half) {
   int32_t k;
   switch (taps) {
-    case 2: k = filterEights<2, false>(dst, src, count, samples, weights, taps, half); break;
-    case 4: k = filterEights<4, false>(dst, src, count, samples, weights, taps, half); break;
-    case 6: k = filterEights<6, false>(dst, src, count, samples, weights, taps, half); break;
-    case 8: k = filterEights<8, false>(dst, src, count, samples, weights, taps, half); break;
-    default: k = filterEights<0, false>(dst, src, count, samples, weights, taps, half); break;
+    case 2:
+      k = filterEights<2, false>(dst, src, count, samples, weights, taps, half);
+      break;
+    case 4:
+      k = filterEights<4, false>(dst, src, count, samples, weights, taps, half);
+      break;
+    case 6:
+      k = filterEights<6, false>(dst, src, count, samples, weights, taps, half);
+      break;
+    case 8:
+      k = filterEightTaps<false>(dst, src, count, samples, weights, half);
+      break;
+    default:
+      k = filterEights<0, false>(dst, src, count, samples, weights, taps, half);
+      break;
   }
   if (k < count) channelRow3Sse2(dst + 3 * k, src, count - k, samples + k, weights, taps, half);
 }
@@ -291,9 +372,15 @@ void channelRowWide3Avx2(int16_t* dst, const uint8_t* src, int32_t count, const 
                          const int16_t* weights, int32_t taps) {
   int32_t k;
   switch (taps) {
-    case 2: k = filterEights<2, true>(dst, src, count, samples, weights, taps, 0); break;
-    case 4: k = filterEights<4, true>(dst, src, count, samples, weights, taps, 0); break;
-    default: k = filterEights<0, true>(dst, src, count, samples, weights, taps, 0); break;
+    case 2:
+      k = filterEights<2, true>(dst, src, count, samples, weights, taps, 0);
+      break;
+    case 4:
+      k = filterEights<4, true>(dst, src, count, samples, weights, taps, 0);
+      break;
+    default:
+      k = filterEights<0, true>(dst, src, count, samples, weights, taps, 0);
+      break;
   }
   if (k < count) channelRowWide3Sse2(dst + 3 * k, src, count - k, samples + k, weights, taps);
 }
