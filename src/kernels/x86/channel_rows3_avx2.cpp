@@ -168,16 +168,18 @@ int32_t phasePeriod(const RowSample* s, int32_t count) {
   return 0;
 }
 
-// Whether the 8 samples at k have the phases of those at first.
-ZELMAR_INLINE bool samePhases(const RowSample* k, const RowSample* first) {
-  // The phase is the odd 32-bit lane of each sample.
-  const __m256i phases = _mm256_setr_epi32(0, -1, 0, -1, 0, -1, 0, -1);
-  const __m256i a = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(k)),
-                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)));
+// Which of the 8 samples at k have phases other than those at first: bit
+// 2j + 1 for sample j.
+ZELMAR_INLINE uint32_t changedPhases(const RowSample* k, const RowSample* first) {
+  const __m256i a = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(k)),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)));
   const __m256i b =
-      _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(k + 4)),
-                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 4)));
-  return _mm256_testz_si256(_mm256_or_si256(a, b), phases);
+      _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(k + 4)),
+                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 4)));
+  // The phase is the odd 32-bit lane of each sample.
+  const uint32_t same = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(a))) |
+                        uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(b))) << 8;
+  return ~same & 0xAAAAu;
 }
 
 // Sums of pixels (0, 4) (1, 5) (2, 6) (3, 7) of a group into bytes or
@@ -246,20 +248,26 @@ int32_t filterEights(void* out, const uint8_t* src, int32_t count, const RowSamp
   if (period && 8 * cycle <= safe && cycle * 4 * pairs <= kHeldRegisters) {
     alignas(32) __m256i held[kHeldRegisters];
     // The registers of group g of the cycle from the group at k.
-    auto layOut = [&](int32_t g, int32_t k) {
+    // The registers of group g of the cycle from the group at k, pixel
+    // pairs j and j + 4 whose bits are in changed.
+    auto layOut = [&](int32_t g, int32_t k, uint32_t changed) {
       for (int32_t j = 0; j < 4; ++j) {
+        if (!(changed >> (2 * j + 1) & 0x101)) continue;
         const RowSample* s = samples + k + j;
         const PhaseWeights w{weights + s[0].weights, weights + s[4].weights, taps};
         for (int32_t i = 0; i < pairs; ++i)
           held[(g * 4 + j) * pairs + i] = 2 * i + 1 < taps ? w.pair(i) : w.lastPair(i);
       }
     };
-    for (int32_t g = 0; g < cycle; ++g) layOut(g, 8 * g);
+    for (int32_t g = 0; g < cycle; ++g) layOut(g, 8 * g, 0xAAAAu);
     for (int32_t g = 0; k + 8 <= safe; k += 8, g = g + 1 == cycle ? 0 : g + 1) {
       const RowSample* s = samples + k;
       // A step that is not an exact ratio lets the phases drift now and
-      // then: the group lays its registers out anew.
-      if (k >= 8 * cycle && !samePhases(s, s - 8 * cycle)) layOut(g, k);
+      // then: the pixels whose phases changed lay their registers out anew.
+      if (k >= 8 * cycle) {
+        const uint32_t changed = changedPhases(s, s - 8 * cycle);
+        if (changed) layOut(g, k, changed);
+      }
       const __m256i* h = held + g * 4 * pairs;
       auto sums = [&](int32_t j) {
         const HeldWeights w{h + j * pairs};
@@ -321,14 +329,18 @@ int32_t filterEightTaps(void* out, const uint8_t* src, int32_t count, const RowS
   const int32_t cycle = period ? groupsPerCycle(period) : 0;
   if (period && 8 * cycle <= safe && cycle * 16 <= kHeldRegisters) {
     alignas(32) __m256i held[kHeldRegisters];
-    auto layOut = [&](int32_t g, int32_t k) {
+    auto layOut = [&](int32_t g, int32_t k, uint32_t changed) {
       for (int32_t j = 0; j < 8; ++j)
-        weightsOf(samples[k + j], held[16 * g + 2 * j], held[16 * g + 2 * j + 1]);
+        if (changed >> (2 * j + 1) & 1)
+          weightsOf(samples[k + j], held[16 * g + 2 * j], held[16 * g + 2 * j + 1]);
     };
-    for (int32_t g = 0; g < cycle; ++g) layOut(g, 8 * g);
+    for (int32_t g = 0; g < cycle; ++g) layOut(g, 8 * g, 0xAAAAu);
     for (int32_t g = 0; k + 8 <= safe; k += 8, g = g + 1 == cycle ? 0 : g + 1) {
       const RowSample* s = samples + k;
-      if (k >= 8 * cycle && !samePhases(s, s - 8 * cycle)) layOut(g, k);
+      if (k >= 8 * cycle) {
+        const uint32_t changed = changedPhases(s, s - 8 * cycle);
+        if (changed) layOut(g, k, changed);
+      }
       const __m256i* h = held + 16 * g;
       auto one = [&](int32_t j) {
         return splitEightSums(tapsOf(s[j]), _mm256_load_si256(h + 2 * j),
