@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The row kernels on 3-byte pixels of every kernel set give the portable
 // forms' bytes: all counts up to past the sets' groups of eight and a few
-// long rows, tap counts from 1 to 33 (the specialised 2 and 4 and the loops
-// over tap pairs and quads with every remainder), samples that advance by
-// random steps with random phases, both rounding terms, weights that drive
+// long rows, tap counts from 1 to 33 (the specialised 2, 4, 6 and 8 and the
+// loops over tap pairs and quads with every remainder) and those of large
+// shrinks, samples that advance by random steps with random phases and
+// samples whose phases repeat, exactly or drifting, with one phase changed,
+// both rounding terms, weights that drive
 // the sums past both saturation limits, and source rows, weight tables and
 // destinations that end at an inaccessible page, so that a read or write
 // past what the samples name faults.

@@ -5,8 +5,10 @@
 // share a register, k in the low half and k + 4 in the high half, each half
 // one pixel's channels in lanes 0..2 of four 32-bit sums; the packs of such
 // pairs come out in memory order. A half is loaded with 16 bytes from the
-// pixel's first tap and shuffled into tap pairs per channel. The weights of
-// a pair of taps are one broadcast load per pixel, blended across the halves.
+// pixel's first tap and shuffled into tap pairs per channel (8 taps: one
+// pixel a register, see filterEightTaps). The weights of a pair of taps are
+// one broadcast load per pixel, blended across the halves, or, where the
+// phases repeat along the row, registers laid out once a row.
 //
 // The 16-byte loads run past a pixel's taps, so only pixels whose loads end
 // inside the bytes the row's last sample names take this path (samples
@@ -144,7 +146,7 @@ int32_t safePixels(const RowSample* samples, int32_t count, int32_t span, int32_
 // A scale by a ratio of small numbers repeats its phases every few pixels
 // (every pixel for 2:1, every 2 for 3:2 or 1:2, every 3 for 2:3), and so its
 // groups' weight registers every cycle of groups: those are laid out once a
-// row, and anew for a group whose phases are not those of the group a
+// row, and anew for the pixels whose phases are not those of the pixels a
 // cycle before.
 constexpr int32_t kMaxPhasePeriod = 16;
 constexpr int32_t kHeldRegisters = 512;  // 16 KiB
