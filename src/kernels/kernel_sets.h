@@ -123,13 +123,9 @@ void channelRow1Sse2(uint8_t* dst, const uint8_t* src, int32_t count, const RowS
                      const int16_t* weights, int32_t taps, int32_t half);
 void channelRow2Sse2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
                      const int16_t* weights, int32_t taps, int32_t half);
-void channelRow3Sse2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
-                     const int16_t* weights, int32_t taps, int32_t half);
 void channelRowWide1Sse2(int16_t* dst, const uint8_t* src, int32_t count,
                          const RowSample* samples, const int16_t* weights, int32_t taps);
 void channelRowWide2Sse2(int16_t* dst, const uint8_t* src, int32_t count,
-                         const RowSample* samples, const int16_t* weights, int32_t taps);
-void channelRowWide3Sse2(int16_t* dst, const uint8_t* src, int32_t count,
                          const RowSample* samples, const int16_t* weights, int32_t taps);
 void channelBilinearCentred1Sse2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
                                  int32_t count, int64_t position, int64_t step, int32_t fy);
@@ -145,6 +141,14 @@ void premultiplyRowSse2(uint32_t* dst, const uint32_t* src, int32_t count);
 void unpremultiplyRowSse2(uint32_t* row, int32_t count);
 void clearTransparentRowSse2(uint32_t* row, int32_t count);
 void clampToAlphaRowSse2(uint32_t* row, int32_t count);
+
+// --- SSE2, 3-byte pixels ----------------------------------------------------
+void channelRow3Sse2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                     const int16_t* weights, int32_t taps, int32_t half);
+void channelRowWide3Sse2(int16_t* dst, const uint8_t* src, int32_t count,
+                         const RowSample* samples, const int16_t* weights, int32_t taps);
+void channelBilinearCentred3Sse2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
+                                 int32_t count, int64_t position, int64_t step, int32_t fy);
 
 // --- AVX2 -------------------------------------------------------------------
 // The AVX2 row filters read weights in a layout of their own.
@@ -198,13 +202,9 @@ void channelRow1Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowS
                      const int16_t* weights, int32_t taps, int32_t half);
 void channelRow2Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
                      const int16_t* weights, int32_t taps, int32_t half);
-void channelRow3Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
-                     const int16_t* weights, int32_t taps, int32_t half);
 void channelRowWide1Avx2(int16_t* dst, const uint8_t* src, int32_t count,
                          const RowSample* samples, const int16_t* weights, int32_t taps);
 void channelRowWide2Avx2(int16_t* dst, const uint8_t* src, int32_t count,
-                         const RowSample* samples, const int16_t* weights, int32_t taps);
-void channelRowWide3Avx2(int16_t* dst, const uint8_t* src, int32_t count,
                          const RowSample* samples, const int16_t* weights, int32_t taps);
 void channelBilinearCentred1Avx2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
                                  int32_t count, int64_t position, int64_t step, int32_t fy);
@@ -220,6 +220,13 @@ void premultiplyRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count);
 void unpremultiplyRowAvx2(uint32_t* row, int32_t count);
 void clearTransparentRowAvx2(uint32_t* row, int32_t count);
 void clampToAlphaRowAvx2(uint32_t* row, int32_t count);
+
+// --- AVX2, 3-byte pixels ----------------------------------------------------
+// The centred bilinear copy of such pixels is the SSE2 twin's in this set.
+void channelRow3Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                     const int16_t* weights, int32_t taps, int32_t half);
+void channelRowWide3Avx2(int16_t* dst, const uint8_t* src, int32_t count,
+                         const RowSample* samples, const int16_t* weights, int32_t taps);
 #endif
 
 }  // namespace zelmar

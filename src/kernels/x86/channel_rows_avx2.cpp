@@ -802,11 +802,6 @@ void channelRow2Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowS
   if (taps == 4) return heldRow2<4, false>(dst, src, count, samples, weights, half);
   otherTaps<2, false>(dst, src, count, samples, weights, taps, half);
 }
-void channelRow3Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
-                     const int16_t* weights, int32_t taps, int32_t half) {
-  if (taps == 4) return row3Taps4<false>(dst, src, count, samples, weights, half);
-  channelRow3Sse2(dst, src, count, samples, weights, taps, half);
-}
 void channelRowWide1Avx2(int16_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
                          const int16_t* weights, int32_t taps) {
   if (taps == 2) return windowedRow1<2, true>(dst, src, count, samples, weights, 0);
@@ -818,11 +813,6 @@ void channelRowWide2Avx2(int16_t* dst, const uint8_t* src, int32_t count, const 
   if (taps == 2) return heldRow2<2, true>(dst, src, count, samples, weights, 0);
   if (taps == 4) return heldRow2<4, true>(dst, src, count, samples, weights, 0);
   otherTaps<2, true>(dst, src, count, samples, weights, taps, 0);
-}
-void channelRowWide3Avx2(int16_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
-                         const int16_t* weights, int32_t taps) {
-  if (taps == 4) return row3Taps4<true>(dst, src, count, samples, weights, 0);
-  channelRowWide3Sse2(dst, src, count, samples, weights, taps);
 }
 
 void channelBilinearCentred1Avx2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,

@@ -377,22 +377,6 @@ void channelRow2(void* dst, const uint8_t* src, int32_t count, const RowSample* 
   }
 }
 
-template <bool kWide>
-void channelRow3(void* dst, const uint8_t* src, int32_t count, const RowSample* samples,
-                 const int16_t* weights, int32_t taps, int32_t half) {
-  auto run = [&](auto sumsOf) {
-    rowInFours<3, kWide>(dst, src, count, samples, weights, taps, half, sumsOf);
-  };
-  switch (taps) {
-    case 2:
-      return run(SumsOf<sums3<2>>());
-    case 4:
-      return run(SumsOf<sums3<4>>());
-    default:
-      return run(SumsOf<sums3<0>>());
-  }
-}
-
 // --- The centred bilinear copy ----------------------------------------------
 // As in bilinear_sse2.cpp: each byte in the high half of a 16-bit lane (256
 // times its value) under an unsigned high multiply by twice its 14-bit
@@ -520,10 +504,6 @@ void channelRow2Sse2(uint8_t* dst, const uint8_t* src, int32_t count, const RowS
                      const int16_t* weights, int32_t taps, int32_t half) {
   channelRow2<false>(dst, src, count, samples, weights, taps, half);
 }
-void channelRow3Sse2(uint8_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
-                     const int16_t* weights, int32_t taps, int32_t half) {
-  channelRow3<false>(dst, src, count, samples, weights, taps, half);
-}
 void channelRowWide1Sse2(int16_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
                          const int16_t* weights, int32_t taps) {
   channelRow1<true>(dst, src, count, samples, weights, taps, 0);
@@ -531,10 +511,6 @@ void channelRowWide1Sse2(int16_t* dst, const uint8_t* src, int32_t count, const 
 void channelRowWide2Sse2(int16_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
                          const int16_t* weights, int32_t taps) {
   channelRow2<true>(dst, src, count, samples, weights, taps, 0);
-}
-void channelRowWide3Sse2(int16_t* dst, const uint8_t* src, int32_t count, const RowSample* samples,
-                         const int16_t* weights, int32_t taps) {
-  channelRow3<true>(dst, src, count, samples, weights, taps, 0);
 }
 
 void channelBilinearCentred1Sse2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,

@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: MIT
+// The row kernels on 3-byte pixels of every kernel set give the portable
+// forms' bytes: all counts up to past the sets' groups of eight and a few
+// long rows, tap counts from 1 to 33 (the specialised 2, 4, 6 and 8 and the
+// loops over tap pairs and quads with every remainder) and those of large
+// shrinks, samples that advance by random steps with random phases and
+// samples whose phases repeat, exactly or drifting, with one phase changed,
+// both rounding terms, weights that drive
+// the sums past both saturation limits, and source rows, weight tables and
+// destinations that end at an inaccessible page, so that a read or write
+// past what the samples name faults.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kernels/packed_kernels.h"
+#include "support/guarded_pixels.h"
+
+namespace zelmar {
+namespace {
+
+// Bytes that end at an inaccessible page, those below them kept at a
+// canary so that stray writes show.
+class GuardedBytes {
+ public:
+  explicit GuardedBytes(size_t capacity) : pixels_((capacity + 3) / 4 + 1) {}
+  uint8_t* tail(size_t bytes) { return reinterpret_cast<uint8_t*>(pixels_.tail(0)) - bytes; }
+  bool intactBelow(size_t bytes) const {
+    // Whole words below the tail's first word, and the tail word's bytes
+    // below the tail.
+    auto& self = const_cast<GuardedBytes&>(*this);
+    const size_t words = (bytes + 3) / 4;
+    if (!pixels_.intactBelow(words)) return false;
+    const uint8_t* word = reinterpret_cast<const uint8_t*>(self.pixels_.tail(words));
+    uint8_t canary[4];
+    const uint32_t c = GuardedPixels::kCanary;
+    std::memcpy(canary, &c, 4);
+    for (size_t i = 0; i < words * 4 - bytes; ++i)
+      if (word[i] != canary[i]) return false;
+    return true;
+  }
+  void reset() { pixels_.reset(); }
+
+ private:
+  GuardedPixels pixels_;
+};
+
+enum class Weights { Normal, Extreme };
+
+struct RowCase {
+  int32_t count;
+  int32_t taps;
+  Weights weights;
+  int32_t maxAdvance;  // source pixels between samples: 0 .. maxAdvance
+  // Or samples at 16.16 steps, which repeat their phases when the step is
+  // a ratio of small numbers, with the phase of one sample changed where
+  // brokenAt is not -1.
+  int32_t step = 0;
+  int32_t brokenAt = -1;
+};
+
+std::string nameOf(const RowCase& c) {
+  return "count " + std::to_string(c.count) + ", taps " + std::to_string(c.taps) +
+         (c.weights == Weights::Extreme ? ", extreme weights" : "") +
+         (c.step ? ", step " + std::to_string(c.step) + ", broken at " + std::to_string(c.brokenAt)
+                 : ", advance up to " + std::to_string(c.maxAdvance));
+}
+
+// A source row, a weight table of 256 phases and samples into them, each
+// ending at a page end; the row ends with the last sample's last tap.
+struct RowInput {
+  GuardedBytes srcMemory, weightMemory;
+  const uint8_t* src = nullptr;
+  const int16_t* weights = nullptr;
+  std::vector<RowSample> samples;
+
+  RowInput(const RowCase& c, std::mt19937& rng)
+      : srcMemory(size_t(c.count) * (c.maxAdvance + 1) * 3 + size_t(c.taps) * 3 + 64),
+        weightMemory(size_t(256) * c.taps * 2) {
+    std::uniform_int_distribution<int32_t> advance(0, c.maxAdvance), phase(0, 255);
+    if (c.step) {
+      samples.resize(size_t(c.count));
+      planRowSamples(samples.data(), c.count, c.step / 2, c.step, 0, c.taps);
+      if (c.brokenAt >= 0 && c.brokenAt < c.count)
+        samples[size_t(c.brokenAt)].weights =
+            (samples[size_t(c.brokenAt)].weights + 7 * c.taps) % (256 * c.taps);
+    } else {
+      int32_t pixel = 0;
+      for (int32_t k = 0; k < c.count; ++k) {
+        samples.push_back({pixel, phase(rng) * c.taps});
+        pixel += advance(rng);
+      }
+      if (c.count > 0) samples.back().weights = 255 * c.taps;  // the table's last phase
+    }
+    const int32_t pixels = c.count > 0 ? samples.back().pixel + c.taps : 0;
+    uint8_t* row = srcMemory.tail(size_t(pixels) * 3);
+    std::uniform_int_distribution<int32_t> byte(0, 255);
+    for (int32_t i = 0; i < pixels * 3; ++i) row[i] = uint8_t(byte(rng));
+    src = row;
+    auto* table = reinterpret_cast<int16_t*>(weightMemory.tail(size_t(256) * c.taps * 2));
+    // Normal: phases of a smooth kernel around 16384 in all, with negative
+    // lobes. Extreme: any 16-bit weight, so that the sums pass both limits.
+    std::uniform_int_distribution<int32_t> any(-32768, 32767), lobe(-3000, 3000);
+    for (int32_t p = 0; p < 256; ++p) {
+      int32_t total = 0;
+      for (int32_t j = 0; j < c.taps; ++j) {
+        const int32_t w = c.weights == Weights::Extreme ? any(rng) : lobe(rng);
+        table[p * c.taps + j] = int16_t(w);
+        total += w;
+      }
+      if (c.weights == Weights::Normal) {
+        const int32_t middle = c.taps / 2;
+        table[p * c.taps + middle] = int16_t(table[p * c.taps + middle] + 16384 - total);
+      }
+    }
+    weights = table;
+  }
+};
+
+std::vector<RowCase> rowCases() {
+  std::vector<RowCase> cases;
+  const int32_t kTaps[] = {1, 2, 3, 4, 5, 6, 8, 12, 16, 33};
+  for (const int32_t taps : kTaps) {
+    for (int32_t count = 0; count <= 70; ++count) {
+      cases.push_back({count, taps, Weights::Normal, 2});
+      cases.push_back({count, taps, Weights::Extreme, count % 2 ? 1 : taps + 2});
+    }
+    for (const int32_t count : {255, 1023, 3840}) {
+      cases.push_back({count, taps, Weights::Normal, 1});
+      cases.push_back({count, taps, Weights::Extreme, 3});
+    }
+  }
+  // Phases that repeat every 1, 2, 3, 5, 8 and 16 pixels, and steps that
+  // are not exact ratios, whose phases drift; the same with one phase
+  // changed in a group and at the row's end.
+  const int32_t kSteps[] = {
+      2 << 16,       3 << 15,       1 << 15, (2 << 16) / 3,      (1280 << 16) / 1920,
+      (5 << 16) / 3, (5 << 16) / 8, 1 << 12, (1920 << 16) / 1281};
+  for (const int32_t taps : {2, 4, 6, 8, 9}) {
+    for (const int32_t step : kSteps) {
+      for (const int32_t count : {8, 63, 64, 300, 1920}) {
+        for (const int32_t brokenAt : {-1, count / 2, count - 1})
+          cases.push_back({count, taps, Weights::Normal, (step >> 16) + 1, step, brokenAt});
+      }
+    }
+  }
+  // The widened kernels of large shrinks.
+  cases.push_back({20, 1001, Weights::Normal, 600});
+  cases.push_back({37, 258, Weights::Normal, 100});
+  return cases;
+}
+
+template <typename Lane>
+bool sameLanes(const Lane* a, const Lane* b, size_t n, size_t& at) {
+  for (at = 0; at < n; ++at)
+    if (a[at] != b[at]) return false;
+  return true;
+}
+
+TEST(ChannelRows3, EverySetGivesThePortableBytes) {
+  const PackedKernels& portable = portablePackedKernels();
+  std::mt19937 rng(20270102);
+  for (const RowCase& c : rowCases()) {
+    const RowInput in(c, rng);
+    const size_t bytes = size_t(c.count) * 3;
+    for (const int32_t half : {0, 8192}) {
+      std::vector<uint8_t> expected(bytes + 1);
+      portable.channelRow[2](expected.data(), in.src, c.count, in.samples.data(), in.weights,
+                             c.taps, half);
+      std::vector<int16_t> expectedWide(bytes + 1);
+      portable.channelRowWide[2](expectedWide.data(), in.src, c.count, in.samples.data(),
+                                 in.weights, c.taps);
+      for (const PackedKernels* set : availablePackedKernels()) {
+        SCOPED_TRACE(std::string(set->name) + ", " + nameOf(c) + ", half " + std::to_string(half));
+        GuardedBytes out(bytes * 2 + 16);
+        uint8_t* dst = out.tail(bytes);
+        set->channelRow[2](dst, in.src, c.count, in.samples.data(), in.weights, c.taps, half);
+        size_t at = 0;
+        EXPECT_TRUE(sameLanes(dst, expected.data(), bytes, at)) << "byte " << at;
+        EXPECT_TRUE(out.intactBelow(bytes));
+        if (half != 0) continue;
+        out.reset();
+        auto* wide = reinterpret_cast<int16_t*>(out.tail(bytes * 2));
+        set->channelRowWide[2](wide, in.src, c.count, in.samples.data(), in.weights, c.taps);
+        EXPECT_TRUE(sameLanes(wide, expectedWide.data(), bytes, at)) << "wide lane " << at;
+        EXPECT_TRUE(out.intactBelow(bytes * 2));
+      }
+    }
+  }
+}
+
+// The centred bilinear copy's middle range: columns c and c + 1 of both
+// rows, the last pair at the rows' ends.
+TEST(ChannelRows3, CentredBilinearGivesThePortableBytes) {
+  const PackedKernels& portable = portablePackedKernels();
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int32_t> byte(0, 255), fyOf(1, 16383);
+  std::uniform_int_distribution<int64_t> fraction(0, (int64_t(1) << 32) - 1);
+  const int64_t kSteps[] = {int64_t(1) << 31, (int64_t(2) << 32) / 3, (int64_t(1) << 32) + 12345,
+                            (int64_t(5) << 32) / 2, int64_t(1) << 29};
+  for (const int64_t step : kSteps) {
+    for (int32_t count = 1; count <= 40; ++count) {
+      const int64_t position = fraction(rng);
+      const int64_t lastColumn = (position + (count - 1) * step) >> 32;
+      const size_t bytes = size_t(lastColumn + 2) * 3;
+      GuardedBytes rowMemory(bytes), lowerMemory(bytes);
+      uint8_t* row = rowMemory.tail(bytes);
+      uint8_t* lower = lowerMemory.tail(bytes);
+      for (size_t i = 0; i < bytes; ++i) row[i] = uint8_t(byte(rng)), lower[i] = uint8_t(byte(rng));
+      for (const int32_t fy : {0, fyOf(rng), 16383}) {
+        const size_t out = size_t(count) * 3;
+        std::vector<uint8_t> expected(out);
+        portable.channelBilinearCentred[2](expected.data(), row, lower, count, position, step, fy);
+        for (const PackedKernels* set : availablePackedKernels()) {
+          SCOPED_TRACE(std::string(set->name) + ", count " + std::to_string(count) + ", step " +
+                       std::to_string(step) + ", fy " + std::to_string(fy));
+          GuardedBytes dstMemory(out + 16);
+          uint8_t* dst = dstMemory.tail(out);
+          set->channelBilinearCentred[2](dst, row, lower, count, position, step, fy);
+          size_t at = 0;
+          EXPECT_TRUE(sameLanes(dst, expected.data(), out, at)) << "byte " << at;
+          EXPECT_TRUE(dstMemory.intactBelow(out));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelmar
