@@ -11,7 +11,8 @@
 // taps exactly, or a wider load or window that ends at or below the last
 // sample's last tap. Weights are read exactly a phase's words. pmaddwd of
 // zero-extended bytes with the signed weights is exact, and the rows whose
-// phases repeat keep their weights in registers.
+// phases repeat keep their weights in registers (the 1-byte windowed rows
+// in a small cache of the patterns a row cycles through).
 //
 // Compiled with -mavx2 and reached only after the CPU check: no vector
 // constants at namespace scope.
@@ -72,6 +73,66 @@ struct Taps {
   }
   const int16_t* phase(int i) const { return w + s[i].weights; }
 };
+
+// The weight registers of a row's groups, kept for the last few phase
+// patterns: at ratios like 2/3 or 9/16 the phases repeat every few pixels
+// but not within one group, so consecutive groups differ while the row
+// cycles through a handful of patterns, and each is built once. Each entry
+// remembers the entry that followed it, so a periodic row costs one
+// comparison per group; where the expected entry misses (the pattern has
+// drifted as the truncated step accumulates) it is rebuilt in place. A row
+// whose patterns keep missing stops searching the others. Callers compare
+// with the group before in registers first, so that rows repeating every
+// group (2x, 4x) keep the cost of a single held set.
+template <int kKeys, int kValues, int kEntries = 8>
+class HeldWeights {
+ public:
+  // The registers for the group whose phase vectors are keys, made by
+  // build(values) where no entry holds them.
+  template <typename Build>
+  const __m256i* find(const __m256i* keys, Build&& build) {
+    const int expected = last_ < 0 ? -1 : next_[last_];
+    if (expected >= 0 && matches(expected, keys)) return follow(expected);
+    if (misses_ < kGiveUp)
+      for (int e = 0; e < filled_; ++e)
+        if (e != expected && matches(e, keys)) {
+          misses_ = 0;
+          return follow(e);
+        }
+    misses_ += misses_ < kGiveUp;
+    int e = expected;
+    if (e < 0) {
+      e = filled_ < kEntries ? filled_++ : victim_;
+      victim_ = (victim_ + 1) % kEntries;
+      next_[e] = -1;
+    }
+    for (int i = 0; i < kKeys; ++i) keys_[e][i] = keys[i];
+    build(values_[e]);
+    return follow(e);
+  }
+
+ private:
+  static constexpr int kGiveUp = 2 * kEntries;
+  bool matches(int e, const __m256i* keys) const {
+    __m256i equal = _mm256_cmpeq_epi32(keys[0], keys_[e][0]);
+    for (int i = 1; i < kKeys; ++i)
+      equal = _mm256_and_si256(equal, _mm256_cmpeq_epi32(keys[i], keys_[e][i]));
+    return _mm256_movemask_epi8(equal) == -1;
+  }
+  const __m256i* follow(int e) {
+    if (last_ >= 0) next_[last_] = e;
+    last_ = e;
+    return values_[e];
+  }
+  __m256i keys_[kEntries][kKeys];
+  __m256i values_[kEntries][kValues];
+  int next_[kEntries];
+  int filled_ = 0, victim_ = 0, last_ = -1, misses_ = 0;
+};
+
+inline bool allEqual(__m256i a, __m256i b) {
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1;
+}
 
 inline Sums8 sums1Taps2(const Taps& t) {
   __m128i bytes = _mm_cvtsi32_si128(bytes16(t.pixel<1>(0)));
@@ -531,11 +592,11 @@ void heldRow2(void* dst, const uint8_t* src, int32_t count, const RowSample* sam
 // One-byte pixels with few taps, as an enlargement reads them: sixteen
 // destination pixels whose taps all lie within 16 bytes of the first one's
 // are cut from one window of the row by byte shuffles, rather than loaded
-// pixel by pixel, and their weights are kept while the phases repeat those
-// of the sixteen before (a period dividing 16, as in 2x and 4x). Groups
-// that spread wider go pixel by pixel. The window is loaded only below the
-// last sample's last tap: every byte from one named tap to another is the
-// row's.
+// pixel by pixel, and their weights are kept in a HeldWeights cache, built
+// once per phase pattern (at 2x and 4x one pattern; at 2/3 three, which
+// drift now and then). Groups that spread wider go pixel by pixel. The
+// window is loaded only below the last sample's last tap: every byte from
+// one named tap to another is the row's.
 //
 // The pixels stay in the order one shuffle of their samples gives, 0 1 4 5
 // | 2 3 6 7 (and 8 more), until the store: taps 0, 1 (and 2, 3) of eight
@@ -560,8 +621,10 @@ void windowedRow1(void* dst, const uint8_t* src, int32_t count, const RowSample*
     return _mm256_castps_si256(second ? _mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))
                                       : _mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)));
   };
+  // Per eight pixels: the weight pairs of taps 0, 1 (and 2, 3).
+  HeldWeights<2, 2 * (T / 2)> cache;
   __m256i heldPhases[2] = {_mm256_set1_epi32(-1), _mm256_set1_epi32(-1)};
-  __m256i held[2][2] = {};  // per eight pixels: the weight pairs of taps 0, 1 and 2, 3
+  const __m256i* held = nullptr;
   int32_t k = 0;
   for (; k + 16 <= count; k += 16) {
     const RowSample* s = samples + k;
@@ -579,19 +642,27 @@ void windowedRow1(void* dst, const uint8_t* src, int32_t count, const RowSample*
         store8<1, kWide>(out + (k + h) * kOutBytes, kPixelByPixel({src, s + h, weights}), start);
       continue;
     }
-    const __m256i p0 = words(s0, s1, true), p1 = words(s2, s3, true);
-    if (_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi32(p0, heldPhases[0]),
-                                              _mm256_cmpeq_epi32(p1, heldPhases[1]))) != -1) {
-      heldPhases[0] = p0;
-      heldPhases[1] = p1;
-      for (int g = 0; g < 2; ++g) {
-        auto pairs = [&](int j) {  // pixels 0 1 4 5 | 2 3 6 7 of this eight
-          auto at = [&](int i) { return weights + s[8 * g + i].weights + j; };
-          return halves(four32(at(0), at(1), at(4), at(5)), four32(at(2), at(3), at(6), at(7)));
-        };
-        held[g][0] = pairs(0);
-        if (T == 4) held[g][1] = pairs(2);
-      }
+    const __m256i phases[2] = {words(s0, s1, true), words(s2, s3, true)};
+    if (!allEqual(phases[0], heldPhases[0]) || !allEqual(phases[1], heldPhases[1])) {
+      heldPhases[0] = phases[0];
+      heldPhases[1] = phases[1];
+      held = cache.find(phases, [&](__m256i* values) {
+        for (int g = 0; g < 2; ++g) {
+          auto at = [&](int i) { return weights + s[8 * g + i].weights; };
+          if (T == 4) {
+            // Each pixel's four weights whole, pixels 0 1 | 2 3 and 4 5 | 6 7,
+            // then their pairs of taps 0, 1 and 2, 3 as 0 1 4 5 | 2 3 6 7.
+            const __m256 a = _mm256_castsi256_ps(halves(two64(at(0), at(1)), two64(at(2), at(3))));
+            const __m256 b = _mm256_castsi256_ps(halves(two64(at(4), at(5)), two64(at(6), at(7))));
+            values[2 * g] = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            values[2 * g + 1] =
+                _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+          } else {
+            values[g] =
+                halves(four32(at(0), at(1), at(4), at(5)), four32(at(2), at(3), at(6), at(7)));
+          }
+        }
+      });
     }
     const __m256i window =
         _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + first)));
@@ -599,12 +670,12 @@ void windowedRow1(void* dst, const uint8_t* src, int32_t count, const RowSample*
     for (int g = 0; g < 2; ++g) {
       // Each offset d as the two words d d, then one pair of taps on.
       const __m256i dd = _mm256_or_si256(d[g], _mm256_slli_epi32(d[g], 16));
-      sums[g] =
-          _mm256_madd_epi16(_mm256_shuffle_epi8(window, _mm256_add_epi16(dd, taps01)), held[g][0]);
+      sums[g] = _mm256_madd_epi16(_mm256_shuffle_epi8(window, _mm256_add_epi16(dd, taps01)),
+                                  held[g * (T / 2)]);
       if (T == 4)
         sums[g] = _mm256_add_epi32(
             sums[g], _mm256_madd_epi16(_mm256_shuffle_epi8(window, _mm256_add_epi16(dd, taps23)),
-                                       held[g][1]));
+                                       held[g * 2 + 1]));
     }
     auto shifted = [&](__m256i v) {
       return kWide ? _mm256_srai_epi32(_mm256_add_epi32(v, start), kWideRowShift)
