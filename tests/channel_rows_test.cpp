@@ -204,10 +204,11 @@ TEST(ChannelRows, EverySetMatchesThePortableFormsOnEngineRows) {
   GuardedBytes source(64 * 1024), table(2 * kPhases * 8 + 64);
   const PackedKernels& portable = portablePackedKernels();
   // Source and destination widths: periods 2, 3, 5, 7 and 9, with and
-  // without drift, enlarging and shrinking, and 2x.
-  const int32_t ratios[][2] = {{1920, 1280}, {1280, 1920}, {1920, 1440}, {640, 960},
-                               {1280, 1600}, {1400, 1000}, {1280, 1792}, {1000, 700},
-                               {1920, 1080}, {1280, 720},  {960, 1920},  {1000, 1917}};
+  // without drift, enlarging and shrinking, 2x, and shrinks whose groups of
+  // taps just fit or just miss 16 bytes.
+  const int32_t ratios[][2] = {{1920, 1280}, {1280, 1920}, {1920, 1440}, {640, 960},   {1280, 1600},
+                               {1400, 1000}, {1280, 1792}, {1000, 700},  {1920, 1080}, {1280, 720},
+                               {960, 1920},  {1000, 1917}, {1920, 768},  {1920, 560},  {1920, 600}};
   for (int32_t channels = 1; channels <= 3; ++channels)
     for (int32_t taps : {2, 4, 6, 8})
       for (const auto& ratio : ratios) {
