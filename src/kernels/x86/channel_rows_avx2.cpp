@@ -405,10 +405,10 @@ void eightsRow(void* dst, const uint8_t* src, int32_t count, const RowSample* sa
 // them: where pixels 0..3 have their taps within 16 bytes of pixel 0's and
 // pixels 4..7 within 16 of pixel 4's, byte shuffles of the two windows give
 // each pair of taps of all eight pixels in one register, in pixel order, so
-// that their sums add vertically rather than across. The held weights are
-// then the pairs of heldEights' registers transposed. Other groups go as
-// eightsRow takes them. The windows are loaded only below the last
-// sample's last tap.
+// that their sums add vertically rather than across. Their weights are
+// the pairs of heldEights' registers transposed, kept per phase pattern in
+// a HeldWeights cache. Other groups go as eightsRow takes them. The
+// windows are loaded only below the last sample's last tap.
 template <int32_t kTaps, bool kWide>
 void windowedEights1(void* dst, const uint8_t* src, int32_t count, const RowSample* samples,
                      const int16_t* weights, int32_t half) {
@@ -425,6 +425,7 @@ void windowedEights1(void* dst, const uint8_t* src, int32_t count, const RowSamp
       _mm256_set1_epi64x(int64_t(uint64_t(0x7FFFFFFF) << 32 |
                                  uint32_t(count > 0 ? samples[count - 1].pixel - (8 - kTaps) : 0)));
   const __m256i widest = _mm256_set1_epi32(16 - kTaps);
+  const __m256i nextPair = _mm256_set1_epi16(2);
   HeldWeights<1, 4> cache;
   __m256i heldPhases = _mm256_set1_epi32(-1);
   __m256i loaded[4] = {};          // as heldEights lays them out: pixel a | a + 4
@@ -470,12 +471,11 @@ void windowedEights1(void* dst, const uint8_t* src, int32_t count, const RowSamp
       const __m256i dd = _mm256_add_epi32(_mm256_or_si256(d, _mm256_slli_epi32(d, 16)),
                                           _mm256_set1_epi32(int32_t(0x80018000)));
       __m256i acc = _mm256_madd_epi16(_mm256_shuffle_epi8(window, dd), pairs[0]);
-      for (int32_t j = 1; j < kPairs; ++j)
-        acc = _mm256_add_epi32(
-            acc,
-            _mm256_madd_epi16(_mm256_shuffle_epi8(
-                                  window, _mm256_add_epi16(dd, _mm256_set1_epi16(int16_t(2 * j)))),
-                              pairs[j]));
+      __m256i at = dd;
+      for (int32_t j = 1; j < kPairs; ++j) {
+        at = _mm256_add_epi16(at, nextPair);
+        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_shuffle_epi8(window, at), pairs[j]));
+      }
       sums = {{acc}};
     } else {
       if (!heldLoaded) {
