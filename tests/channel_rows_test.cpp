@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The row kernels for pixels of 1, 2 or 3 bytes: every kernel set against
 // the portable forms byte for byte, over tap counts, counts, samples as real
-// rows make them (and repeated ones) and weights that saturate both ways.
+// rows make them (and repeated ones), whole rows as the engine plans them
+// and weights that saturate both ways.
 // Every source row ends exactly at a page boundary followed by an
 // inaccessible page, so a kernel that reads past its last tap faults. And
 // the portable forms against the 4-byte kernels, channel by channel.
@@ -178,6 +179,70 @@ TEST(ChannelRows, EverySetMatchesThePortableForms) {
       ASSERT_EQ(expected, actual) << "wide " << describe(*set, c, 512);
     }
   }
+}
+
+// The samples of a whole row as the engine plans them: centred positions
+// start + k * step with the step truncated, so that the phases cycle with
+// the ratio's period (2 at 3:2, 3 at 2:3, 5, 7, 9 at 16:9) and drift by a
+// unit of the step now and then. Only the pixels whose taps lie inside the
+// source are kept, as the middle range of a row is.
+std::vector<RowSample> engineSamples(int32_t source, int32_t destination, int32_t taps) {
+  const int32_t step = int32_t((int64_t(source) << 16) / destination);
+  const int32_t start = (step - 65536) >> 1;
+  std::vector<RowSample> samples;
+  for (int32_t k = 0; k < destination; ++k) {
+    const int32_t position = start + k * step;
+    const int32_t first = taps == 4 ? (position >> 16) - 1 : (position >> 16) + 1 - taps / 2;
+    if (first >= 0 && first + taps <= source)
+      samples.push_back({first, ((position >> 8) & 255) * taps});
+  }
+  return samples;
+}
+
+TEST(ChannelRows, EverySetMatchesThePortableFormsOnEngineRows) {
+  std::mt19937 rng(5);
+  GuardedBytes source(64 * 1024), table(2 * kPhases * 8 + 64);
+  const PackedKernels& portable = portablePackedKernels();
+  // Source and destination widths: periods 2, 3, 5, 7 and 9, with and
+  // without drift, enlarging and shrinking, 2x, and shrinks whose groups of
+  // taps just fit or just miss 16 bytes.
+  const int32_t ratios[][2] = {{1920, 1280}, {1280, 1920}, {1920, 1440}, {640, 960},   {1280, 1600},
+                               {1400, 1000}, {1280, 1792}, {1000, 700},  {1920, 1080}, {1280, 720},
+                               {960, 1920},  {1000, 1917}, {1920, 768},  {1920, 560},  {1920, 600}};
+  for (int32_t channels = 1; channels <= 3; ++channels)
+    for (int32_t taps : {2, 4, 6, 8})
+      for (const auto& ratio : ratios) {
+        const std::vector<RowSample> all = engineSamples(ratio[0], ratio[1], taps);
+        const Weights kind = (ratio[0] + taps) % 2 ? Weights::Extreme : Weights::Realistic;
+        const std::vector<int16_t> weights = weightTable(taps, kind, rng);
+        const int16_t* w = table.place(weights);
+        // The whole row, and a part of it that starts off the groups' alignment.
+        for (size_t skip : {size_t(0), size_t(5)}) {
+          const std::vector<RowSample> samples(all.begin() + std::ptrdiff_t(skip), all.end());
+          const int32_t count = int32_t(samples.size());
+          const std::vector<uint8_t> row =
+              randomBytes(size_t(sourcePixels(samples, taps)) * channels, Bytes::Random, rng);
+          const uint8_t* src = source.place(row);
+          const size_t n = size_t(count) * channels;
+          const int index = channels - 1;
+          const std::string what = " channels " + std::to_string(channels) + " taps " +
+                                   std::to_string(taps) + " " + std::to_string(ratio[0]) + " to " +
+                                   std::to_string(ratio[1]) + " skip " + std::to_string(skip);
+          for (const PackedKernels* set : availablePackedKernels()) {
+            for (int32_t half : {0, 8192}) {
+              std::vector<uint8_t> expected(n + 16, kCanaryByte), actual(n + 16, kCanaryByte);
+              portable.channelRow[index](expected.data(), src, count, samples.data(), w, taps,
+                                         half);
+              set->channelRow[index](actual.data(), src, count, samples.data(), w, taps, half);
+              ASSERT_EQ(expected, actual) << set->name << what << " half " << half;
+            }
+            std::vector<int16_t> expected(n + 8, int16_t(0x5A5A)), actual(n + 8, int16_t(0x5A5A));
+            portable.channelRowWide[index](expected.data(), src, count, samples.data(), w, taps);
+            set->channelRowWide[index](actual.data(), src, count, samples.data(), w, taps);
+            ASSERT_EQ(expected, actual) << set->name << " wide" << what;
+          }
+        }
+      }
 }
 
 // 32.32 positions as the centred copy's middle range gives them.

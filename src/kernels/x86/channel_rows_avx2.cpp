@@ -11,7 +11,8 @@
 // taps exactly, or a wider load or window that ends at or below the last
 // sample's last tap. Weights are read exactly a phase's words. pmaddwd of
 // zero-extended bytes with the signed weights is exact, and the rows whose
-// phases repeat keep their weights in registers.
+// phases repeat keep their weights in registers (the 1-byte windowed rows
+// in a small cache of the patterns a row cycles through).
 //
 // Compiled with -mavx2 and reached only after the CPU check: no vector
 // constants at namespace scope.
@@ -72,6 +73,66 @@ struct Taps {
   }
   const int16_t* phase(int i) const { return w + s[i].weights; }
 };
+
+// The weight registers of a row's groups, kept for the last few phase
+// patterns: at ratios like 2/3 or 9/16 the phases repeat every few pixels
+// but not within one group, so consecutive groups differ while the row
+// cycles through a handful of patterns, and each is built once. Each entry
+// remembers the entry that followed it, so a periodic row costs one
+// comparison per group; where the expected entry misses (the pattern has
+// drifted as the truncated step accumulates) it is rebuilt in place. A row
+// whose patterns keep missing stops searching the others. Callers compare
+// with the group before in registers first, so that rows repeating every
+// group (2x, 4x) keep the cost of a single held set.
+template <int kKeys, int kValues, int kEntries = 8>
+class HeldWeights {
+ public:
+  // The registers for the group whose phase vectors are keys, made by
+  // build(values) where no entry holds them.
+  template <typename Build>
+  const __m256i* find(const __m256i* keys, Build&& build) {
+    const int expected = last_ < 0 ? -1 : next_[last_];
+    if (expected >= 0 && matches(expected, keys)) return follow(expected);
+    if (misses_ < kGiveUp)
+      for (int e = 0; e < filled_; ++e)
+        if (e != expected && matches(e, keys)) {
+          misses_ = 0;
+          return follow(e);
+        }
+    misses_ += misses_ < kGiveUp;
+    int e = expected;
+    if (e < 0) {
+      e = filled_ < kEntries ? filled_++ : victim_;
+      victim_ = (victim_ + 1) % kEntries;
+      next_[e] = -1;
+    }
+    for (int i = 0; i < kKeys; ++i) keys_[e][i] = keys[i];
+    build(values_[e]);
+    return follow(e);
+  }
+
+ private:
+  static constexpr int kGiveUp = 2 * kEntries;
+  bool matches(int e, const __m256i* keys) const {
+    __m256i equal = _mm256_cmpeq_epi32(keys[0], keys_[e][0]);
+    for (int i = 1; i < kKeys; ++i)
+      equal = _mm256_and_si256(equal, _mm256_cmpeq_epi32(keys[i], keys_[e][i]));
+    return _mm256_movemask_epi8(equal) == -1;
+  }
+  const __m256i* follow(int e) {
+    if (last_ >= 0) next_[last_] = e;
+    last_ = e;
+    return values_[e];
+  }
+  __m256i keys_[kEntries][kKeys];
+  __m256i values_[kEntries][kValues];
+  int next_[kEntries];
+  int filled_ = 0, victim_ = 0, last_ = -1, misses_ = 0;
+};
+
+inline bool allEqual(__m256i a, __m256i b) {
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1;
+}
 
 inline Sums8 sums1Taps2(const Taps& t) {
   __m128i bytes = _mm_cvtsi32_si128(bytes16(t.pixel<1>(0)));
@@ -180,10 +241,10 @@ inline __m128i exactBytes(const void* p) {
 // eight taps lie below the row's last named one (kMasked: every byte from
 // one named tap to another is the row's), where the eight are loaded and
 // the zero weights drop the taps past the last. For one channel, two
-// pixels (a and a + 4) per register, their partial sums added across in
-// three horizontal adds; for two channels, one pixel per register, its
-// taps paired by channel. Rows of at most 8 taps may keep their weights in
-// registers (kHeld: held, as heldEights lays them out).
+// pixels (a and a + 4) per register, their partial sums added across by
+// interleaves and adds (cheaper than horizontal adds); for two channels, one pixel per register,
+// its taps paired by channel. Rows of at most 8 taps may keep their weights in registers (kHeld:
+// held, as heldEights lays them out).
 template <int32_t kTaps>
 inline void heldEights(const Taps& t, int C, __m256i held[8]) {
   static_assert(kTaps > 0 && kTaps <= 8, "one eight of weights");
@@ -232,8 +293,13 @@ inline Sums8 sums1Eights(const Taps& t, int32_t taps, const __m256i* held = null
                       kHeld ? held[a]
                             : halves(exactBytes<2 * kRest>(v + j), exactBytes<2 * kRest>(w + j))));
   }
-  return {
-      {_mm256_hadd_epi32(_mm256_hadd_epi32(acc[0], acc[1]), _mm256_hadd_epi32(acc[2], acc[3]))}};
+  // Partial sums of pixels 0, 1 and of 2, 3 interleaved and added, then
+  // the two halves of each: the sums of 0 1 2 3 | 4 5 6 7.
+  const __m256i t0 = _mm256_add_epi32(_mm256_unpacklo_epi32(acc[0], acc[1]),
+                                      _mm256_unpackhi_epi32(acc[0], acc[1]));
+  const __m256i t1 = _mm256_add_epi32(_mm256_unpacklo_epi32(acc[2], acc[3]),
+                                      _mm256_unpackhi_epi32(acc[2], acc[3]));
+  return {{_mm256_add_epi32(_mm256_unpacklo_epi64(t0, t1), _mm256_unpackhi_epi64(t0, t1))}};
 }
 
 template <int32_t kTaps, bool kMasked, bool kHeld = false>
@@ -335,6 +401,108 @@ void eightsRow(void* dst, const uint8_t* src, int32_t count, const RowSample* sa
                                                  half);
 }
 
+// One-byte pixels with 6 taps, as a shrink by up to about 3 reads
+// them: where pixels 0..3 have their taps within 16 bytes of pixel 0's and
+// pixels 4..7 within 16 of pixel 4's, byte shuffles of the two windows give
+// each pair of taps of all eight pixels in one register, in pixel order, so
+// that their sums add vertically rather than across. Their weights are
+// the pairs of heldEights' registers transposed, kept per phase pattern in
+// a HeldWeights cache. Other groups go as eightsRow takes them. The
+// windows are loaded only below the last sample's last tap.
+template <int32_t kTaps, bool kWide>
+void windowedEights1(void* dst, const uint8_t* src, int32_t count, const RowSample* samples,
+                     const int16_t* weights, int32_t half) {
+  // With 8 taps, the pixels' own loads (sums1Eights) measured faster.
+  static_assert(kTaps == 6 || kTaps == 8, "the windows hold the taps of 6- and 8-tap rows");
+  constexpr int32_t kPairs = kTaps / 2;
+  constexpr int32_t kOutBytes = kWide ? 2 : 1;
+  auto* out = static_cast<uint8_t*>(dst);
+  const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
+  const int64_t end = count > 0 ? int64_t(samples[count - 1].pixel) + kTaps : 0;
+  // As eightsRow: an eight's taps may be loaded as eight where they lie
+  // below the last sample's.
+  const __m256i limits =
+      _mm256_set1_epi64x(int64_t(uint64_t(0x7FFFFFFF) << 32 |
+                                 uint32_t(count > 0 ? samples[count - 1].pixel - (8 - kTaps) : 0)));
+  const __m256i widest = _mm256_set1_epi32(16 - kTaps);
+  const __m256i nextPair = _mm256_set1_epi16(2);
+  HeldWeights<1, 4> cache;
+  __m256i heldPhases = _mm256_set1_epi32(-1);
+  __m256i loaded[4] = {};          // as heldEights lays them out: pixel a | a + 4
+  const __m256i* pairs = nullptr;  // pair j of taps of pixels 0..3 | 4..7
+  bool heldLoaded = false;
+  int32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const Taps t{src, samples + k, weights};
+    const __m256 s0 = _mm256_castsi256_ps(load256(t.s)), s1 = _mm256_castsi256_ps(load256(t.s + 4));
+    const __m256i phases = _mm256_castps_si256(_mm256_shuffle_ps(s0, s1, _MM_SHUFFLE(3, 1, 3, 1)));
+    if (!allEqual(phases, heldPhases)) {
+      heldPhases = phases;
+      heldLoaded = false;
+      pairs = nullptr;
+    }
+    // First taps in pixel order, less pixel 0's in the low lane and pixel
+    // 4's in the high (wrapping below).
+    const __m256i pixels = _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(s0, s1, _MM_SHUFFLE(2, 0, 2, 0))),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i d = _mm256_sub_epi32(pixels, _mm256_shuffle_epi32(pixels, 0));
+    const int64_t p0 = t.s[0].pixel, p4 = t.s[4].pixel;
+    Sums8 sums;
+    if (std::max(p0, p4) + 16 <= end && allEqual(_mm256_max_epu32(d, widest), widest)) {
+      if (!pairs)
+        pairs = cache.find(&phases, [&](__m256i* values) {
+          __m256i a[4];
+          heldEights<kTaps>(t, 1, a);
+          const __m256i t0 = _mm256_unpacklo_epi32(a[0], a[1]);
+          const __m256i t1 = _mm256_unpacklo_epi32(a[2], a[3]);
+          const __m256i t2 = _mm256_unpackhi_epi32(a[0], a[1]);
+          const __m256i t3 = _mm256_unpackhi_epi32(a[2], a[3]);
+          values[0] = _mm256_unpacklo_epi64(t0, t1);
+          values[1] = _mm256_unpackhi_epi64(t0, t1);
+          values[2] = _mm256_unpacklo_epi64(t2, t3);
+          values[3] = _mm256_unpackhi_epi64(t2, t3);
+        });
+      const __m256i window =
+          halves(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.pixel<1>(0))),
+                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.pixel<1>(4))));
+      // Each offset d as the two words d d, their high bytes zero, then
+      // one pair of taps on.
+      const __m256i dd = _mm256_add_epi32(_mm256_or_si256(d, _mm256_slli_epi32(d, 16)),
+                                          _mm256_set1_epi32(int32_t(0x80018000)));
+      __m256i acc = _mm256_madd_epi16(_mm256_shuffle_epi8(window, dd), pairs[0]);
+      __m256i at = dd;
+      for (int32_t j = 1; j < kPairs; ++j) {
+        at = _mm256_add_epi16(at, nextPair);
+        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_shuffle_epi8(window, at), pairs[j]));
+      }
+      sums = {{acc}};
+    } else {
+      if (!heldLoaded) {
+        heldLoaded = true;
+        heldEights<kTaps>(t, 1, loaded);
+      }
+      bool masked = false;
+      if (kTaps % 8 != 0) {
+        __m256i m = _mm256_max_epi32(load256(t.s), load256(t.s + 4));
+        m = _mm256_max_epi32(m, _mm256_permute2x128_si256(m, m, 1));
+        m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+        masked = _mm256_movemask_epi8(_mm256_cmpgt_epi32(m, limits)) == 0;
+      }
+      sums = masked ? sums1Eights<kTaps, true, true>(t, kTaps, loaded)
+                    : sums1Eights<kTaps, false, true>(t, kTaps, loaded);
+    }
+    store8<1, kWide>(out + k * kOutBytes, sums, start);
+  }
+  if (k == count) return;
+  uint8_t* rest = out + k * kOutBytes;
+  if (kWide)
+    channelRowWide1Sse2(reinterpret_cast<int16_t*>(rest), src, count - k, samples + k, weights,
+                        kTaps);
+  else
+    channelRow1Sse2(rest, src, count - k, samples + k, weights, kTaps, half);
+}
+
 // Even counts up to 16 and multiples of 8 through the rows of eights, the
 // rest through the SSE2 form.
 template <int C, bool kWide>
@@ -342,6 +510,7 @@ void otherTaps(void* dst, const uint8_t* src, int32_t count, const RowSample* sa
                const int16_t* weights, int32_t taps, int32_t half) {
   switch (taps) {
     case 6:
+      if (C == 1) return windowedEights1<6, kWide>(dst, src, count, samples, weights, half);
       return eightsRow<C, kWide, 6>(dst, src, count, samples, weights, taps, half);
     case 8:
       return eightsRow<C, kWide, 8>(dst, src, count, samples, weights, taps, half);
@@ -531,11 +700,11 @@ void heldRow2(void* dst, const uint8_t* src, int32_t count, const RowSample* sam
 // One-byte pixels with few taps, as an enlargement reads them: sixteen
 // destination pixels whose taps all lie within 16 bytes of the first one's
 // are cut from one window of the row by byte shuffles, rather than loaded
-// pixel by pixel, and their weights are kept while the phases repeat those
-// of the sixteen before (a period dividing 16, as in 2x and 4x). Groups
-// that spread wider go pixel by pixel. The window is loaded only below the
-// last sample's last tap: every byte from one named tap to another is the
-// row's.
+// pixel by pixel, and their weights are kept in a HeldWeights cache, built
+// once per phase pattern (at 2x and 4x one pattern; at 2/3 three, which
+// drift now and then). Groups that spread wider go pixel by pixel. The
+// window is loaded only below the last sample's last tap: every byte from
+// one named tap to another is the row's.
 //
 // The pixels stay in the order one shuffle of their samples gives, 0 1 4 5
 // | 2 3 6 7 (and 8 more), until the store: taps 0, 1 (and 2, 3) of eight
@@ -560,8 +729,10 @@ void windowedRow1(void* dst, const uint8_t* src, int32_t count, const RowSample*
     return _mm256_castps_si256(second ? _mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))
                                       : _mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)));
   };
+  // Per eight pixels: the weight pairs of taps 0, 1 (and 2, 3).
+  HeldWeights<2, 2 * (T / 2)> cache;
   __m256i heldPhases[2] = {_mm256_set1_epi32(-1), _mm256_set1_epi32(-1)};
-  __m256i held[2][2] = {};  // per eight pixels: the weight pairs of taps 0, 1 and 2, 3
+  const __m256i* held = nullptr;
   int32_t k = 0;
   for (; k + 16 <= count; k += 16) {
     const RowSample* s = samples + k;
@@ -579,19 +750,27 @@ void windowedRow1(void* dst, const uint8_t* src, int32_t count, const RowSample*
         store8<1, kWide>(out + (k + h) * kOutBytes, kPixelByPixel({src, s + h, weights}), start);
       continue;
     }
-    const __m256i p0 = words(s0, s1, true), p1 = words(s2, s3, true);
-    if (_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi32(p0, heldPhases[0]),
-                                              _mm256_cmpeq_epi32(p1, heldPhases[1]))) != -1) {
-      heldPhases[0] = p0;
-      heldPhases[1] = p1;
-      for (int g = 0; g < 2; ++g) {
-        auto pairs = [&](int j) {  // pixels 0 1 4 5 | 2 3 6 7 of this eight
-          auto at = [&](int i) { return weights + s[8 * g + i].weights + j; };
-          return halves(four32(at(0), at(1), at(4), at(5)), four32(at(2), at(3), at(6), at(7)));
-        };
-        held[g][0] = pairs(0);
-        if (T == 4) held[g][1] = pairs(2);
-      }
+    const __m256i phases[2] = {words(s0, s1, true), words(s2, s3, true)};
+    if (!allEqual(phases[0], heldPhases[0]) || !allEqual(phases[1], heldPhases[1])) {
+      heldPhases[0] = phases[0];
+      heldPhases[1] = phases[1];
+      held = cache.find(phases, [&](__m256i* values) {
+        for (int g = 0; g < 2; ++g) {
+          auto at = [&](int i) { return weights + s[8 * g + i].weights; };
+          if (T == 4) {
+            // Each pixel's four weights whole, pixels 0 1 | 2 3 and 4 5 | 6 7,
+            // then their pairs of taps 0, 1 and 2, 3 as 0 1 4 5 | 2 3 6 7.
+            const __m256 a = _mm256_castsi256_ps(halves(two64(at(0), at(1)), two64(at(2), at(3))));
+            const __m256 b = _mm256_castsi256_ps(halves(two64(at(4), at(5)), two64(at(6), at(7))));
+            values[2 * g] = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            values[2 * g + 1] =
+                _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+          } else {
+            values[g] =
+                halves(four32(at(0), at(1), at(4), at(5)), four32(at(2), at(3), at(6), at(7)));
+          }
+        }
+      });
     }
     const __m256i window =
         _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + first)));
@@ -599,12 +778,12 @@ void windowedRow1(void* dst, const uint8_t* src, int32_t count, const RowSample*
     for (int g = 0; g < 2; ++g) {
       // Each offset d as the two words d d, then one pair of taps on.
       const __m256i dd = _mm256_or_si256(d[g], _mm256_slli_epi32(d[g], 16));
-      sums[g] =
-          _mm256_madd_epi16(_mm256_shuffle_epi8(window, _mm256_add_epi16(dd, taps01)), held[g][0]);
+      sums[g] = _mm256_madd_epi16(_mm256_shuffle_epi8(window, _mm256_add_epi16(dd, taps01)),
+                                  held[g * (T / 2)]);
       if (T == 4)
         sums[g] = _mm256_add_epi32(
             sums[g], _mm256_madd_epi16(_mm256_shuffle_epi8(window, _mm256_add_epi16(dd, taps23)),
-                                       held[g][1]));
+                                       held[g * 2 + 1]));
     }
     auto shifted = [&](__m256i v) {
       return kWide ? _mm256_srai_epi32(_mm256_add_epi32(v, start), kWideRowShift)
