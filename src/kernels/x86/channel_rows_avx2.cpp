@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // AVX2 twins of the row kernels for pixels of 1 and 2 bytes with 2, 4, any
 // even count up to 16 or a multiple of 8 taps (the linear and cubic
-// enlargements, the widened kernels of a shrink) and of 3 bytes with 4:
-// eight or sixteen destination pixels per step, the last few and other tap
-// counts through the SSE2 forms. And the centred bilinear copy of 1- and
-// 2-byte pixels.
+// enlargements, the widened kernels of a shrink): eight or sixteen
+// destination pixels per step, the last few and other tap counts through
+// the SSE2 forms. And the centred bilinear copy of 1- and 2-byte pixels.
+// Those of 3 bytes are in channel_rows3_avx2.cpp.
 //
 // No load reads a byte the samples do not name, or lies between two named
 // ones (every byte from one named tap to another is the row's): a pixel's
@@ -530,118 +530,6 @@ void otherTaps(void* dst, const uint8_t* src, int32_t count, const RowSample* sa
   else
     (C == 1 ? channelRow1Sse2 : channelRow2Sse2)(static_cast<uint8_t*>(dst), src, count, samples,
                                                  weights, taps, half);
-}
-
-// Three-byte pixels with 4 taps: two pixels (a and a + 4) per register,
-// their 12 bytes split by byte shuffles into the channel pairs of taps 0, 1
-// and of taps 2, 3. A pixel loads 16 bytes where they lie below the last
-// sample's last tap, else exactly its 12.
-template <bool kExact>
-inline __m128i twelveBytes(const uint8_t* p) {
-  if (kExact)
-    return _mm_insert_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), bytes32(p + 8),
-                            2);
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-// The weight pairs of taps 0, 1 and of taps 2, 3 of pixels a | a + 4, each
-// over its pixel's lanes, for a = 0..3.
-inline void weights3Taps4(const Taps& t, __m256i w[4][2]) {
-  for (int a = 0; a < 4; ++a)
-    for (int j = 0; j < 2; ++j)
-      w[a][j] = _mm256_blend_epi32(_mm256_set1_epi32(bytes32(t.phase(a) + 2 * j)),
-                                   _mm256_set1_epi32(bytes32(t.phase(a + 4) + 2 * j)), 0xF0);
-}
-
-// [c0 c1 c2 0] of pixels a | a + 4, for a = 0..3.
-template <bool kExact>
-inline void sums3Taps4(const Taps& t, const __m256i w[4][2], __m256i sums[4]) {
-  const __m256i taps01 = _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1,
-                                          0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
-  const __m256i taps23 =
-      _mm256_setr_epi8(6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1, 6, -1, 9, -1, 7,
-                       -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1);
-  for (int a = 0; a < 4; ++a) {
-    const __m256i bytes =
-        halves(twelveBytes<kExact>(t.pixel<3>(a)), twelveBytes<kExact>(t.pixel<3>(a + 4)));
-    sums[a] = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(bytes, taps01), w[a][0]),
-                               _mm256_madd_epi16(_mm256_shuffle_epi8(bytes, taps23), w[a][1]));
-  }
-}
-
-// Eight three-byte pixels stored 12 bytes (or 6 lanes) at a time, the 4
-// bytes after each store overwritten by the next; more says whether the
-// bytes after the last pixel are the row's too.
-template <bool kWide>
-inline void store3x8(uint8_t* out, const __m256i sums[4], __m256i start, bool more) {
-  auto shifted = [&](__m256i v) {
-    return kWide ? _mm256_srai_epi32(_mm256_add_epi32(v, start), kWideRowShift)
-                 : _mm256_srai_epi32(_mm256_add_epi32(v, start), 14);
-  };
-  auto storeLast12 = [&](uint8_t* at, __m128i v) {
-    if (more) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
-    } else {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v);
-      const int32_t tail = _mm_extract_epi32(v, 2);
-      std::memcpy(at + 8, &tail, 4);
-    }
-  };
-  const __m256i p01 = _mm256_packs_epi32(shifted(sums[0]), shifted(sums[1]));  // 0 1 | 4 5
-  const __m256i p23 = _mm256_packs_epi32(shifted(sums[2]), shifted(sums[3]));  // 2 3 | 6 7
-  if (kWide) {
-    const __m256i drop = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0,
-                                          1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
-    const __m256i a = _mm256_shuffle_epi8(p01, drop), b = _mm256_shuffle_epi8(p23, drop);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(a));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_castsi256_si128(b));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), _mm256_extracti128_si256(a, 1));
-    storeLast12(out + 36, _mm256_extracti128_si256(b, 1));
-  } else {
-    const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
-                                          1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i bytes = _mm256_shuffle_epi8(_mm256_packus_epi16(p01, p23), drop);  // 0..3 | 4..7
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
-    storeLast12(out + 12, _mm256_extracti128_si256(bytes, 1));
-  }
-}
-
-template <bool kWide>
-void row3Taps4(void* dst, const uint8_t* src, int32_t count, const RowSample* samples,
-               const int16_t* weights, int32_t half) {
-  constexpr int32_t kOutBytes = kWide ? 6 : 3;
-  auto* out = static_cast<uint8_t*>(dst);
-  const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
-  const int64_t endBytes = count > 0 ? 3 * (int64_t(samples[count - 1].pixel) + 4) : 0;
-  // The weights are kept while the phases repeat those of the eight before.
-  __m256i heldPhases = _mm256_set1_epi32(-1);
-  __m256i held[4][2] = {};
-  // The largest first tap whose 16 bytes lie below the last sample's last
-  // tap: 3 p + 16 <= endBytes.
-  const __m256i widest = _mm256_set1_epi32(int32_t(endBytes >= 16 ? (endBytes - 16) / 3 : -1));
-  int32_t k = 0;
-  for (; k + 8 <= count; k += 8) {
-    const Taps t{src, samples + k, weights};
-    const __m256 s0 = _mm256_castsi256_ps(load256(t.s)), s1 = _mm256_castsi256_ps(load256(t.s + 4));
-    const __m256i phases = _mm256_castps_si256(_mm256_shuffle_ps(s0, s1, _MM_SHUFFLE(3, 1, 3, 1)));
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(phases, heldPhases)) != -1) {
-      heldPhases = phases;
-      weights3Taps4(t, held);
-    }
-    const __m256i pixels = _mm256_castps_si256(_mm256_shuffle_ps(s0, s1, _MM_SHUFFLE(2, 0, 2, 0)));
-    __m256i sums[4];
-    if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(pixels, widest)) == 0)
-      sums3Taps4<false>(t, held, sums);
-    else
-      sums3Taps4<true>(t, held, sums);
-    store3x8<kWide>(out + k * kOutBytes, sums, start, (count - k) * kOutBytes >= 8 * kOutBytes + 4);
-  }
-  if (k == count) return;
-  uint8_t* rest = out + k * kOutBytes;
-  if (kWide)
-    channelRowWide3Sse2(reinterpret_cast<int16_t*>(rest), src, count - k, samples + k, weights, 4);
-  else
-    channelRow3Sse2(rest, src, count - k, samples + k, weights, 4, half);
 }
 
 // Two-byte pixels with 2 or 4 taps, eight at a time, the weights kept in
