@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "frame_bounds.h"
 
-/* The rows of a plane and the bytes of each row that are pixels, in the
- * caps' size: the plane's widest component. Packed groups with no byte
- * stride per pixel (v210 and the like) count the caps' stride as a row. A
- * plane of no component (a palette) has no rows. */
-static void
-plane_rows (const GstVideoInfo * info, guint plane, gint * rows,
-    gsize * row_bytes)
+void
+gst_zelmar_plane_shape (const GstVideoInfo * info, guint plane, gint height,
+    gint * rows, gsize * row_bytes)
 {
   gint comp[GST_VIDEO_MAX_COMPONENTS];
   guint i;
@@ -18,7 +14,8 @@ plane_rows (const GstVideoInfo * info, guint plane, gint * rows,
   for (i = 0; i < GST_VIDEO_MAX_COMPONENTS && comp[i] >= 0; ++i) {
     const gsize bytes = (gsize) GST_VIDEO_INFO_COMP_WIDTH (info, comp[i])
         * (gsize) GST_VIDEO_INFO_COMP_PSTRIDE (info, comp[i]);
-    *rows = MAX (*rows, GST_VIDEO_INFO_COMP_HEIGHT (info, comp[i]));
+    *rows = MAX (*rows, GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT (info->finfo, comp[i],
+            height));
     *row_bytes = MAX (*row_bytes, bytes);
   }
   if (*rows > 0 && *row_bytes == 0)
@@ -87,7 +84,8 @@ describe_unmapped_caps_layout (const GstVideoInfo * info, gsize buffer_size)
   for (p = 0; p < GST_VIDEO_INFO_N_PLANES (info); ++p) {
     gint rows;
     gsize row_bytes;
-    plane_rows (info, p, &rows, &row_bytes);
+    gst_zelmar_plane_shape (info, p, GST_VIDEO_INFO_FIELD_HEIGHT (info), &rows,
+        &row_bytes);
     if (rows > 0 && !plane_in_bounds (p, (gint64) GST_VIDEO_INFO_PLANE_OFFSET
             (info, p), GST_VIDEO_INFO_PLANE_STRIDE (info, p), rows, row_bytes,
             buffer_size, &problem))
@@ -131,7 +129,8 @@ gst_zelmar_map_frame_in_bounds (GstVideoFrame * frame,
     const GstMapInfo *map = &frame->map[frame->meta != NULL ? p : 0];
     gint rows;
     gsize row_bytes;
-    plane_rows (info, p, &rows, &row_bytes);
+    gst_zelmar_plane_shape (info, p, GST_VIDEO_INFO_FIELD_HEIGHT (info), &rows,
+        &row_bytes);
     if (rows > 0 && !plane_in_bounds (p, offset_in_map (frame->data[p], map),
             GST_VIDEO_FRAME_PLANE_STRIDE (frame, p), rows, row_bytes,
             map->size, problem)) {

@@ -1,6 +1,8 @@
 /* SPDX-License-Identifier: MIT */
 #include "interlaced_fields.h"
 
+#include "frame_bounds.h"
+
 #include <string.h>
 
 gint
@@ -8,27 +10,6 @@ gst_zelmar_field_height (const GstVideoInfo * info, gint field)
 {
   const gint h = GST_VIDEO_INFO_HEIGHT (info);
   return field == 0 ? (h + 1) / 2 : h / 2;
-}
-
-/* The rows of plane in a frame of info's format and width at height, and
- * the bytes of pixels in each: the plane's widest component. */
-static void
-plane_shape (const GstVideoInfo * info, guint plane, gint height, gint * rows,
-    gsize * row_bytes)
-{
-  gint comp[GST_VIDEO_MAX_COMPONENTS];
-  guint i;
-
-  gst_video_format_info_component (info->finfo, plane, comp);
-  *rows = 0;
-  *row_bytes = 0;
-  for (i = 0; i < GST_VIDEO_MAX_COMPONENTS && comp[i] >= 0; ++i) {
-    const gsize bytes = (gsize) GST_VIDEO_INFO_COMP_WIDTH (info, comp[i])
-        * (gsize) GST_VIDEO_INFO_COMP_PSTRIDE (info, comp[i]);
-    *rows = MAX (*rows, GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT (info->finfo,
-            comp[i], height));
-    *row_bytes = MAX (*row_bytes, bytes);
-  }
 }
 
 void
@@ -40,12 +21,12 @@ gst_zelmar_fields_init (GstZelmarFields * fields, const GstVideoInfo * info)
   memset (fields, 0, sizeof *fields);
   fields->n_planes = GST_VIDEO_INFO_N_PLANES (info);
   for (p = 0; p < fields->n_planes; ++p) {
-    plane_shape (info, p, GST_VIDEO_INFO_HEIGHT (info), &fields->frame_rows[p],
+    gst_zelmar_plane_shape (info, p, GST_VIDEO_INFO_HEIGHT (info), &fields->frame_rows[p],
         &fields->row_bytes[p]);
     for (f = 0; f < 2; ++f) {
       const gint has = (fields->frame_rows[p] + 1 - f) / 2;
       gsize unused;
-      plane_shape (info, p, gst_zelmar_field_height (info, f),
+      gst_zelmar_plane_shape (info, p, gst_zelmar_field_height (info, f),
           &fields->field_rows[f][p], &unused);
       if (has < fields->field_rows[f][p])
         fields->spare[f][p] =

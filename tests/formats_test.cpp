@@ -22,6 +22,7 @@
 
 namespace {
 
+using zelmar::test_support::filterOption;
 using zelmar::test_support::makeScaler;
 using zelmar::test_support::OwnedScaler;
 
@@ -199,17 +200,6 @@ std::string describe(const FormatCase& f, const Case& c) {
                 c.pictureAspect, c.pictureWidth, c.matrix, c.threads, c.stridesVary,
                 c.kernels ? c.kernels->name : "best");
   return text;
-}
-
-int32_t filterOption(reference::Filter filter) {
-  switch (filter) {
-    case reference::Filter::Nearest: return ZELMAR_FILTER_NEAREST;
-    case reference::Filter::Bilinear: return ZELMAR_FILTER_BILINEAR;
-    case reference::Filter::FixedCubic: return ZELMAR_FILTER_FIXED_CUBIC;
-    case reference::Filter::Linear: return ZELMAR_FILTER_LINEAR;
-    case reference::Filter::Cubic: break;
-  }
-  return ZELMAR_FILTER_CUBIC;
 }
 
 // Rows of a frame's caller planes: each scaled plane in its own buffer, or

@@ -7,17 +7,6 @@ namespace zelmar::test_support {
 
 namespace {
 
-int32_t filterOption(reference::Filter filter) {
-  switch (filter) {
-    case reference::Filter::Nearest: return ZELMAR_FILTER_NEAREST;
-    case reference::Filter::Bilinear: return ZELMAR_FILTER_BILINEAR;
-    case reference::Filter::FixedCubic: return ZELMAR_FILTER_FIXED_CUBIC;
-    case reference::Filter::Linear: return ZELMAR_FILTER_LINEAR;
-    case reference::Filter::Cubic: break;
-  }
-  return ZELMAR_FILTER_CUBIC;
-}
-
 int32_t fourthByteOption(reference::FourthByte fourthByte) {
   switch (fourthByte) {
     case reference::FourthByte::Engine: return ZELMAR_FOURTH_BYTE_ENGINE;
@@ -37,6 +26,17 @@ int32_t alphaOption(reference::Alpha alpha) {
 }
 
 }  // namespace
+
+int32_t filterOption(reference::Filter filter) {
+  switch (filter) {
+    case reference::Filter::Nearest: return ZELMAR_FILTER_NEAREST;
+    case reference::Filter::Bilinear: return ZELMAR_FILTER_BILINEAR;
+    case reference::Filter::FixedCubic: return ZELMAR_FILTER_FIXED_CUBIC;
+    case reference::Filter::Linear: return ZELMAR_FILTER_LINEAR;
+    case reference::Filter::Cubic: break;
+  }
+  return ZELMAR_FILTER_CUBIC;
+}
 
 reference::Arithmetic modelArithmetic(int32_t arithmeticOption) {
   reference::Arithmetic a;

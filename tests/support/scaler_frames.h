@@ -23,6 +23,9 @@ struct ScalerDeleter {
 };
 using OwnedScaler = std::unique_ptr<ZelmarScaler, ScalerDeleter>;
 
+// The ZELMAR_FILTER_ value of a model filter.
+int32_t filterOption(reference::Filter filter);
+
 // The model's arithmetic for a ZELMAR_ARITHMETIC_ value.
 reference::Arithmetic modelArithmetic(int32_t arithmeticOption);
 
