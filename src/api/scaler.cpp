@@ -98,13 +98,18 @@ void runBand(void* context, int32_t band) {
 // the planes apart, and of the destination rows joined from them.
 void splitBand(void* context, int32_t band) {
   auto* s = static_cast<ZelmarScaler*>(context);
+  const zelmar::PackedKernels& kernels = *s->engines[0].plan.kernels;
   const int32_t first = bandStart(s->sourceHeight, band, s->bands);
   const int32_t end = bandStart(s->sourceHeight, band + 1, s->bands);
+  // The planes apart are the scaler's own, written here and read by the
+  // engines.
+  auto apart = [&](int32_t p, int32_t r) {
+    return const_cast<uint8_t*>(s->source[p].pixels) + r * s->source[p].stride;
+  };
   for (int32_t r = first; r < end; ++r)
-    zelmar::splitPairRow(s->layout, s->pairSource + std::ptrdiff_t(r) * s->pairSourceStride,
-                         s->sourceWidth, const_cast<uint8_t*>(s->source[0].pixels) + r * s->source[0].stride,
-                         const_cast<uint8_t*>(s->source[1].pixels) + r * s->source[1].stride,
-                         const_cast<uint8_t*>(s->source[2].pixels) + r * s->source[2].stride);
+    zelmar::splitPairRow(s->layout, kernels,
+                         s->pairSource + std::ptrdiff_t(r) * s->pairSourceStride, s->sourceWidth,
+                         apart(0, r), apart(1, r), apart(2, r));
 }
 
 // Only what the frame wrote in the planes apart is joined: the whole frame
@@ -122,7 +127,7 @@ void joinBand(void* context, int32_t band) {
   const int32_t pair = area.left / 2;
   const zelmar::DestinationView* apart = s->destination;
   for (int32_t r = first; r < end; ++r)
-    zelmar::joinPairRow(s->layout, apart[0].pixels + r * apart[0].stride + area.left,
+    zelmar::joinPairRow(s->layout, *luma.kernels, apart[0].pixels + r * apart[0].stride + area.left,
                         apart[1].pixels + r * apart[1].stride + pair,
                         apart[2].pixels + r * apart[2].stride + pair, area.width,
                         s->pairDestination + std::ptrdiff_t(r) * s->pairDestinationStride +

@@ -77,6 +77,12 @@ void channelBilinearCentred2Portable(uint8_t* dst, const uint8_t* row, const uin
                                      int32_t count, int64_t position, int64_t step, int32_t fy);
 void channelBilinearCentred3Portable(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
                                      int32_t count, int64_t position, int64_t step, int32_t fy);
+void splitYuy2Portable(const uint8_t* pairs, int32_t count, uint8_t* y, uint8_t* u, uint8_t* v);
+void splitUyvyPortable(const uint8_t* pairs, int32_t count, uint8_t* y, uint8_t* u, uint8_t* v);
+void joinYuy2Portable(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count,
+                      uint8_t* pairs);
+void joinUyvyPortable(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count,
+                      uint8_t* pairs);
 void premultiplyRowPortable(uint32_t* dst, const uint32_t* src, int32_t count);
 void unpremultiplyRowPortable(uint32_t* row, int32_t count);
 void clearTransparentRowPortable(uint32_t* row, int32_t count);
@@ -137,6 +143,12 @@ void channelHalfRow4x3Sse2(uint8_t* dst, const uint8_t* src, int32_t count);
 void channelHalfRow8x1Sse2(uint8_t* dst, const uint8_t* src, int32_t count);
 void channelHalfRow8x2Sse2(uint8_t* dst, const uint8_t* src, int32_t count);
 void channelHalfRow8x3Sse2(uint8_t* dst, const uint8_t* src, int32_t count);
+void splitYuy2Sse2(const uint8_t* pairs, int32_t count, uint8_t* y, uint8_t* u, uint8_t* v);
+void splitUyvySse2(const uint8_t* pairs, int32_t count, uint8_t* y, uint8_t* u, uint8_t* v);
+void joinYuy2Sse2(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count,
+                  uint8_t* pairs);
+void joinUyvySse2(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count,
+                  uint8_t* pairs);
 void premultiplyRowSse2(uint32_t* dst, const uint32_t* src, int32_t count);
 void unpremultiplyRowSse2(uint32_t* row, int32_t count);
 void clearTransparentRowSse2(uint32_t* row, int32_t count);

@@ -161,6 +161,13 @@ struct PackedKernels {
   void (*channelBilinearCentred[3])(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
                                     int32_t count, int64_t position, int64_t step,
                                     int32_t fy) = {};
+  // Rows of pixel pairs, [0] YUY2 (Y0 U Y1 V), [1] UYVY (U Y0 V Y1): count
+  // whole pairs split into 2 x count Y bytes and count U and V bytes each,
+  // and joined back.
+  void (*splitPairs[2])(const uint8_t* pairs, int32_t count, uint8_t* y, uint8_t* u,
+                        uint8_t* v) = {};
+  void (*joinPairs[2])(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count,
+                       uint8_t* pairs) = {};
   // Alpha, byte 3 of every pixel. Straight alpha before the filters: each
   // colour c of src premultiplied into dst, round(c x a / 255), alpha kept.
   void (*premultiplyRow)(uint32_t* dst, const uint32_t* src, int32_t count) = nullptr;
