@@ -20,6 +20,7 @@
 
 #include "kernels/fixed_point.h"
 #include "kernels/kernel_sets.h"
+#include "kernels/x86/sse2_centred_bilinear.h"
 #include "kernels/x86/sse2_pixels.h"
 
 namespace zelmar {
@@ -92,91 +93,26 @@ void bilinearRowSse2(uint32_t* dst, const uint32_t* row, const uint32_t* lower, 
 
 namespace {
 
-// Columns c and c + 1 of two pixels from their pairs, each byte 256 times its
-// value in a 16-bit lane: pixel 0 in lanes 0..3, pixel 1 in lanes 4..7.
-struct HighLanes {
-  __m128i left, right;
-};
-inline HighLanes highLanes(__m128i pair0, __m128i pair1) {
+// Columns c0, c0 + 1 and c1, c1 + 1 of a row's pixels as HighLanes: pixel
+// 0 in lanes 0..3, pixel 1 in lanes 4..7.
+inline HighLanes highLanes(const uint32_t* row, int64_t c0, int64_t c1) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i leftsThenRights = _mm_unpacklo_epi32(pair0, pair1);  // c0 c1 c0+1 c1+1
+  const __m128i leftsThenRights =
+      _mm_unpacklo_epi32(loadPair(row + c0), loadPair(row + c1));  // c0 c1 c0+1 c1+1
   return {_mm_unpacklo_epi8(zero, leftsThenRights), _mm_unpackhi_epi8(zero, leftsThenRights)};
-}
-
-// The weights of two pixels doubled: 2 (16384 - fx) for the left column, 2 fx
-// for the right, pixel 0 in lanes 0..3 and pixel 1 in lanes 4..7.
-struct DoubledWeights {
-  __m128i left, right;
-};
-inline DoubledWeights doubledWeights(__m128i right) {
-  return {_mm_sub_epi16(_mm_set1_epi16(int16_t(-32768)), right), right};  // 32768 - 2 fx
-}
-
-// Row blends (a (16384 - fx) >> 7) + (b fx >> 7) of two pixels.
-inline __m128i rowBlends(HighLanes bytes, DoubledWeights w) {
-  return _mm_add_epi16(_mm_mulhi_epu16(bytes.left, w.left), _mm_mulhi_epu16(bytes.right, w.right));
-}
-
-// The weights of a row's column blends, 4 (16384 - fy) and 4 fy, and whether
-// the lower row takes part: at fy = 0 the upper row's blend is the column's
-// (4 x 16384 does not fit a lane).
-struct RowWeights4 {
-  __m128i upper, lower;
-  bool both;
-};
-
-// The bytes of two pixels at columns c0 and c1, in 16-bit lanes: the column
-// blend v = (upper (16384 - fy) >> 14) + (lower fy >> 14) of their row
-// blends, rounded: (v + 64) >> 7.
-inline __m128i centredTwo(const uint32_t* row, const uint32_t* lower, int64_t c0, int64_t c1,
-                          DoubledWeights fx, const RowWeights4& w) {
-  const __m128i upper = rowBlends(highLanes(loadPair(row + c0), loadPair(row + c1)), fx);
-  __m128i v = upper;
-  if (w.both) {
-    const __m128i below = rowBlends(highLanes(loadPair(lower + c0), loadPair(lower + c1)), fx);
-    v = _mm_add_epi16(_mm_mulhi_epu16(upper, w.upper), _mm_mulhi_epu16(below, w.lower));
-  }
-  return _mm_srli_epi16(_mm_add_epi16(v, _mm_set1_epi16(64)), 7);
 }
 
 }  // namespace
 
 void bilinearRowCentredSse2(uint32_t* dst, const uint32_t* row, const uint32_t* lower,
                             int32_t count, int64_t position, int64_t step, int32_t fy) {
-  const RowWeights4 w{_mm_set1_epi16(int16_t(uint16_t(4 * (16384 - fy)))),
-                      _mm_set1_epi16(int16_t(uint16_t(4 * fy))), fy != 0};
-  const uint64_t stepBits = uint64_t(step);
-  uint64_t pos = uint64_t(position);
-  // The column weights depend on the low 32 bits of each position only.
-  const uint32_t low = uint32_t(pos), stepLow = uint32_t(stepBits);
-  __m128i positions = _mm_setr_epi32(int32_t(low), int32_t(low + stepLow),
-                                     int32_t(low + 2 * stepLow), int32_t(low + 3 * stepLow));
-  const __m128i fourSteps = _mm_set1_epi32(int32_t(4 * stepLow));
-  int32_t k = 0;
-  for (; k + 4 <= count; k += 4) {
-    // 2 fx of each pixel (bits 18..31 of its position, one place up), then
-    // each over its pixel's four lanes.
-    const __m128i doubled =
-        _mm_and_si128(_mm_srli_epi32(positions, 17), _mm_set1_epi32(0x7FFE));
-    const __m128i words = _mm_packs_epi32(doubled, doubled);  // 2fx0 2fx1 2fx2 2fx3 ...
-    const __m128i pairs = _mm_unpacklo_epi16(words, words);   // each twice
-    const int64_t c0 = columnOf(pos), c1 = columnOf(pos + stepBits),
-                  c2 = columnOf(pos + 2 * stepBits), c3 = columnOf(pos + 3 * stepBits);
-    pos += 4 * stepBits;
-    const __m128i out01 =
-        centredTwo(row, lower, c0, c1, doubledWeights(_mm_unpacklo_epi32(pairs, pairs)), w);
-    const __m128i out23 =
-        centredTwo(row, lower, c2, c3, doubledWeights(_mm_unpackhi_epi32(pairs, pairs)), w);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm_packus_epi16(out01, out23));
-    positions = _mm_add_epi32(positions, fourSteps);
-  }
-  for (; k < count; ++k, pos += stepBits) {
-    const int64_t c = columnOf(pos);
-    const __m128i out =
-        centredTwo(row, lower, c, c, doubledWeights(_mm_set1_epi16(int16_t(2 * weight14Of(pos)))),
-                   w);
-    storePixel(dst + k, _mm_packus_epi16(out, out));
-  }
+  centredBilinearRow<0>(
+      row, lower, count, position, step, fy,
+      [](const uint32_t* r, int64_t c0, int64_t c1) { return highLanes(r, c0, c1); },
+      [dst](int32_t k, __m128i bytes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), bytes);
+      },
+      [dst](int32_t k, __m128i bytes) { storePixel(dst + k, bytes); });
 }
 
 }  // namespace zelmar

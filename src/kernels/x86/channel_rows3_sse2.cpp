@@ -18,6 +18,7 @@
 
 #include "kernels/fixed_point.h"
 #include "kernels/kernel_sets.h"
+#include "kernels/x86/sse2_centred_bilinear.h"
 
 namespace zelmar {
 
@@ -204,12 +205,9 @@ void channelRowWide3Sse2(int16_t* dst, const uint8_t* src, int32_t count, const 
 
 namespace {
 
-// Columns c and c + 1 of two pixels, each byte 256 times its value in a
-// 16-bit lane: the left columns' channels in lanes 0..2 and 4..6 of left,
-// the right columns' in right. Each column pair is its six bytes alone.
-struct HighLanes {
-  __m128i left, right;
-};
+// Columns c0, c0 + 1 and c1, c1 + 1 of a row's pixels as HighLanes: the
+// left columns' channels in lanes 0..2 and 4..6 of left, the right
+// columns' in right. Each column pair is its six bytes alone.
 inline HighLanes highLanes(const uint8_t* row, int64_t c0, int64_t c1) {
   const uint8_t* p0 = row + std::ptrdiff_t(c0) * 3;
   const uint8_t* p1 = row + std::ptrdiff_t(c1) * 3;
@@ -220,70 +218,17 @@ inline HighLanes highLanes(const uint8_t* row, int64_t c0, int64_t c1) {
   return {_mm_unpacklo_epi8(zero, lefts), _mm_unpacklo_epi8(zero, rights)};
 }
 
-// The 2 fx of two pixels: pixel 0's in lanes 0..3, pixel 1's in lanes 4..7,
-// and 2 (16384 - fx) beside them.
-struct DoubledWeights {
-  __m128i left, right;
-};
-inline DoubledWeights doubledWeights(__m128i right) {
-  return {_mm_sub_epi16(_mm_set1_epi16(int16_t(-32768)), right), right};
-}
-
-inline __m128i rowBlends(HighLanes bytes, DoubledWeights w) {
-  return _mm_add_epi16(_mm_mulhi_epu16(bytes.left, w.left), _mm_mulhi_epu16(bytes.right, w.right));
-}
-
-struct RowWeights4 {
-  __m128i upper, lower;
-  bool both;
-};
-
-// The bytes of the pixels at columns c0 and c1 in 16-bit lanes, as the
-// 4-byte centred copy makes them (x86/bilinear_sse2.cpp).
-inline __m128i centredTwo(const uint8_t* row, const uint8_t* lower, int64_t c0, int64_t c1,
-                          DoubledWeights fx, const RowWeights4& w) {
-  const __m128i upper = rowBlends(highLanes(row, c0, c1), fx);
-  __m128i v = upper;
-  if (w.both) {
-    const __m128i below = rowBlends(highLanes(lower, c0, c1), fx);
-    v = _mm_add_epi16(_mm_mulhi_epu16(upper, w.upper), _mm_mulhi_epu16(below, w.lower));
-  }
-  return _mm_srli_epi16(_mm_add_epi16(v, _mm_set1_epi16(64)), 7);
-}
-
 }  // namespace
 
+// Groups of four keep one pixel after them: their store writes two bytes
+// past the fourth pixel, which the next pixel's store then rewrites.
 void channelBilinearCentred3Sse2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
                                  int32_t count, int64_t position, int64_t step, int32_t fy) {
-  const RowWeights4 w{_mm_set1_epi16(int16_t(uint16_t(4 * (16384 - fy)))),
-                      _mm_set1_epi16(int16_t(uint16_t(4 * fy))), fy != 0};
-  const uint64_t stepBits = uint64_t(step);
-  uint64_t pos = uint64_t(position);
-  const uint32_t low = uint32_t(pos), stepLow = uint32_t(stepBits);
-  __m128i positions = _mm_setr_epi32(int32_t(low), int32_t(low + stepLow),
-                                     int32_t(low + 2 * stepLow), int32_t(low + 3 * stepLow));
-  const __m128i fourSteps = _mm_set1_epi32(int32_t(4 * stepLow));
-  int32_t k = 0;
-  for (; k + 4 < count; k += 4) {
-    const __m128i doubled = _mm_and_si128(_mm_srli_epi32(positions, 17), _mm_set1_epi32(0x7FFE));
-    const __m128i words = _mm_packs_epi32(doubled, doubled);
-    const __m128i pairs = _mm_unpacklo_epi16(words, words);
-    const int64_t c0 = columnOf(pos), c1 = columnOf(pos + stepBits),
-                  c2 = columnOf(pos + 2 * stepBits), c3 = columnOf(pos + 3 * stepBits);
-    pos += 4 * stepBits;
-    const __m128i out01 =
-        centredTwo(row, lower, c0, c1, doubledWeights(_mm_unpacklo_epi32(pairs, pairs)), w);
-    const __m128i out23 =
-        centredTwo(row, lower, c2, c3, doubledWeights(_mm_unpackhi_epi32(pairs, pairs)), w);
-    storeFourAndMore(dst + 3 * k, _mm_packus_epi16(out01, out23));
-    positions = _mm_add_epi32(positions, fourSteps);
-  }
-  for (; k < count; ++k, pos += stepBits) {
-    const int64_t c = columnOf(pos);
-    const __m128i out = centredTwo(row, lower, c, c,
-                                   doubledWeights(_mm_set1_epi16(int16_t(2 * weight14Of(pos)))), w);
-    storeBytes(dst + 3 * k, _mm_packus_epi16(out, out), 1);
-  }
+  centredBilinearRow<1>(
+      row, lower, count, position, step, fy,
+      [](const uint8_t* r, int64_t c0, int64_t c1) { return highLanes(r, c0, c1); },
+      [dst](int32_t k, __m128i bytes) { storeFourAndMore(dst + 3 * k, bytes); },
+      [dst](int32_t k, __m128i bytes) { storeBytes(dst + 3 * k, bytes, 1); });
 }
 
 }  // namespace zelmar
