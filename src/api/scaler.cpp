@@ -190,6 +190,21 @@ PairPlanes pairPlanesOf(const FormatLayout& layout, int32_t srcW, int32_t srcH, 
   return planes;
 }
 
+// The views of the planes apart of a format of pixel pairs, in the
+// scaler's one allocation of them: the engines' sources and destinations
+// for every frame.
+void viewPairPlanes(ZelmarScaler& s) {
+  const PairPlanes apart = pairPlanesOf(s.layout, s.sourceWidth, s.sourceHeight,
+                                        s.destinationWidth, s.destinationHeight);
+  uint8_t* base = s.pairPlanes.get();
+  for (int32_t p = 0; p < s.layout.planes; ++p) {
+    s.source[p] = {base + apart.offset[0][p], apart.width[0][p], s.engines[p].plan.sourceWidth,
+                   s.engines[p].plan.sourceHeight};
+    s.destination[p] = {base + apart.offset[1][p], apart.width[1][p], apart.width[1][p],
+                        s.destinationHeight};
+  }
+}
+
 // Buffers and threads for bands 1 and up. False when memory or threads ran out.
 bool prepareBands(ZelmarScaler& s, int32_t bands) {
   s.bands = bands;
@@ -261,15 +276,7 @@ void scaleFrame(ZelmarScaler& s, const uint8_t* const source[], const ptrdiff_t 
   const FormatLayout& layout = s.layout;
   s.rowsPushed = -1;  // a frame of rows under way is abandoned
   if (layout.pairs) {
-    const PairPlanes apart = pairPlanesOf(layout, s.sourceWidth, s.sourceHeight,
-                                          s.destinationWidth, s.destinationHeight);
-    uint8_t* base = s.pairPlanes.get();
-    for (int32_t p = 0; p < layout.planes; ++p) {
-      s.source[p] = {base + apart.offset[0][p], apart.width[0][p], s.engines[p].plan.sourceWidth,
-                     s.engines[p].plan.sourceHeight};
-      s.destination[p] = {base + apart.offset[1][p], apart.width[1][p],
-                          apart.width[1][p], s.destinationHeight};
-    }
+    // The engines' planes are the planes apart, viewed once at creation.
     s.pairSource = source[0];
     s.pairSourceStride = sourceStride[0];
     s.pairDestination = destination[0];
@@ -324,6 +331,7 @@ ZelmarError createScaler(int32_t dstWidth, int32_t dstHeight, int32_t srcWidth, 
   if (plan.pairPlaneBytes) {
     s->pairPlanes = allocateArray<uint8_t>(plan.pairPlaneBytes);
     if (!s->pairPlanes) return ZELMAR_ERROR_OUT_OF_MEMORY;
+    viewPairPlanes(*s);
   }
   if (!prepareBands(*s, plan.bands)) return ZELMAR_ERROR_OUT_OF_MEMORY;
   *scaler = s.release();  // the caller's now, until zelmarDestroy

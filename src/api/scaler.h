@@ -27,7 +27,7 @@ struct ZelmarScaler {
   int32_t bands = 1;
   zelmar::WorkerPool workers;
   // The frame being made, read by the bands: each scaled plane's source and
-  // destination.
+  // destination (for pixel pairs, the planes apart, viewed at creation).
   zelmar::SourceView source[zelmar::kMaxPlanes];
   zelmar::DestinationView destination[zelmar::kMaxPlanes];
   zelmar::DestinationView picture[zelmar::kMaxPlanes];
