@@ -28,21 +28,6 @@ inline lanes::Lanes16 narrow(lanes::Lanes32 sum) {
   return {{sum.v[0], sum.v[1], sum.v[2], sum.v[3]}};
 }
 
-// The centred copy's blends of one byte, in 7 fractional bits (at most
-// 32640, a 16-bit lane): along a row the bytes a and b of columns c and
-// c + 1 at the 14-bit weight fx of b, each product truncated alone as an
-// unsigned high multiply gives it, and down the column the two rows' blends
-// likewise at fy. The byte is then rounded half up: (v + 64) >> 7. At fx = 0
-// the row blend is 128a exactly, so a column kept whole (fx = 0) and a row
-// kept whole (fy = 0) give the same sum of truncated products, and a
-// resample comes out the same along rows as down columns.
-inline int32_t centredRowBlend(int32_t a, int32_t b, int32_t fx) {
-  return (a * (kWeightOne - fx) >> 7) + (b * fx >> 7);
-}
-inline uint32_t centredByte(int32_t upperBlend, int32_t lowerBlend, int32_t fy) {
-  const int32_t v = (upperBlend * (kWeightOne - fy) >> 14) + (lowerBlend * fy >> 14);
-  return uint32_t(v + 64) >> 7;
-}
 
 }  // namespace
 

@@ -93,11 +93,8 @@ void centredColumnAlone(uint8_t* dst, const uint8_t* row, const uint8_t* lower, 
                         uint64_t pos, int64_t step, int32_t fy, int32_t n) {
   for (int32_t k = 0; k < count; ++k, pos += uint64_t(step)) {
     const std::ptrdiff_t at = std::ptrdiff_t(columnOf(pos)) * n;
-    for (int32_t b = 0; b < n; ++b) {
-      const int32_t v = (128 * row[at + b] * (kWeightOne - fy) >> 14) +
-                        (128 * lower[at + b] * fy >> 14);
-      dst[k * n + b] = uint8_t(uint32_t(v + 64) >> 7);
-    }
+    for (int32_t b = 0; b < n; ++b)
+      dst[k * n + b] = uint8_t(centredByte(128 * row[at + b], 128 * lower[at + b], fy));
   }
 }
 

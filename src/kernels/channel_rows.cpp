@@ -46,10 +46,7 @@ void filterRowWide(int16_t* dst, const uint8_t* src, int32_t count, const RowSam
 // makes them.
 inline uint8_t centredBlend(int32_t a, int32_t b, int32_t lowerA, int32_t lowerB, int32_t fx,
                             int32_t fy) {
-  const int32_t upper = (a * (kWeightOne - fx) >> 7) + (b * fx >> 7);
-  const int32_t lower = (lowerA * (kWeightOne - fx) >> 7) + (lowerB * fx >> 7);
-  const int32_t v = (upper * (kWeightOne - fy) >> 14) + (lower * fy >> 14);
-  return uint8_t(uint32_t(v + 64) >> 7);
+  return uint8_t(centredByte(centredRowBlend(a, b, fx), centredRowBlend(lowerA, lowerB, fx), fy));
 }
 
 template <int kChannels>

@@ -38,6 +38,22 @@ inline int32_t sixteenthOf(uint64_t position) { return int32_t(position >> 28 & 
 inline int32_t weight14Of(uint64_t position) { return int32_t(position >> 18 & 0x3FFF); }
 constexpr int64_t kHalfWeightUnit = int64_t(1) << 17;
 
+// The centred bilinear copy's blends of one byte, in 7 fractional bits (at
+// most 32640, a 16-bit lane): along a row the bytes a and b of columns c and
+// c + 1 at the 14-bit weight fx of b, each product truncated alone as an
+// unsigned high multiply gives it, and down the column the two rows' blends
+// likewise at fy. The byte is then rounded half up: (v + 64) >> 7. At fx = 0
+// the row blend is 128a exactly, so a column kept whole (fx = 0) and a row
+// kept whole (fy = 0) give the same sum of truncated products, and a
+// resample comes out the same along rows as down columns.
+inline int32_t centredRowBlend(int32_t a, int32_t b, int32_t fx) {
+  return (a * (kWeightOne - fx) >> 7) + (b * fx >> 7);
+}
+inline uint32_t centredByte(int32_t upperBlend, int32_t lowerBlend, int32_t fy) {
+  const int32_t v = (upperBlend * (kWeightOne - fy) >> 14) + (lowerBlend * fy >> 14);
+  return uint32_t(v + 64) >> 7;
+}
+
 // Whole part of a 32.32 position kept in an unsigned (wrapping) accumulator.
 inline int64_t columnOf(uint64_t position) { return int64_t(position) >> 32; }
 
