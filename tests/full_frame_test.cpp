@@ -476,7 +476,7 @@ TEST(FullFrameModelTest, CentredAxesMatchTheWorkedSteps) {
   };
   const Worked sixteen[] = {{40, 40, 0x10000, 0},      {64, 32, 0x20000, 0x8000},
                             {16, 32, 0x8000, -0x4000}, {3, 2, 0x18000, 0x4000},
-                            {2, 3, 0xAAAA, -0x2AAB},   {17, 16, 0x11000, 0x800}};
+                            {2, 3, 0xAAAB, -0x2AAB},   {17, 16, 0x11000, 0x800}};
   for (const Worked& w : sixteen) {
     const reference::CentredAxis a = reference::centredAxis16(w.src, w.dst);
     EXPECT_EQ(a.step, w.step) << w.src << " -> " << w.dst;

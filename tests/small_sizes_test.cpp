@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kernels/packed_kernels.h"
@@ -90,6 +91,35 @@ TEST(SmallSizes, EverySizeFromOnePixelMatchesTheModel) {
       }
   EXPECT_GT(frames, 40000);
 }
+
+// Every source and picture size from 1 to 20 in both directions at once,
+// the packed form, one filter and kernel set a case.
+class EverySizePair
+    : public ::testing::TestWithParam<std::tuple<Filter, const zelmar::PackedKernels*>> {};
+
+TEST_P(EverySizePair, MatchesTheModel) {
+  const auto [filter, set] = GetParam();
+  for (int32_t sw = 1; sw <= 20; ++sw)
+    for (int32_t sh = 1; sh <= 20; ++sh)
+      for (int32_t dw = 1; dw <= 20; ++dw)
+        for (int32_t dh = 1; dh <= 20; ++dh) {
+          const Sizes z{sw, sh, dw, dh};
+          const reference::FourthByte fourth = kFourthBytes[(sw + dw + sh + dh) % 3];
+          const std::string problem =
+              checkFrame(filter, z, ZELMAR_ARITHMETIC_PACKED, fourth, set, 1);
+          ASSERT_EQ(problem, "") << describe(filter, z, ZELMAR_ARITHMETIC_PACKED, fourth, set);
+        }
+}
+
+std::string pairName(const ::testing::TestParamInfo<EverySizePair::ParamType>& info) {
+  static const char* const kNames[] = {"nearest", "bilinear", "fixedCubic", "linear", "cubic"};
+  return std::string(kNames[int(std::get<0>(info.param))]) + "_" + std::get<1>(info.param)->name;
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallSizes, EverySizePair,
+                         ::testing::Combine(::testing::ValuesIn(kEveryFilter),
+                                            ::testing::ValuesIn(zelmar::availablePackedKernels())),
+                         pairName);
 
 // Every kernel set and a third arithmetic form on a sample of the small
 // sizes, on threads that give a band to each picture row.

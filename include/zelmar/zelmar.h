@@ -124,8 +124,9 @@
  *     engine         ^   ^   ^   ^   ^   ^   ^   ^   4 -> 8: at 0, 1/2, ... 7/2
  *
  * Filters, in each direction (ZELMAR_FILTER_ below):
- *   NEAREST      the source pixel under the destination pixel's centre, the
- *                same in both geometries
+ *   NEAREST      the source pixel under the destination pixel's centre; in
+ *                the centred geometry exactly, a centre on the boundary
+ *                between two pixels taking the later one
  *   BILINEAR     two-by-two pixels. The centred geometry weighs them at the
  *                position rounded to 1/16384 pixel, every byte within one
  *                level of a double-precision bilinear there (see Weights);
@@ -146,7 +147,17 @@
  *                exact 2:1 shrink uses fixed kernels (-1, 5, 8, 5, -1 over
  *                seven pixels; 1, 2, 1 for the linear filter).
  * Weights have 14 fractional bits and 256 phases (256 levels for LINEAR when
- * enlarging); positions advance in 16.16 fixed point. BILINEAR positions
+ * enlarging); positions advance in 16.16 fixed point. In the centred
+ * geometry the step is the ratio truncated, one unit more where that is
+ * even but not a multiple of 512; the positions lie symmetrically about the
+ * source's middle, and each is rounded half up to its phase. So the mirror
+ * image of a picture, left to right or top to bottom, scales to the mirror
+ * image of its frame within one level (with NEAREST exactly, but for centres
+ * on a pixel boundary; over an odd count of 257 or more, every 256th pixel
+ * from the middle lies halfway between two phases and its mirror image
+ * samples 1/256 pixel away). In every phase of the centred geometry the
+ * weights sum exactly to one: what rounding leaves over is spread evenly
+ * and the rest given to the tap nearest the position. BILINEAR positions
  * advance in 32.32. In the centred geometry each is rounded half up to a
  * whole number of 1/16384 pixels: column c and the weight fx (0..16383) of
  * column c + 1, row r and the weight fy of row r + 1; a position before the

@@ -64,6 +64,33 @@ bool sourceFits(const SourceMinimum& least, int32_t srcW, int32_t srcH) {
   return srcW >= least.width && srcH >= least.height;
 }
 
+// The step of a centred direction in 16.16: the ratio truncated, made odd
+// by one unit where it is even but for a multiple of 512. With an odd step
+// the positions of pixels k and act - 1 - k (laid symmetrically below) sum
+// to one unit under the mirror's, which the 1/256-pixel phases then mirror
+// exactly over an even count and everywhere but at every 256th pixel from
+// the middle over an odd one; a multiple of 512 (every exact power-of-two
+// ratio among them) gives every pixel one phase that mirrors as it is.
+int32_t centredStep(int32_t src, int32_t act) {
+  const int32_t step = ringStep(src, act);
+  return (step & 1) == 0 && (step & 0x1FF) != 0 ? step + 1 : step;
+}
+
+// The first position of a centred direction in 16.16. Pixel k sits at
+// (k + 1/2) x src / act - 1/2; with the step truncated, the positions are
+// laid symmetrically about the source's middle, so that pixels k and
+// act - 1 - k lie equally far from its two ends and the mirror image of a
+// row samples the mirror positions. Co-sited, pixel k sits at (k + 1/4) x
+// src / act - 1/4 from the first pixel. Either way 1/512 pixel is added, so
+// that the kernels, which truncate positions to 1/256 pixel, take the
+// nearest phase.
+int32_t centredStart(int32_t src, int32_t act, int32_t step, Siting siting) {
+  constexpr int32_t kPhaseRounding = 0x80;
+  if (siting == Siting::CoSited) return ((step - 0x10000) >> 2) + kPhaseRounding;
+  const int64_t span = int64_t(src - 1) * 0x10000 - int64_t(act - 1) * step;
+  return int32_t(span >> 1) + kPhaseRounding;
+}
+
 // One direction of a separable filter: the family of the traits for a
 // direction that shrinks or not, sampling by the geometry's rule.
 AxisPlan axisPlan(const FilterTraits& t, bool centred, Siting siting, int32_t src, int32_t act,
@@ -84,10 +111,8 @@ AxisPlan axisPlan(const FilterTraits& t, bool centred, Siting siting, int32_t sr
       break;
   }
   if (centred) {
-    // Half a step less half a pixel, rounded down; co-sited, a quarter of
-    // each.
-    a.step = ringStep(src, act);
-    a.start = (a.step - 0x10000) >> (siting == Siting::CoSited ? 2 : 1);
+    a.step = centredStep(src, act);
+    a.start = centredStart(src, act, a.step, siting);
   } else if (t.alignedEnds) {
     a.step = fixedCubicStep(src, act);
     a.start = startPhase(a.step);
@@ -142,12 +167,19 @@ struct Axis32 {
 };
 
 // The point-sampled copy: the source pixel under each destination pixel's
-// centre, the step truncated toward zero.
+// centre, from half a step in. The engine geometry truncates the step. The
+// centred geometry adds 2^-17 pixel to the start: the truncated step leaves
+// a position less than count units short, and a centre that is not on a
+// boundary between pixels lies at least 1 / (2 x count) pixel from one, so
+// every pixel takes the one under its exact centre, and a centre exactly on
+// a boundary the pixel it enters, as in an exact integer shrink.
 // Co-sited, the source pixel nearest (k + 1/4) x step - 1/4.
-Axis32 nearestAxis(int32_t size, int32_t count, Siting siting) {
+Axis32 nearestAxis(int32_t size, int32_t count, Siting siting, bool centred) {
+  constexpr int64_t kTowardExact = int64_t(1) << 15;  // 2^-17 pixel
   Axis32 a;
   a.step = toFixed(size * kFixedOne / count);
   a.start = siting == Siting::CoSited ? (a.step + (int64_t(1) << 32)) >> 2 : a.step / 2;
+  if (centred && siting == Siting::Centre) a.start += kTowardExact;
   return a;
 }
 
@@ -177,8 +209,8 @@ DirectPlan directPlan(Driver driver, bool centred, const EngineConfig& config, i
   DirectColumns& c = d.columns;
   Axis32 columns, rows;
   if (driver == Driver::Nearest) {
-    columns = nearestAxis(srcW, width, across);
-    rows = nearestAxis(srcH, height, down);
+    columns = nearestAxis(srcW, width, across, centred);
+    rows = nearestAxis(srcH, height, down, centred);
     // Co-sited, the last pixels may lie past the last column, which they
     // copy.
     c.edge = countAtOrPast(int64_t(srcW) << 32, columns.start, columns.step, width);

@@ -38,8 +38,10 @@ HalfSize halfSizeOf(const EnginePlan& plan, const AxisPlan& axis, const int32_t*
     return HalfSize::None;
   if (plan.geometry == SamplingGeometry::Engine)
     return axis.shape == TapKernel::Tent ? HalfSize::Tent3 : HalfSize::Cubic5;
-  // Co-sited chroma samples at phase 64, which no fixed kernel serves.
-  if ((axis.start & 0xFFFF) != 0x8000) return HalfSize::None;
+  // Every pixel at phase 128 of its first pixel (the start's low byte only
+  // rounds); co-sited chroma samples at phase 64, which no fixed kernel
+  // serves.
+  if ((axis.start >> 8) != 0x80) return HalfSize::None;
   static constexpr int32_t kCubic8[] = {-288, -864, 2144, 7200, 7200, 2144, -864, -288};
   static constexpr int32_t kTent4[] = {2048, 6144, 6144, 2048};
   const int32_t taps = axis.taps;

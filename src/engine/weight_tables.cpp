@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <vector>
 #include <new>
 
@@ -24,23 +23,22 @@ int32_t packPair(int32_t even, int32_t odd) {
   return int32_t((uint32_t(odd) << 16) | (uint32_t(even) & 0xFFFFu));
 }
 
-}  // namespace
-
-// What an even spread leaves of a phase's shortfall, given one unit at a
-// time to its largest weights, the first of equal ones.
-void giveRemainder(int32_t* weights, int32_t taps, int32_t left, std::vector<int32_t>& order) {
-  if (left == 0) return;
-  order.resize(std::size_t(taps));
-  std::iota(order.begin(), order.end(), 0);
-  const int32_t count = left > 0 ? left : -left;
-  std::partial_sort(order.begin(), order.begin() + count, order.end(), [&](int32_t a, int32_t b) {
-    return weights[a] != weights[b] ? weights[a] > weights[b] : a < b;
-  });
-  for (int32_t k = 0; k < count; ++k) weights[order[std::size_t(k)]] += left > 0 ? 1 : -1;
+// What is left over of a phase that must sum to one goes to the tap nearest
+// its position, taps / 2 - 1 below phase 128 and taps / 2 above it, or is
+// halved between the two at 128, so that phase 256 - f stays the mirror
+// image of phase f.
+void giveToNearest(int32_t* phase, int32_t taps, int32_t f, int32_t left) {
+  if (f == 128) {
+    phase[taps / 2 - 1] += left / 2;
+    phase[taps / 2] += left - left / 2;
+  } else {
+    phase[f < 128 ? taps / 2 - 1 : taps / 2] += left;
+  }
 }
 
+}  // namespace
+
 void buildCubicTable(int32_t* half, double a, bool packed, bool exactSum) {
-  std::vector<int32_t> order;
   const DoubleRounding rounding;
   for (int32_t f = 0; f < kPhases; ++f) {
     const double t = f / 256.0;
@@ -50,7 +48,7 @@ void buildCubicTable(int32_t* half, double a, bool packed, bool exactSum) {
     int32_t w3 = roundWeight(a * t * t - a * t * t * t);
     const int32_t d = (kWeightOne - (w0 + w1 + w2 + w3)) / 4;
     int32_t w[4] = {w0 + d, w1 + d, w2 + d, w3 + d};
-    if (exactSum) giveRemainder(w, 4, kWeightOne - (w[0] + w[1] + w[2] + w[3]), order);
+    if (exactSum) giveToNearest(w, 4, f, kWeightOne - (w[0] + w[1] + w[2] + w[3]));
     w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
     int32_t* phase = half + 4 * f;
     if (packed) {
@@ -115,17 +113,36 @@ void fillTapTable(int32_t* table, TapKernel kind, int32_t src, int32_t act, int3
   }
 }
 
+namespace {
+
+// Phase f of a widened kernel summing to exactly one, and the mirror image
+// of phase 256 - f. The shortfall is spread evenly over the taps the kernel
+// reaches: all of them but phase 0's last, which lies a whole half-window
+// from the position and stays 0, as its mirror image has no such tap.
+void makeSumExact(int32_t* phase, int32_t taps, int32_t f) {
+  int32_t sum = 0;
+  for (int32_t j = 0; j < taps; ++j) sum += phase[j];
+  const int32_t reached = f == 0 ? taps - 1 : taps;
+  const int32_t d = (kWeightOne - sum) / reached;
+  for (int32_t j = 0; j < reached; ++j) phase[j] += d;
+  giveToNearest(phase, taps, f, kWeightOne - sum - d * reached);
+}
+
+}  // namespace
+
 void normaliseTapTable(int32_t* table, int32_t taps, FilterForm form, bool exactSum) {
-  std::vector<int32_t> order;
   for (int32_t f = 0; f < kPhases; ++f) {
     int32_t* phase = table + f * taps;
-    int32_t sum = 0;
-    for (int32_t j = 0; j < taps; ++j) sum += phase[j];
-    // Spread the shortfall evenly, zero taps included; what is left over is
-    // smaller than taps.
-    const int32_t d = (kWeightOne - sum) / taps;
-    for (int32_t j = 0; j < taps; ++j) phase[j] += d;
-    if (exactSum) giveRemainder(phase, taps, kWeightOne - sum - d * taps, order);
+    if (exactSum) {
+      makeSumExact(phase, taps, f);
+    } else {
+      // Spread the shortfall evenly, zero taps included; what is left over
+      // is smaller than taps and stays short.
+      int32_t sum = 0;
+      for (int32_t j = 0; j < taps; ++j) sum += phase[j];
+      const int32_t d = (kWeightOne - sum) / taps;
+      for (int32_t j = 0; j < taps; ++j) phase[j] += d;
+    }
     if (form == FilterForm::Packed) {
       for (int32_t m = 0; m < taps / 2; ++m) {
         const int32_t word = packPair(phase[2 * m], phase[2 * m + 1]);

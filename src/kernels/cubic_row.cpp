@@ -292,6 +292,10 @@ void cubicRowDoubledWidePortable(uint64_t* dst, const uint32_t* src, int32_t pai
 
 namespace {
 
+// The bits of a 16.16 position that place it within half a pixel, to the
+// 1/256 pixel the kernels read: the bits below only round.
+constexpr int32_t kWholePhases = 0x7F00;
+
 // The middle range: the exact-2x pairings where the positions allow them,
 // else the plan's per-pixel kernels; rows of bytes in the scalar form run
 // the truncating combination.
@@ -313,12 +317,12 @@ void middleRange(typename Out::Pixel* dst, const uint32_t* src, int32_t count, i
     return;
   }
   if constexpr (std::is_same_v<Out, BytePixels>) {
-    if (doubled && (position & 0x7FFF) == 0) {
+    if (doubled && (position & kWholePhases) == 0) {
       doubledMiddle(dst, src, count, position, table.packed, pass.plan.weights, packed);
       return;
     }
   }
-  if (doubled && (position & 0x7FFF) == 0x4000)
+  if (doubled && (position & kWholePhases) == 0x4000)
     quarterDoubledMiddle(dst, src, count, position, table.packed, pass.plan.weights, packed);
   else
     packedMiddle<Out>(dst, src, count, position, step, pass.plan.weights, packed, &pass.plan,

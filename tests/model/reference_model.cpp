@@ -115,16 +115,14 @@ uint32_t linearBlend(uint32_t a, uint32_t b, int f, bool keepFourth) {
 
 int32_t roundWeight(double x) { return static_cast<int32_t>(std::floor(16384 * x + 0.5)); }
 
-// One unit at a time of left to the largest of count weights not yet given one.
-void giveUnits(int32_t* w, int count, int64_t left) {
-  std::vector<bool> given(static_cast<size_t>(count), false);
-  for (; left != 0; left += left > 0 ? -1 : 1) {
-    int best = -1;
-    for (int j = 0; j < count; ++j)
-      if (!given[j] && (best < 0 || w[j] > w[best])) best = j;
-    given[best] = true;
-    w[best] += left > 0 ? 1 : -1;
-  }
+// What is left of a phase's shortfall, on the tap nearest the position:
+// the one at or before it below phase 128, the one after it above, each of
+// the two half at 128.
+void giveToNearest(int32_t* w, int taps, int f, int64_t left) {
+  const int32_t rest = static_cast<int32_t>(left);
+  if (f < 128) w[taps / 2 - 1] += rest;
+  if (f > 128) w[taps / 2] += rest;
+  if (f == 128) w[taps / 2 - 1] += rest / 2, w[taps / 2] += rest - rest / 2;
 }
 
 std::vector<int32_t> cubicTable(double a, bool exactSum) {
@@ -139,7 +137,7 @@ std::vector<int32_t> cubicTable(double a, bool exactSum) {
     };
     int32_t d = (kWeightOne - (w[0] + w[1] + w[2] + w[3])) / 4;
     for (int j = 0; j < 4; ++j) table[4 * f + j] = w[j] + d;
-    if (exactSum) giveUnits(&table[4 * f], 4, kWeightOne - (w[0] + w[1] + w[2] + w[3]) - 4 * d);
+    if (exactSum) giveToNearest(&table[4 * f], 4, f, kWeightOne - (w[0] + w[1] + w[2] + w[3]) - 4 * d);
   }
   return table;
 }
@@ -369,24 +367,28 @@ void fixedCubicFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride)
 
 constexpr double kTwo32 = 4294967296.0;
 
-// Nearest: each pixel copies the source pixel under the centre of its footprint.
-// Co-sited, the source pixel nearest (i + 1/4) x step - 1/4: the first at
-// a quarter of a step plus a quarter of a pixel.
+// Nearest: each pixel copies the source pixel under the centre of its
+// footprint. The engine geometry finds it in 32.32 from half a truncated
+// step; the centred geometry exactly, a centre on a boundary taking the
+// pixel it enters. Co-sited, the source pixel nearest (i + 1/4) x step -
+// 1/4: the first at a quarter of a step plus a quarter of a pixel.
 int64_t nearestStart(int64_t step, Siting siting) {
   return siting == Siting::CoSited ? (step + (int64_t{1} << 32)) / 4 : step / 2;
 }
 
 void nearestFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) {
   const SourceView& src = plan.source;
-  const int64_t colStep = static_cast<int64_t>(src.width * kTwo32 / plan.width);
-  const int64_t rowStep = static_cast<int64_t>(src.height * kTwo32 / plan.height);
-  const int64_t colStart = nearestStart(colStep, plan.settings.across);
-  const int64_t rowStart = nearestStart(rowStep, plan.settings.down);
+  const bool centred = plan.settings.geometry == Geometry::Centred;
+  auto index = [centred](int64_t size, int64_t count, Siting siting, int64_t i) {
+    if (centred && siting == Siting::Centre) return (2 * i + 1) * size / (2 * count);
+    const int64_t step = static_cast<int64_t>(size * kTwo32 / count);
+    // Co-sited, the last pixels may lie past the last pixel: they take it.
+    return std::min<int64_t>((nearestStart(step, siting) + i * step) >> 32, size - 1);
+  };
   for (int32_t j = 0; j < plan.height; ++j) {
-    const uint32_t* row = sourceRow(src, (rowStart + j * rowStep) >> 32);
-    // Co-sited, the last pixels may lie past the last column: they take it.
+    const uint32_t* row = sourceRow(src, index(src.height, plan.height, plan.settings.down, j));
     for (int32_t i = 0; i < plan.width; ++i)
-      picture[j * stride + i] = row[std::min<int64_t>((colStart + i * colStep) >> 32, src.width - 1)];
+      picture[j * stride + i] = row[index(src.width, plan.width, plan.settings.across, i)];
   }
 }
 
@@ -476,15 +478,16 @@ struct Axis {
   const std::vector<int32_t>* weights = nullptr;  // of the widened kernel
 };
 
-// Whole part (rounded down, also before the source) and 8-bit phase of a
-// 16.16 position.
+// A 16.16 position rounded to the nearest 1/256 pixel, halves up: its
+// whole part (rounded down, also before the source) and 8-bit phase.
 struct Split {
   int64_t whole;
   int phase;
 };
 Split splitPosition(int64_t x) {
-  const int64_t whole = floorDiv(x, kOne);
-  return {whole, static_cast<int>((x - whole * kOne) / 256)};
+  const int64_t nearest = floorDiv(2 * x + 256, 512) * 256;
+  const int64_t whole = floorDiv(nearest, kOne);
+  return {whole, static_cast<int>((nearest - whole * kOne) / 256)};
 }
 
 // Destination pixel k of a row; window holds at least axis.taps pixels.
@@ -511,8 +514,8 @@ uint32_t centredRowPixel(const Plan& plan, const Axis& axis, const uint32_t* row
       return roundedCombination(window.data(), w, n, plan.channel || (plan.packedFilters && !edge));
     }
     case AxisKernel::Linear:
-      if (x < 0) return row[0];
-      if (x >= last * kOne) return row[last];
+      if (s.whole < 0) return row[0];
+      if (s.whole >= last) return row[last];
       return linearBlend(row[s.whole], row[s.whole + 1], s.phase,
                          plan.packedBlends || plan.channel);
   }
@@ -691,11 +694,17 @@ int32_t startFraction(int32_t step) {
   return f / 2;
 }
 
-// Centred: half a step less half a pixel; co-sited: a quarter of each.
+// Centred: the first and last positions as far inside the two ends of the
+// source, (src - 1 - (dst - 1) x step) / 2 rounded down; co-sited, a quarter
+// of a step less a quarter of a pixel.
 CentredAxis centredAxis16(int32_t src, int32_t dst, Siting siting) {
   CentredAxis a;
+  // The ratio truncated, one unit more where that is even but not a
+  // multiple of 512.
   a.step = static_cast<int64_t>(src) * kOne / dst;
-  a.start = floorDiv(a.step - kOne, siting == Siting::CoSited ? 4 : 2);
+  if (a.step % 2 == 0 && a.step % 512 != 0) a.step += 1;
+  a.start = siting == Siting::CoSited ? floorDiv(a.step - kOne, 4)
+                                      : floorDiv((src - 1) * kOne - (dst - 1) * a.step, 2);
   return a;
 }
 
@@ -734,9 +743,19 @@ std::vector<int32_t> widenedWeights(Widened kind, int32_t src, int32_t act, int3
       table[static_cast<size_t>(taps) * f + j] = w;
       sum += w;
     }
-    int32_t d = static_cast<int32_t>((16384 - sum) / taps);
-    for (int j = 0; j < taps; ++j) table[static_cast<size_t>(taps) * f + j] += d;
-    if (exactSum) giveUnits(&table[static_cast<size_t>(taps) * f], taps, 16384 - sum - int64_t(d) * taps);
+    int32_t* w = &table[static_cast<size_t>(taps) * f];
+    if (!exactSum) {
+      const int32_t d = static_cast<int32_t>((16384 - sum) / taps);
+      for (int j = 0; j < taps; ++j) w[j] += d;
+      continue;
+    }
+    // Summing to one: the shortfall spread evenly over every tap but phase
+    // 0's last (a whole half-window away, left at 0), the rest to the
+    // nearest tap.
+    const int spread = f == 0 ? taps - 1 : taps;
+    const int32_t d = static_cast<int32_t>((16384 - sum) / spread);
+    for (int j = 0; j < spread; ++j) w[j] += d;
+    giveToNearest(w, taps, f, 16384 - sum - int64_t(d) * spread);
   }
   return table;
 }
