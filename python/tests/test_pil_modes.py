@@ -90,7 +90,10 @@ def test_each_mode_is_scaled_as_the_planes_it_stands_for(c_api, case):
 @pytest.mark.parametrize("mode,levels,message", [
     ("F", np.full((31, 45), 0.5, np.float32), "mode 'F' holds floating-point levels of no fixed "
      "range (this one 45x31, to 8-bit levels 0 to 255); convert it to 8 bits"),
-    ("I", np.full((31, 45), 70000, np.int32), "levels from 70000 to 70000, outside 0 to 65535"),
+    ("I", np.full((31, 45), 70000, np.int32), "mode 'I' (45x31) holds levels of more than 8 "
+     "bits"),
+    ("I;16", np.full((31, 45), 700, np.uint16), "mode 'I;16' (45x31) holds levels of more than 8 "
+     "bits"),
 ])
 def test_modes_of_no_known_range_are_refused_with_what_to_do(mode, levels, message):
     with pytest.raises(ValueError) as raised:

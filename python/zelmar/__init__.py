@@ -101,11 +101,11 @@ def resize(image, size=None, **options):
                       lacks
       CMYK, YCbCr,    converted to RGB first, and come back RGB (a CMYK or
       LAB, HSV        LAB colour profile is dropped, as it does not fit RGB)
-      I;16, I;16B, I  16-bit grey levels mapped to 8 bits from their whole
-                      range (30000 becomes 117), as the zelmar command reads
-                      16-bit files, and come back L
-      F               refused (ValueError): floating-point levels have no
-                      range to map from
+      I;16, I;16B,    refused (ValueError): their levels have more than 8
+      I, F            bits, which the result would lose. zelmar.dask reads
+                      files of 16-bit grey as the zelmar command does,
+                      mapped to 8 bits from their whole range (30000 becomes
+                      117)
     Grey with a transparent level (info["transparency"]) comes back LA and
     RGB with a transparent colour RGBA. Options given win over the mode's
     alpha. The image's info (ICC profile, EXIF, ...) is carried to the result,

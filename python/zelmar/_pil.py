@@ -62,14 +62,33 @@ def _grey_with_alpha(grey, alpha):
     return pixels
 
 
-def pil_to_array(image):
+def _refuse_deep_levels(image):
+    """The error for an image of more than 8 bits a level given in memory:
+    scaled, it would come back in 8 bits, a loss its caller did not ask for."""
+    mode = image.mode
+    size = f"{image.size[0]}x{image.size[1]}"
+    if mode == "F":
+        _grey_levels(image)  # raises with what to do for float levels
+    raise ValueError(
+        f"a PIL image of mode {mode!r} ({size}) holds levels of more than 8 bits, and zelmar "
+        "scales 8-bit ones, so the result would lose its depth; map the levels to 8 bits first, "
+        "such as with Image.fromarray((numpy.asarray(image) // 257).astype('uint8')) for "
+        "16-bit levels, or scale the file with zelmar.dask.resize_file or the zelmar command, "
+        "which read 16-bit files as 8-bit grey")
+
+
+def pil_to_array(image, deep_levels="refuse"):
     """(frame, mode of the result, alpha rule) for a PIL image: the frame is
-    what zelmar.Scaler scales, the mode what the result is made in."""
+    what zelmar.Scaler scales, the mode what the result is made in. Levels of
+    more than 8 bits (modes I;16, I and F) are refused, or with deep_levels
+    "map", as a file of them is read, mapped to 8-bit grey."""
     import numpy
 
     mode = image.mode
     transparency = image.info.get("transparency")
     if mode in ("I", "F") or mode.startswith("I;"):
+        if deep_levels != "map":
+            _refuse_deep_levels(image)
         grey, levels = _grey_levels(image)
         if isinstance(transparency, int):
             return _grey_with_alpha(grey, numpy.where(levels == transparency, 0, 255)), "LA", \

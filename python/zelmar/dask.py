@@ -252,7 +252,7 @@ def resize_file(path: str, out_path: str, size: Tuple[int, int], *, fit: Fit = "
         image.load()
         if rotate:
             image = ImageOps.exif_transpose(image)
-        pixels, mode, alpha = _pil.pil_to_array(image)
+        pixels, mode, alpha = _pil.pil_to_array(image, deep_levels="map")
         scaled_size, written_size = picture_size(image.size, size, fit, shrink_only)
         if options.get("fourth_byte", "channel") == "channel":
             options.setdefault("alpha", alpha)
