@@ -79,9 +79,9 @@ Frame mirrored(const Frame& f, bool across) {
 
 // Whether destination pixel i of a direction has its centre exactly on the
 // boundary between two source pixels, where the point-sampled copy takes
-// the later one and its mirror image the mirror of the earlier: rows keep
-// one lattice (an exact 2:1 shrink takes every second pixel) rather than
-// turn it around in the middle.
+// one of them as its step gives it and the mirror image takes the mirror of
+// the same one: rows keep one lattice (an exact 2:1 shrink takes every
+// second pixel) rather than turn it around in the middle.
 bool onPixelBoundary(int32_t filter, int32_t src, int32_t dst, int32_t i) {
   return filter == ZELMAR_FILTER_NEAREST && (2 * int64_t(i) + 1) * src % (2 * int64_t(dst)) == 0;
 }

@@ -104,16 +104,11 @@ Frame frameOf(const Copy& r, const Frame& source, int32_t dw, int32_t dh,
 
 // --- Plain models ------------------------------------------------------------
 
-// Nearest: the source pixel under the centre of the destination pixel's
-// footprint, (i + 1/2) x src / dst. The engine geometry finds it with the
-// step truncated to 32.32; the centred geometry exactly, a centre on the
-// boundary between two pixels taking the later one.
-int64_t nearestIndex(int32_t src, int32_t dst, int32_t i, bool centred) {
-  if (!centred) {
-    const int64_t step = int64_t(src * double(kOne) / dst);
-    return (step / 2 + int64_t(i) * step) >> 32;
-  }
-  return (2 * int64_t(i) + 1) * src / (2 * int64_t(dst));
+// Nearest, in both geometries: the source pixel under the centre of the
+// destination pixel's footprint, the step truncated to 32.32.
+int64_t nearestIndex(int32_t src, int32_t dst, int32_t i) {
+  const int64_t step = int64_t(src * double(kOne) / dst);
+  return (step / 2 + int64_t(i) * step) >> 32;
 }
 
 // Where one bilinear destination pixel of the engine geometry samples, and
@@ -288,9 +283,7 @@ uint32_t bilinearModel(const Copy& r, const Frame& src, int32_t dw, int32_t dh, 
 
 uint32_t nearestModel(const Copy& r, const Frame& src, int32_t dw, int32_t dh, int32_t i,
                       int32_t j) {
-  const bool centred = r.geometry == ZELMAR_GEOMETRY_CENTRED;
-  const uint32_t p = at(src, nearestIndex(src.width(), dw, i, centred),
-                        nearestIndex(src.height(), dh, j, centred));
+  const uint32_t p = at(src, nearestIndex(src.width(), dw, i), nearestIndex(src.height(), dh, j));
   return r.fourthByte == ZELMAR_FOURTH_BYTE_OPAQUE ? p | 0xFF000000u : p;
 }
 
@@ -368,37 +361,31 @@ TEST(StretchNearest, MatchesModelInEveryGeometryAndForm) {
   }
 }
 
-// Columns and rows a whole frame takes: centres inside a pixel take it.
-// Centres exactly on a boundary take the pixel being entered, but in the
-// engine geometry the truncated step can leave them 2^-32 short of it
-// (16 -> 24: centres 1, 3, 5 ... fall just before the boundary and take the
-// pixel before). Rows here are 4 -> 16, row j / 4. Every byte, the fourth
-// included, is a copy.
+// Columns and rows a whole frame takes: centres inside a pixel take it,
+// centres exactly on a boundary the pixel being entered, unless the
+// truncated step leaves them 2^-32 short of it (16 -> 24: centres 1, 3, 5 ...
+// fall just before the boundary and take the pixel before). Rows here are
+// 4 -> 16, row j / 4. Every byte, the fourth included, is a copy.
 TEST(StretchNearest, WorkedColumnSequences) {
   struct Case {
     int32_t srcW, dstW;
-    std::function<int32_t(int32_t, bool)> column;
-  };
-  auto sixteenToTwentyFour = [](int32_t i, bool centred) {
-    const int32_t centre = 2 * i + 1;  // thirds of a pixel
-    return centre % 3 == 0 && !centred ? centre / 3 - 1 : centre / 3;
+    std::function<int32_t(int32_t)> column;
   };
   const Case cases[] = {
-      {9, 18, [](int32_t i, bool) { return i / 2; }},
-      {16, 16, [](int32_t i, bool) { return i; }},
-      {9, 27, [](int32_t i, bool) { return i / 3; }},
-      {32, 16, [](int32_t i, bool) { return 2 * i + 1; }},
-      {16, 24, sixteenToTwentyFour},
+      {9, 18, [](int32_t i) { return i / 2; }},
+      {16, 16, [](int32_t i) { return i; }},
+      {9, 27, [](int32_t i) { return i / 3; }},
+      {32, 16, [](int32_t i) { return 2 * i + 1; }},
+      {16, 24, [](int32_t i) { return (2 * i + 1) / 3 - ((2 * i + 1) % 3 == 0 ? 1 : 0); }},
   };
   for (const Case& c : cases) {
     const Frame src = makeSource(c.srcW, 4, c.srcW, Content::Noise, 20);
     for (int32_t geometry : kGeometries) {
       const Copy r{ZELMAR_FILTER_NEAREST, geometry, ZELMAR_ARITHMETIC_PACKED};
-      const bool centred = geometry == ZELMAR_GEOMETRY_CENTRED;
       const Frame out = frameOf(r, src, c.dstW, 16);
       for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < c.dstW; ++x)
-          ASSERT_EQ(out.row(y)[x], src.row(y / 4)[c.column(x, centred)])
+          ASSERT_EQ(out.row(y)[x], src.row(y / 4)[c.column(x)])
               << nameOf(r) << ", " << c.srcW << " -> " << c.dstW << ", pixel " << x << "," << y;
     }
   }

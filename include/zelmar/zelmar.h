@@ -124,9 +124,8 @@
  *     engine         ^   ^   ^   ^   ^   ^   ^   ^   4 -> 8: at 0, 1/2, ... 7/2
  *
  * Filters, in each direction (ZELMAR_FILTER_ below):
- *   NEAREST      the source pixel under the destination pixel's centre; in
- *                the centred geometry exactly, a centre on the boundary
- *                between two pixels taking the later one
+ *   NEAREST      the source pixel under the destination pixel's centre, the
+ *                same in both geometries
  *   BILINEAR     two-by-two pixels. The centred geometry weighs them at the
  *                position rounded to 1/16384 pixel, every byte within one
  *                level of a double-precision bilinear there (see Weights);
@@ -152,8 +151,8 @@
  * even but not a multiple of 512; the positions lie symmetrically about the
  * source's middle, and each is rounded half up to its phase. So the mirror
  * image of a picture, left to right or top to bottom, scales to the mirror
- * image of its frame within one level (with NEAREST exactly, but for centres
- * on a pixel boundary; over an odd count of 257 or more, every 256th pixel
+ * image of its frame within one level (with NEAREST exactly, but where a
+ * centre lies on the boundary between two pixels; over an odd count of 257 or more, every 256th pixel
  * from the middle lies halfway between two phases and its mirror image
  * samples 1/256 pixel away). In every phase of the centred geometry the
  * weights sum exactly to one: what rounding leaves over is spread evenly

@@ -167,19 +167,12 @@ struct Axis32 {
 };
 
 // The point-sampled copy: the source pixel under each destination pixel's
-// centre, from half a step in. The engine geometry truncates the step. The
-// centred geometry adds 2^-17 pixel to the start: the truncated step leaves
-// a position less than count units short, and a centre that is not on a
-// boundary between pixels lies at least 1 / (2 x count) pixel from one, so
-// every pixel takes the one under its exact centre, and a centre exactly on
-// a boundary the pixel it enters, as in an exact integer shrink.
+// centre, the step truncated toward zero.
 // Co-sited, the source pixel nearest (k + 1/4) x step - 1/4.
-Axis32 nearestAxis(int32_t size, int32_t count, Siting siting, bool centred) {
-  constexpr int64_t kTowardExact = int64_t(1) << 15;  // 2^-17 pixel
+Axis32 nearestAxis(int32_t size, int32_t count, Siting siting) {
   Axis32 a;
   a.step = toFixed(size * kFixedOne / count);
   a.start = siting == Siting::CoSited ? (a.step + (int64_t(1) << 32)) >> 2 : a.step / 2;
-  if (centred && siting == Siting::Centre) a.start += kTowardExact;
   return a;
 }
 
@@ -209,8 +202,8 @@ DirectPlan directPlan(Driver driver, bool centred, const EngineConfig& config, i
   DirectColumns& c = d.columns;
   Axis32 columns, rows;
   if (driver == Driver::Nearest) {
-    columns = nearestAxis(srcW, width, across, centred);
-    rows = nearestAxis(srcH, height, down, centred);
+    columns = nearestAxis(srcW, width, across);
+    rows = nearestAxis(srcH, height, down);
     // Co-sited, the last pixels may lie past the last column, which they
     // copy.
     c.edge = countAtOrPast(int64_t(srcW) << 32, columns.start, columns.step, width);

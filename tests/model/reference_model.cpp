@@ -367,28 +367,24 @@ void fixedCubicFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride)
 
 constexpr double kTwo32 = 4294967296.0;
 
-// Nearest: each pixel copies the source pixel under the centre of its
-// footprint. The engine geometry finds it in 32.32 from half a truncated
-// step; the centred geometry exactly, a centre on a boundary taking the
-// pixel it enters. Co-sited, the source pixel nearest (i + 1/4) x step -
-// 1/4: the first at a quarter of a step plus a quarter of a pixel.
+// Nearest: each pixel copies the source pixel under the centre of its footprint.
+// Co-sited, the source pixel nearest (i + 1/4) x step - 1/4: the first at
+// a quarter of a step plus a quarter of a pixel.
 int64_t nearestStart(int64_t step, Siting siting) {
   return siting == Siting::CoSited ? (step + (int64_t{1} << 32)) / 4 : step / 2;
 }
 
 void nearestFrame(const Plan& plan, uint32_t* picture, std::ptrdiff_t stride) {
   const SourceView& src = plan.source;
-  const bool centred = plan.settings.geometry == Geometry::Centred;
-  auto index = [centred](int64_t size, int64_t count, Siting siting, int64_t i) {
-    if (centred && siting == Siting::Centre) return (2 * i + 1) * size / (2 * count);
-    const int64_t step = static_cast<int64_t>(size * kTwo32 / count);
-    // Co-sited, the last pixels may lie past the last pixel: they take it.
-    return std::min<int64_t>((nearestStart(step, siting) + i * step) >> 32, size - 1);
-  };
+  const int64_t colStep = static_cast<int64_t>(src.width * kTwo32 / plan.width);
+  const int64_t rowStep = static_cast<int64_t>(src.height * kTwo32 / plan.height);
+  const int64_t colStart = nearestStart(colStep, plan.settings.across);
+  const int64_t rowStart = nearestStart(rowStep, plan.settings.down);
   for (int32_t j = 0; j < plan.height; ++j) {
-    const uint32_t* row = sourceRow(src, index(src.height, plan.height, plan.settings.down, j));
+    const uint32_t* row = sourceRow(src, (rowStart + j * rowStep) >> 32);
+    // Co-sited, the last pixels may lie past the last column: they take it.
     for (int32_t i = 0; i < plan.width; ++i)
-      picture[j * stride + i] = row[index(src.width, plan.width, plan.settings.across, i)];
+      picture[j * stride + i] = row[std::min<int64_t>((colStart + i * colStep) >> 32, src.width - 1)];
   }
 }
 
