@@ -16,29 +16,45 @@
 #     one), in README order, at the top of this checkout, which they build.
 set -eu
 
-# Columns: the block's first command (its comment and a trailing "\"
-# dropped), or "section: TITLE" for every block of that section | who runs
-# it: make test, .ci/run or the test script that does | what it needs of the
-# build (gst, python or -) | substitutions, "FROM => TO", ";;" between
-# them, each replacing every FROM of the block (TO is run by the shell, so
-# $SCRATCH in it is the run's scratch folder).
+# The table's columns: the block's first command (its comment and a
+# trailing "\" dropped), or "section: TITLE" for every block of that section
+# | who runs it: make test, .ci/run or the test script that does | what it
+# needs of the build (gst, python or -) | substitutions, "FROM => TO", ";;"
+# between them, each replacing every FROM of the block (TO is run by the
+# shell, so $SCRATCH in it is the run's scratch folder). Lines of "#" say
+# why.
 #
-# The scratch prefix stands for the system's: $SCRATCH/usr/local for
-# /usr/local, $HOME (set to $SCRATCH/home) for $HOME, apt-get's simulation
-# for installing packages into the machine.
+# Scratch folders stand for the system's: $SCRATCH/usr/local for
+# /usr/local, found by pkg-config and the loader as the system's is;
+# $SCRATCH/home for $HOME; and apt-get's simulation for installing packages
+# into the machine.
+# shellcheck disable=SC2016 # the commands as the README writes them
 TABLE='
+# make test would run this test inside itself.
 make demo | .ci/run | - | -
+# readme_test.sh runs each and checks the files they write.
 section: The zelmar command | tests/cli/readme_test.sh | - | -
 export GST_PLUGIN_PATH=$PWD/build/gst/plugin | make test | gst | -
+# readme_pipelines_test.sh makes the input.mp4 they read.
 gst-launch-1.0 filesrc location=input.mp4 ! decodebin ! zelmarscale | gst/tests/readme_pipelines_test.sh | - | -
+# The Python block; make install with no PREFIX installs into /usr/local.
 make install | make test | python | make install => make install PREFIX=$SCRATCH/usr/local
+# A configure and build of the whole tree in build/, which in make test is
+# the tree under test.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release | .ci/run | - | /usr/local => $SCRATCH/usr/local
+# Against /usr/local as the block above leaves it: make-test runs install
+# the build there first.
 cc app.c $(pkg-config --cflags --libs zelmar) | make test | - | -
 make install PREFIX=$HOME/.local | make test | - | -
+# Root for the packaging tools when missing, and a build of its own; the
+# packages are resolved and not installed.
 make deb | .ci/run | - | sudo apt install => apt-get install --simulate
+# Cross builds, and a host under Wine.
 make windows | .ci/run | - | -
+# A cross build of its own, from nothing.
 cmake -S . -B build-win64 -G Ninja -DZELMAR_TESTS=OFF | .ci/run | - | build-win64 => $SCRATCH/build-win64
 '
+
 
 mode=${1:-}
 case $mode in
@@ -93,7 +109,7 @@ awk -v dir="$SCRATCH/blocks" -v problems="$SCRATCH/problems" '
     return out text
   }
   FNR == NR {
-    if ($0 ~ /^[ \t]*$/) next
+    if ($0 ~ /^[ \t]*(#.*)?$/) next
     n = split($0, field, / \| /)
     if (n < 4) { print "table row without four columns: " $0 >problems; next }
     key = field[1]
@@ -188,22 +204,35 @@ prepare_make_test() {
   export HOME="$SCRATCH/home"
   export PKG_CONFIG_PATH="$SCRATCH/usr/local/lib/pkgconfig"
   export PIP_DISABLE_PIP_VERSION_CHECK=1
+  # The blocks are typed into a shell of their own, not run by this make.
+  unset MAKEFLAGS MFLAGS MAKELEVEL
   unset XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME LD_LIBRARY_PATH PYTHONPATH
   unset GST_PLUGIN_PATH GST_PLUGIN_PATH_1_0 GST_REGISTRY GST_REGISTRY_1_0
 }
 
+# uses_module DIR PYTHON...: PYTHON imports zelmar from DIR and runs the
+# README's Python example with it.
+uses_module() {
+  dir=$1
+  shift
+  (cd "$SCRATCH" &&
+    "$@" -c "import sys, zelmar; sys.exit(not zelmar.__file__.startswith('$dir/'))" &&
+    "$@" "$source/examples/python/quick_start.py")
+}
+
 # What a block promises beyond its own exit status, checked once it has run.
 check_block() {
+  # shellcheck disable=SC2016 # the commands as the README writes them
   case $1 in
-    "make install")
-      python=python$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+    "make install") # the Python block
       "$SCRATCH/usr/local/bin/zelmar" --version >/dev/null ||
         fail "the installed command does not run"
-      (cd "$SCRATCH" && PYTHONPATH="$SCRATCH/usr/local/lib/$python/dist-packages" \
-        /usr/bin/python3 "$source/examples/python/quick_start.py") ||
-        fail "the module make install put in lib/$python/dist-packages"
-      (cd "$SCRATCH" && "$top/venv/bin/python" "$source/examples/python/quick_start.py") ||
-        fail "the module pip installed into the venv"
+      # PYTHONPATH stands for the entry of /usr/local in Debian's sys.path.
+      site=$SCRATCH/usr/local/lib/python$(/usr/bin/python3 -c \
+        'import sys; print("%d.%d" % sys.version_info[:2])')/dist-packages
+      uses_module "$site" env PYTHONPATH="$site" /usr/bin/python3 ||
+        fail "the module make install put in $site"
+      uses_module "$top/venv" "$top/venv/bin/python" || fail "the module pip installed into the venv"
       ;;
     'cc app.c $(pkg-config --cflags --libs zelmar)')
       # The loader's path stands for sudo ldconfig.
