@@ -21,8 +21,8 @@ set -eu
 # | who runs it: make test, .ci/run or the test script that does | what it
 # needs of the build (gst, python or -) | substitutions, "FROM => TO", ";;"
 # between them, each replacing every FROM of the block (TO is run by the
-# shell, so $SCRATCH in it is the run's scratch folder). Lines of "#" say
-# why.
+# shell, so $SCRATCH in it is the run's scratch folder). A row ending in
+# "\" goes on in the next line; lines of "#" say why.
 #
 # Scratch folders stand for the system's: $SCRATCH/usr/local for
 # /usr/local, found by pkg-config and the loader as the system's is;
@@ -36,14 +36,16 @@ make demo | .ci/run | - | -
 section: The zelmar command | tests/cli/readme_test.sh | - | -
 export GST_PLUGIN_PATH=$PWD/build/gst/plugin | make test | gst | -
 # readme_pipelines_test.sh makes the input.mp4 they read.
-gst-launch-1.0 filesrc location=input.mp4 ! decodebin ! zelmarscale | gst/tests/readme_pipelines_test.sh | - | -
+gst-launch-1.0 filesrc location=input.mp4 ! decodebin ! zelmarscale \
+  | gst/tests/readme_pipelines_test.sh | - | -
 # The Python block; make install with no PREFIX installs into /usr/local.
 make install | make test | python | make install => make install PREFIX=$SCRATCH/usr/local
 # A configure and build of the whole tree in build/, which in make test is
 # the tree under test.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release | .ci/run | - | /usr/local => $SCRATCH/usr/local
-# Against /usr/local as the block above leaves it: make-test runs install
-# the build there first.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  | .ci/run | - | /usr/local => $SCRATCH/usr/local
+# Against /usr/local as the block above leaves it; make-test runs install
+# the build there in its stead.
 cc app.c $(pkg-config --cflags --libs zelmar) | make test | - | -
 make install PREFIX=$HOME/.local | make test | - | -
 # Root for the packaging tools when missing, and a build of its own; the
@@ -52,9 +54,9 @@ make deb | .ci/run | - | sudo apt install => apt-get install --simulate
 # Cross builds, and a host under Wine.
 make windows | .ci/run | - | -
 # A cross build of its own, from nothing.
-cmake -S . -B build-win64 -G Ninja -DZELMAR_TESTS=OFF | .ci/run | - | build-win64 => $SCRATCH/build-win64
+cmake -S . -B build-win64 -G Ninja -DZELMAR_TESTS=OFF \
+  | .ci/run | - | build-win64 => $SCRATCH/build-win64
 '
-
 
 mode=${1:-}
 case $mode in
@@ -110,8 +112,11 @@ awk -v dir="$SCRATCH/blocks" -v problems="$SCRATCH/problems" '
   }
   FNR == NR {
     if ($0 ~ /^[ \t]*(#.*)?$/) next
-    n = split($0, field, / \| /)
-    if (n < 4) { print "table row without four columns: " $0 >problems; next }
+    if (sub(/[ \t]*\\$/, "")) { held = held $0 " "; next }
+    line = held $0
+    held = ""
+    n = split(line, field, / +\| /)
+    if (n < 4) { print "table row without four columns: " line >problems; next }
     key = field[1]
     for (i = 2; i <= n - 3; i++) key = key " | " field[i]
     key = trim(key)
@@ -232,7 +237,8 @@ check_block() {
         'import sys; print("%d.%d" % sys.version_info[:2])')/dist-packages
       uses_module "$site" env PYTHONPATH="$site" /usr/bin/python3 ||
         fail "the module make install put in $site"
-      uses_module "$top/venv" "$top/venv/bin/python" || fail "the module pip installed into the venv"
+      uses_module "$top/venv" "$top/venv/bin/python" ||
+        fail "the module pip installed into the venv"
       ;;
     'cc app.c $(pkg-config --cflags --libs zelmar)')
       # The loader's path stands for sudo ldconfig.
