@@ -4,6 +4,8 @@
 // format.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -163,10 +165,19 @@ int threadsOfThisProcess() {
   return n;
 }
 
+// The CPUs this process may run on, as its affinity mask has them.
+int allowedCpus() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 1;
+  return CPU_COUNT(&allowed);
+}
+
 // The threads a scaler of the element starts are those of a bare scaler
-// with the count the property stands for: 0 for one per core up to 8.
+// with the count the property stands for: 0 for one per CPU this process
+// may use, up to 8.
 TEST(Properties, ThreadsStartTheWorkersOfTheCountTheyStandFor) {
-  const int cores = int(g_get_num_processors());
+  const int cores = allowedCpus();
   struct Case {
     guint property;
     int library;
