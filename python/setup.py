@@ -44,8 +44,11 @@ class BuildWithCMake(build_ext):
         if shutil.which("ninja") and not (build / "CMakeCache.txt").exists():
             configure += ["-G", "Ninja"]
         subprocess.run(configure, check=True)
+        # As many jobs as this process may use CPUs (its affinity mask), or
+        # CMAKE_BUILD_PARALLEL_LEVEL when the caller sets it.
+        jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(len(os.sched_getaffinity(0)))
         subprocess.run(["cmake", "--build", str(build), "--target", "zelmar_python",
-                        "-j", str(os.cpu_count() or 2)], check=True)
+                        "-j", jobs], check=True)
 
         target = Path(self.get_ext_fullpath(ext.name))
         target.parent.mkdir(parents=True, exist_ok=True)
