@@ -5,8 +5,18 @@
 // precision floats with one division per pixel for the division back; the
 // byte shuffles of SSSE3 move the channels in and out.
 //
-// Compiled with -mavx2 and reached only after the CPU check: no vector
-// constants at namespace scope.
+// The division back adds its half (0.5 + 2^-10) in the rounding of c x s
+// (FMA). With s = fl(255 / a), c x s is within 2^-16 of c x 255 / a wherever
+// that is below 256, and the one rounding of the sum adds at most 2^-16
+// more: within 2^-15 of c x 255 / a + 0.5 + 2^-10, far inside the margins
+// of alpha_sse2.cpp's notes (a little under 2^-10 either side). A fused
+// IEEE operation is as exact on every x86 processor as the product and sum
+// apart, and the exhaustive tests over every (c, a) check the bytes. The
+// step is bound by the count of its vector operations, of which the fused
+// one saves three.
+//
+// Compiled with -mavx2 -mfma and reached only after the CPU check: no
+// vector constants at namespace scope.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -49,7 +59,7 @@ inline __m256i unpremultiplyEight(__m256i v) {
       _mm256_set1_ps(255.0f), _mm256_max_ps(_mm256_cvtepi32_ps(alpha), _mm256_set1_ps(1.0f)));
   const __m256 half = _mm256_set1_ps(0.5f + 1.0f / 1024);
   const auto quotient = [&](__m256i c) {
-    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(c), scale), half));
+    return _mm256_cvttps_epi32(_mm256_fmadd_ps(_mm256_cvtepi32_ps(c), scale, half));
   };
   const __m256i greens = _mm256_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1,
                                           1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1);
