@@ -163,7 +163,9 @@ enum class Kernel {
   ChannelRow2Down8,
   BilinearCentred,
   ChannelBilinear1,
-  ChannelBilinear2
+  ChannelBilinear2,
+  PremultiplyRow,
+  UnpremultiplyRow
 };
 
 void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel kernel) {
@@ -212,6 +214,10 @@ void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel
   zelmar::planRowSamples(channelDownSamples.data(), kWidth, 4 << 16, 0x30000 / 2, 1 - kTaps / 2,
                          kTaps);
   constexpr int64_t kCentredStart = int64_t(1) << 31, kCentredStep = int64_t(1) << 31;
+  // Straight alpha's row steps on pixels of every alpha, hardly any group of
+  // eight opaque: the division back keeps each pixel's alpha, so every
+  // iteration does the same work on its row.
+  std::vector<uint32_t> alphaRow = randomFrame({kWidth, 1}, 20);
   const auto channelRow = [&](int32_t channels, const std::vector<zelmar::RowSample>& samples,
                               int32_t taps) {
     set->channelRow[channels - 1](channelDst.data(), bytes, kWidth, samples.data(),
@@ -273,7 +279,14 @@ void kernelRow(benchmark::State& state, const zelmar::PackedKernels* set, Kernel
             channelDst.data(), bytes, bytes + 4 * kWidth, kWidth, kCentredStart, kCentredStep,
             5000);
         break;
+      case Kernel::PremultiplyRow:
+        set->premultiplyRow(dst.data(), src.data(), kWidth);
+        break;
+      case Kernel::UnpremultiplyRow:
+        set->unpremultiplyRow(alphaRow.data(), kWidth);
+        break;
     }
+    benchmark::DoNotOptimize(alphaRow.data());
     benchmark::DoNotOptimize(channelDst.data());
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
@@ -607,7 +620,9 @@ void registerAll() {
       {"channelRow1ch6", Kernel::ChannelRow1Down6}, {"channelRow1ch8", Kernel::ChannelRow1Down8},
       {"channelRow2ch8", Kernel::ChannelRow2Down8}, {"bilinearCentred", Kernel::BilinearCentred},
       {"channelBilinear1ch", Kernel::ChannelBilinear1},
-      {"channelBilinear2ch", Kernel::ChannelBilinear2}};
+      {"channelBilinear2ch", Kernel::ChannelBilinear2},
+      {"premultiplyRow", Kernel::PremultiplyRow},
+      {"unpremultiplyRow", Kernel::UnpremultiplyRow}};
   for (const zelmar::PackedKernels* set : zelmar::availablePackedKernels())
     for (const auto& k : kernels)
       benchmark::RegisterBenchmark(

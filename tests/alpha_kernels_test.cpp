@@ -124,7 +124,10 @@ TEST(AlphaKernels, DividingBackUndoesThePremultiplication) {
   }
 }
 
-enum class PixelKind { Random, Transparent, Opaque, ColourAboveAlpha };
+// OpaqueRuns: sixteen opaque pixels, then eight of any alpha, from three
+// pixels into the row: steps of eight and sixteen pixels meet all-opaque
+// halves beside others.
+enum class PixelKind { Random, Transparent, Opaque, ColourAboveAlpha, OpaqueRuns };
 
 void fillPixels(uint32_t* p, int32_t n, PixelKind kind, std::mt19937& rng) {
   for (int32_t i = 0; i < n; ++i) {
@@ -134,6 +137,7 @@ void fillPixels(uint32_t* p, int32_t n, PixelKind kind, std::mt19937& rng) {
       case PixelKind::Transparent: if (rng() & 1) v &= 0x00FFFFFFu; break;
       case PixelKind::Opaque: v |= 0xFF000000u; break;
       case PixelKind::ColourAboveAlpha: v = (v & 0x00FFFFFFu) | (v & 0x0F000000u); break;
+      case PixelKind::OpaqueRuns: if (i % 24 < 3 || i % 24 >= 11) v |= 0xFF000000u; break;
     }
     p[i] = v;
   }
@@ -147,7 +151,7 @@ TEST(AlphaKernels, EverySetMatchesPortableAtEveryWidth) {
   std::mt19937 rng(25);
   GuardedPixels srcBuf(kMaxCount + 16), dstBuf(kMaxCount + 16);
   const PixelKind kinds[] = {PixelKind::Random, PixelKind::Transparent, PixelKind::Opaque,
-                             PixelKind::ColourAboveAlpha};
+                             PixelKind::ColourAboveAlpha, PixelKind::OpaqueRuns};
   std::vector<const PackedKernels*> sets = availablePackedKernels();
   sets.erase(sets.begin());
   for (const PackedKernels* set : sets) {

@@ -161,13 +161,14 @@ unsigned long long enabledStateMask() {
   return (static_cast<unsigned long long>(hi) << 32) | lo;
 }
 
-// The CPU has AVX2 (and the SSSE3 its kernels also use) and the system saves
-// the YMM registers on a context switch; without the latter the first
-// 256-bit instruction faults.
+// The CPU has AVX2 (and the SSSE3 and FMA its kernels also use, which Intel's
+// and AMD's AVX2 processors all have) and the system saves the YMM registers
+// on a context switch; without the latter the first 256-bit instruction
+// faults.
 bool cpuHasAvx2() {
   unsigned a, b, c, d;
   if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  if (!(c & bit_SSSE3) || !(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
+  if (!(c & bit_SSSE3) || !(c & bit_FMA) || !(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
   if ((enabledStateMask() & 0x6) != 0x6) return false;
   if (__get_cpuid_max(0, nullptr) < 7) return false;
   __cpuid_count(7, 0, a, b, c, d);

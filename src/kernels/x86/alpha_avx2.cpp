@@ -5,8 +5,18 @@
 // precision floats with one division per pixel for the division back; the
 // byte shuffles of SSSE3 move the channels in and out.
 //
-// Compiled with -mavx2 and reached only after the CPU check: no vector
-// constants at namespace scope.
+// The division back adds its half (0.5 + 2^-10) in the rounding of c x s
+// (FMA). With s = fl(255 / a), c x s is within 2^-16 of c x 255 / a wherever
+// that is below 256, and the one rounding of the sum adds at most 2^-16
+// more: within 2^-15 of c x 255 / a + 0.5 + 2^-10, far inside the margins
+// of alpha_sse2.cpp's notes (a little under 2^-10 either side). A fused
+// IEEE operation is as exact on every x86 processor as the product and sum
+// apart, and the exhaustive tests over every (c, a) check the bytes. The
+// step is bound by the count of its vector operations, of which the fused
+// one saves three.
+//
+// Compiled with -mavx2 -mfma and reached only after the CPU check: no
+// vector constants at namespace scope.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -17,13 +27,16 @@ namespace zelmar {
 
 namespace {
 
+// Whether every pixel of v is opaque.
+inline bool opaque(__m256i v) {
+  return _mm256_testc_si256(v, _mm256_set1_epi32(int32_t(0xFF000000u)));
+}
+
 // The colours of eight pixels premultiplied in 16-bit lanes: the even
 // bytes (blue, red) and the odd ones (green, alpha) each times the pixel's
 // alpha, alpha itself times 255 so that it comes out unchanged; the
 // rounded quotient by 255 of t = c x a + 128 is (t x 257) >> 16.
-inline __m256i premultiplyEight(__m256i v) {
-  // Opaque pixels, most of most pictures, keep their colours.
-  if (_mm256_testc_si256(v, _mm256_set1_epi32(int32_t(0xFF000000u)))) return v;
+inline __m256i premultipliedColours(__m256i v) {
   const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,
                                           3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
   const __m256i evenAlpha = _mm256_shuffle_epi8(v, spread);
@@ -38,18 +51,21 @@ inline __m256i premultiplyEight(__m256i v) {
   return _mm256_or_si256(evenOut, _mm256_slli_epi16(oddOut, 8));
 }
 
+// Opaque pixels, most of most pictures, keep their colours.
+inline __m256i premultiplyEight(__m256i v) { return opaque(v) ? v : premultipliedColours(v); }
+
 // Eight pixels divided back: each colour in a 32-bit lane of its own, the
 // quotients packed with saturation (past 255 they give 255) and the bytes
 // put back in pixel order.
 inline __m256i unpremultiplyEight(__m256i v) {
   // So do opaque pixels here.
-  if (_mm256_testc_si256(v, _mm256_set1_epi32(int32_t(0xFF000000u)))) return v;
+  if (opaque(v)) return v;
   const __m256i alpha = _mm256_srli_epi32(v, 24);
   const __m256 scale = _mm256_div_ps(
       _mm256_set1_ps(255.0f), _mm256_max_ps(_mm256_cvtepi32_ps(alpha), _mm256_set1_ps(1.0f)));
   const __m256 half = _mm256_set1_ps(0.5f + 1.0f / 1024);
   const auto quotient = [&](__m256i c) {
-    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(c), scale), half));
+    return _mm256_cvttps_epi32(_mm256_fmadd_ps(_mm256_cvtepi32_ps(c), scale, half));
   };
   const __m256i greens = _mm256_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1,
                                           1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1);
@@ -90,8 +106,20 @@ int32_t eachEight(uint32_t* dst, const uint32_t* src, int32_t count) {
 
 }  // namespace
 
+// Sixteen pixels a step, asked once whether they are all opaque: on rows of
+// every alpha, the question of each eight took a sixth of the time.
 void premultiplyRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count) {
-  const int32_t x = eachEight<premultiplyEight>(dst, src, count);
+  int32_t x = 0;
+  for (; x + 16 <= count; x += 16) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x + 8));
+    const bool keep = opaque(_mm256_and_si256(first, second));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x),
+                        keep ? first : premultipliedColours(first));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x + 8),
+                        keep ? second : premultipliedColours(second));
+  }
+  x += eachEight<premultiplyEight>(dst + x, src + x, count - x);
   if (x < count) premultiplyRowSse2(dst + x, src + x, count - x);
 }
 
