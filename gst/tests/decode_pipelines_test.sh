@@ -38,8 +38,11 @@ fi
 # sinks: every frame reaches the sink through zelmarscale.
 if gst-launch-1.0 -v playbin uri="file://$WORK/in.mp4" video-filter=zelmarscale \
   video-sink="fakesink silent=false" audio-sink=fakesink >"$WORK/playbin" 2>&1; then
-  grep -q "zelmarscale0.GstPad:sink: caps = video/x-raw, format=(string)I420" "$WORK/playbin" ||
-    fail "playbin's zelmarscale did not take I420: $(cat "$WORK/playbin")"
+  # playbin keeps the size, so the element passes buffers through, and
+  # gst-launch reports the caps of one of its two pads or of both: either
+  # says I420 only if the element took it, as it never converts formats.
+  grep -q -E "zelmarscale0.GstPad:(sink|src): caps = video/x-raw, format=\(string\)I420" \
+    "$WORK/playbin" || fail "playbin's zelmarscale did not take I420: $(cat "$WORK/playbin")"
   chains=$(grep -c "fakesink0: last-message = chain" "$WORK/playbin")
   [ "$chains" -eq "$FRAMES" ] || fail "playbin showed $chains frames, expected $FRAMES"
   grep -q -E "CRITICAL|WARNING" "$WORK/playbin" && fail "playbin warns: $(cat "$WORK/playbin")"
