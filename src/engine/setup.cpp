@@ -8,6 +8,7 @@
 #include "engine/drivers.h"
 #include "engine/engine.h"
 #include "engine/weight_tables.h"
+#include "kernels/byte_row_groups.h"
 #include "kernels/fixed_point.h"
 #include "kernels/lanes.h"
 #include "kernels/row_plan.h"
@@ -107,7 +108,11 @@ bool planChannelRows(ResizeEngine& engine) {
     }
   }
   planRowSamples(engine.channelSamples.get(), width, h.start, h.step, channelFirstTap(h), taps);
-  return true;
+  const std::size_t groupWords =
+      byteRowGroupWords(*plan.kernels, plan.channels, width, taps, plan.wideRows);
+  if (groupWords == 0) return true;
+  engine.channelGroups = allocateArray<int32_t>(groupWords);
+  return engine.channelGroups != nullptr;
 }
 
 RowPass channelRowPassOf(const ResizeEngine& engine) {
@@ -120,6 +125,10 @@ RowPass channelRowPassOf(const ResizeEngine& engine) {
   filter.firstTap = channelFirstTap(h);
   filter.half = h.family == KernelFamily::Linear ? 0 : 8192;  // the linear blend truncates
   if (h.family == KernelFamily::Tap) filter.halfSize = halfSizeOf(plan, h, engine.hTapTable.get());
+  if (engine.channelGroups && filter.halfSize == HalfSize::None)
+    filter.groups = layoutByteRowGroups(
+        engine.channelGroups.get(), engine.channelSamples.get() + plan.rowRanges.left,
+        plan.rowRanges.middle, filter.weights, filter.taps, filter.channels);
   return channelRowPass(*plan.kernels, filter, plan.rowRanges, h.start, h.step, plan.sourceWidth,
                         engine.channelSamples.get(), plan.wideRows);
 }

@@ -51,17 +51,30 @@ void channelRows(const RowPass& pass, uint32_t* dstWords, const uint32_t* srcWor
   for (int32_t k = 0; k < r.left; ++k, position = advanced(position, 1, step))
     edgePixel<kWide>(pass, bytes, lanes16, k, src, position);
   if (r.middle > 0) {
-    const int32_t index = pass.channels - 1;
-    const RowSample* samples = pass.plan.samples + r.left;
-    if constexpr (kWide)
-      pass.packed->channelRowWide[index](lanes16 + r.left * pass.channels, src, r.middle, samples,
-                                         pass.channelWeights, pass.taps);
-    else if (pass.channelHalfRow)
-      pass.channelHalfRow(bytes + r.left * pass.channels,
-                          src + std::ptrdiff_t(samples[0].pixel) * pass.channels, r.middle);
-    else
-      pass.packed->channelRow[index](bytes + r.left * pass.channels, src, r.middle, samples,
-                                     pass.channelWeights, pass.taps, pass.edgeHalf);
+    const int32_t n = pass.channels, index = n - 1;
+    // The laid-out groups first: whole pixels, as a group of eight bytes
+    // holds 8 / n of them.
+    const ByteRowGroups& groups = pass.byteGroups;
+    const int32_t grouped = groups.groups * 8 / n;
+    const int32_t at = r.left + grouped, rest = r.middle - grouped;
+    const RowSample* samples = pass.plan.samples + at;
+    if constexpr (kWide) {
+      if (grouped > 0)
+        pass.packed->channelRowGroupsWide[index](lanes16 + r.left * n, src, groups, pass.taps);
+      if (rest > 0)
+        pass.packed->channelRowWide[index](lanes16 + at * n, src, rest, samples,
+                                           pass.channelWeights, pass.taps);
+    } else if (pass.channelHalfRow) {
+      pass.channelHalfRow(bytes + r.left * n, src + std::ptrdiff_t(samples[0].pixel) * n,
+                          r.middle);
+    } else {
+      if (grouped > 0)
+        pass.packed->channelRowGroups[index](bytes + r.left * n, src, groups, pass.taps,
+                                             pass.edgeHalf);
+      if (rest > 0)
+        pass.packed->channelRow[index](bytes + at * n, src, rest, samples, pass.channelWeights,
+                                       pass.taps, pass.edgeHalf);
+    }
     position = advanced(position, r.middle, step);
   }
   for (int32_t k = r.left + r.middle; k < r.total(); ++k, position = advanced(position, 1, step))
@@ -138,6 +151,10 @@ RowPass channelRowPass(const PackedKernels& packed, const ChannelFilter& filter,
   const int32_t index = filter.channels - 1;
   if (!wide && filter.halfSize == HalfSize::Cubic8) pass.channelHalfRow = packed.channelHalfRow8[index];
   if (!wide && filter.halfSize == HalfSize::Tent4) pass.channelHalfRow = packed.channelHalfRow4[index];
+  if (!pass.channelHalfRow && index < 2 &&
+      (wide ? packed.channelRowGroupsWide[index] != nullptr
+            : packed.channelRowGroups[index] != nullptr))
+    pass.byteGroups = filter.groups;
   return pass;
 }
 

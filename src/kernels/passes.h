@@ -44,6 +44,9 @@ struct RowPass {
   int32_t firstTap = 0;
   // Their exact 2:1 kernel for the middle range, or null.
   void (*channelHalfRow)(uint8_t* dst, const uint8_t* src, int32_t count) = nullptr;
+  // The middle range's first groups laid out for the set's channelRowGroups
+  // (none where it has none), the rest through channelRow.
+  ByteRowGroups byteGroups;
 };
 
 struct ColumnPass;
@@ -96,6 +99,7 @@ struct ChannelFilter {
   int32_t firstTap = 0;
   int32_t half = 0;
   HalfSize halfSize = HalfSize::None;  // the exact 2:1 kernel the weights make, if any
+  ByteRowGroups groups;                // the middle range laid out, if the set takes it so
 };
 
 // The passes over pixels of 1, 2 or 3 bytes: the row pass of every
