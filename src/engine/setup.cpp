@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Engine setup: the plan's tables, row plan and row buffers allocated and
 // computed, and its passes made, so that the frame path only runs them.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -115,6 +116,42 @@ bool planChannelRows(ResizeEngine& engine) {
   return engine.channelGroups != nullptr;
 }
 
+// The copy an edge range of pixels k .. k + count - 1 reads, its samples
+// made offsets into it; none (the range taken pixel by pixel) for 3-byte
+// pixels or where the copy would not fit.
+EdgeCopy edgeCopyOf(RowSample* samples, int32_t k, int32_t count, int32_t taps, int32_t channels) {
+  if (count <= 0 || channels > 2) return {};
+  const int32_t from = samples[k].pixel;
+  // Sixteen pixels more than the taps reach, for the windows of the group kernels.
+  const int64_t pixels = int64_t(samples[k + count - 1].pixel) + taps - from + 16;
+  if (pixels * channels > kEdgeCopyBytes) return {};
+  for (int32_t i = k; i < k + count; ++i) samples[i].pixel -= from;
+  EdgeCopy copy;
+  copy.from = from;
+  copy.pixels = int32_t(pixels);
+  return copy;
+}
+
+// The ranges with each edge range that has a copy widened to eight pixels
+// where the middle range has them, so that the set's kernels make it in
+// one step; the copies in edges.
+RowRanges channelEdges(RowSample* samples, RowRanges r, int32_t taps, int32_t channels,
+                       EdgeCopy edges[2]) {
+  constexpr int32_t kEight = 8;
+  const int32_t total = r.total();
+  auto widened = [&](int32_t range, int32_t room) {
+    return range == 0 ? 0 : std::min(std::max(range, kEight), range + room);
+  };
+  const int32_t left = widened(r.left, r.middle);
+  edges[0] = edgeCopyOf(samples, 0, left, taps, channels);
+  if (edges[0].pixels > 0) r.left = left;
+  const int32_t right = widened(r.right, total - r.left - r.right);
+  edges[1] = edgeCopyOf(samples, total - right, right, taps, channels);
+  if (edges[1].pixels > 0) r.right = right;
+  r.middle = total - r.left - r.right;
+  return r;
+}
+
 RowPass channelRowPassOf(const ResizeEngine& engine) {
   const EnginePlan& plan = engine.plan;
   const AxisPlan& h = plan.horizontal;
@@ -125,11 +162,28 @@ RowPass channelRowPassOf(const ResizeEngine& engine) {
   filter.firstTap = channelFirstTap(h);
   filter.half = h.family == KernelFamily::Linear ? 0 : 8192;  // the linear blend truncates
   if (h.family == KernelFamily::Tap) filter.halfSize = halfSizeOf(plan, h, engine.hTapTable.get());
-  if (engine.channelGroups && filter.halfSize == HalfSize::None)
-    filter.groups = layoutByteRowGroups(
-        engine.channelGroups.get(), engine.channelSamples.get() + plan.rowRanges.left,
-        plan.rowRanges.middle, filter.weights, filter.taps, filter.channels);
-  return channelRowPass(*plan.kernels, filter, plan.rowRanges, h.start, h.step, plan.sourceWidth,
+  RowSample* samples = engine.channelSamples.get();
+  const RowRanges r = channelEdges(samples, plan.rowRanges, h.taps, plan.channels, filter.edges);
+  if (engine.channelGroups) {
+    // The ends' groups after the middle's, kEdgeGroups / 2 each.
+    const std::size_t words = byteRowGroupWords(*plan.kernels, plan.channels, plan.picture.width,
+                                                h.taps, plan.wideRows);
+    int32_t* const records = engine.channelGroups.get();
+    int32_t* ends =
+        records + words - std::size_t(kEdgeGroups) * std::size_t(byteGroupWords(h.taps));
+    const int32_t firsts[2] = {0, r.left + r.middle}, counts[2] = {r.left, r.right};
+    for (int side = 0; side < 2; ++side, ends += kEdgeGroups / 2 * byteGroupWords(h.taps)) {
+      EdgeCopy& copy = filter.edges[side];
+      if (copy.pixels == 0 || counts[side] * plan.channels > kEdgeGroups / 2 * 8) continue;
+      copy.groups = layoutByteRowGroups(ends, samples + firsts[side], counts[side], filter.weights,
+                                        filter.taps, filter.channels,
+                                        int64_t(copy.pixels) * plan.channels);
+    }
+    if (filter.halfSize == HalfSize::None)
+      filter.groups = layoutByteRowGroups(records, samples + r.left, r.middle, filter.weights,
+                                          filter.taps, filter.channels);
+  }
+  return channelRowPass(*plan.kernels, filter, r, h.start, h.step, plan.sourceWidth,
                         engine.channelSamples.get(), plan.wideRows);
 }
 

@@ -69,11 +69,13 @@ std::size_t byteRowGroupWords(const PackedKernels& packed, int32_t channels, int
   const bool has = wide ? packed.channelRowGroupsWide[channels - 1] != nullptr
                         : packed.channelRowGroups[channels - 1] != nullptr;
   if (!has) return 0;
-  return std::size_t(int64_t(width) * channels / kGroupBytes) * std::size_t(byteGroupWords(taps));
+  return (std::size_t(int64_t(width) * channels / kGroupBytes) + kEdgeGroups) *
+         std::size_t(byteGroupWords(taps));
 }
 
 ByteRowGroups layoutByteRowGroups(int32_t* records, const RowSample* samples, int32_t count,
-                                  const int16_t* weights, int32_t taps, int32_t channels) {
+                                  const int16_t* weights, int32_t taps, int32_t channels,
+                                  int64_t rowBytes) {
   ByteRowGroups out;
   const int32_t c = channels;
   const int32_t whole = int32_t(int64_t(count) * c / kGroupBytes);
@@ -101,7 +103,8 @@ ByteRowGroups layoutByteRowGroups(int32_t* records, const RowSample* samples, in
   int32_t perWindow = std::min(pairs, room / (2 * c) + 1);
   if (perWindow < pairs) perWindow = std::min(perWindow, 4);
   const int32_t lastWindow = 2 * c * perWindow * ((pairs + perWindow - 1) / perWindow - 1);
-  const int64_t end = int64_t(c) * (int64_t(samples[count - 1].pixel) + taps);
+  const int64_t end =
+      rowBytes >= 0 ? rowBytes : int64_t(c) * (int64_t(samples[count - 1].pixel) + taps);
   int32_t groups = 0;
   for (; groups < whole; ++groups) {
     // The second lane's base is the later one.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "kernels/fixed_point.h"
 #include "kernels/lanes.h"
@@ -38,6 +39,55 @@ void edgePixel(const RowPass& pass, uint8_t* bytes, int16_t* lanes16, int32_t k,
   }
 }
 
+// Pixels from .. from + pixels - 1 of a row whose last pixel is last, each
+// clamped to the row as edgePixel clamps its taps.
+template <int kChannels>
+void copyClamped(uint8_t* row, const uint8_t* src, int32_t from, int32_t pixels, int32_t last) {
+  const int32_t inside = std::clamp(from, 0, last + 1);
+  const int32_t end = std::clamp(from + pixels, 0, last + 1);
+  int32_t i = 0;
+  for (; i < pixels && from + i < inside; ++i)
+    for (int c = 0; c < kChannels; ++c) row[i * kChannels + c] = src[c];
+  if (end > inside) {
+    std::memcpy(row + i * kChannels, src + std::ptrdiff_t(inside) * kChannels,
+                std::size_t(end - inside) * kChannels);
+    i += end - inside;
+  }
+  for (; i < pixels; ++i)
+    for (int c = 0; c < kChannels; ++c)
+      row[i * kChannels + c] = src[std::ptrdiff_t(last) * kChannels + c];
+}
+
+// An edge range through the set's kernels over the copy of the pixels it
+// reads: the group kernels where the range is laid out over it.
+template <bool kWide>
+void edgeCopyRange(const RowPass& pass, const EdgeCopy& copy, uint8_t* bytes, int16_t* lanes16,
+                   int32_t k, int32_t count, const uint8_t* src) {
+  if (count <= 0) return;
+  const int32_t n = pass.channels, last = pass.srcWidth - 1;
+  uint8_t row[kEdgeCopyBytes];
+  if (n == 1)
+    copyClamped<1>(row, src, copy.from, copy.pixels, last);
+  else
+    copyClamped<2>(row, src, copy.from, copy.pixels, last);
+  const RowSample* samples = pass.plan.samples + k;
+  const bool grouped = copy.groups.groups * 8 == count * n;
+  if constexpr (kWide) {
+    if (grouped)
+      pass.packed->channelRowGroupsWide[n - 1](lanes16 + k * n, row, copy.groups, pass.taps);
+    else
+      pass.packed->channelRowWide[n - 1](lanes16 + k * n, row, count, samples,
+                                         pass.channelWeights, pass.taps);
+  } else {
+    if (grouped)
+      pass.packed->channelRowGroups[n - 1](bytes + k * n, row, copy.groups, pass.taps,
+                                           pass.edgeHalf);
+    else
+      pass.packed->channelRow[n - 1](bytes + k * n, row, count, samples, pass.channelWeights,
+                                     pass.taps, pass.edgeHalf);
+  }
+}
+
 template <bool kWide>
 void channelRows(const RowPass& pass, uint32_t* dstWords, const uint32_t* srcWords) {
   // Rows of bytes (or 16-bit lanes) at whatever address their plane gives
@@ -48,8 +98,13 @@ void channelRows(const RowPass& pass, uint32_t* dstWords, const uint32_t* srcWor
   const RowRanges r = pass.ranges;
   const int32_t step = pass.step;
   int32_t position = pass.start;
-  for (int32_t k = 0; k < r.left; ++k, position = advanced(position, 1, step))
-    edgePixel<kWide>(pass, bytes, lanes16, k, src, position);
+  if (pass.edges[0].pixels > 0) {
+    edgeCopyRange<kWide>(pass, pass.edges[0], bytes, lanes16, 0, r.left, src);
+    position = advanced(position, r.left, step);
+  } else {
+    for (int32_t k = 0; k < r.left; ++k, position = advanced(position, 1, step))
+      edgePixel<kWide>(pass, bytes, lanes16, k, src, position);
+  }
   if (r.middle > 0) {
     const int32_t n = pass.channels, index = n - 1;
     // The laid-out groups first: whole pixels, as a group of eight bytes
@@ -77,6 +132,9 @@ void channelRows(const RowPass& pass, uint32_t* dstWords, const uint32_t* srcWor
     }
     position = advanced(position, r.middle, step);
   }
+  if (pass.edges[1].pixels > 0)
+    return edgeCopyRange<kWide>(pass, pass.edges[1], bytes, lanes16, r.left + r.middle, r.right,
+                                src);
   for (int32_t k = r.left + r.middle; k < r.total(); ++k, position = advanced(position, 1, step))
     edgePixel<kWide>(pass, bytes, lanes16, k, src, position);
 }
@@ -155,6 +213,8 @@ RowPass channelRowPass(const PackedKernels& packed, const ChannelFilter& filter,
       (wide ? packed.channelRowGroupsWide[index] != nullptr
             : packed.channelRowGroups[index] != nullptr))
     pass.byteGroups = filter.groups;
+  pass.edges[0] = filter.edges[0];
+  pass.edges[1] = filter.edges[1];
   return pass;
 }
 

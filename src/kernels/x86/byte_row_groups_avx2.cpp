@@ -32,7 +32,7 @@ inline __m256i windows(const uint8_t* low, const uint8_t* high) {
 // The sums, less the rounding term, of one group: kPairs tap pairs, kPer to
 // a window.
 template <int C, int kPairs, int kPer>
-inline __m256i groupSums(const int32_t* record, const uint8_t* src) {
+__attribute__((always_inline)) inline __m256i groupSums(const int32_t* record, const uint8_t* src) {
   const uint8_t* low = src + record[8 + 8 * kPairs];
   const uint8_t* high = src + record[8 + 8 * kPairs + 1];
   const __m256i first = load256(record);
@@ -57,7 +57,7 @@ template <int C, bool kWide, int kPairs, int kPer>
 void groupsRow(void* dst, const uint8_t* src, const ByteRowGroups& g, int32_t half) {
   constexpr int32_t kWords = byteGroupWords(2 * kPairs);
   const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
-  auto sums = [&](int32_t i) {
+  auto sums = [&](int32_t i) __attribute__((always_inline)) {
     const __m256i v = _mm256_add_epi32(groupSums<C, kPairs, kPer>(g.records + i * kWords, src),
                                        start);
     return kWide ? _mm256_srai_epi32(v, kWideRowShift) : _mm256_srai_epi32(v, 14);
