@@ -166,7 +166,8 @@ TEST(ByteRowGroups, LaidOutRowsGiveThePixelByPixelBytesOnEverySet) {
 }
 
 // The rows of the common ratios are laid out but for their last groups,
-// whose windows would pass the row's last tap.
+// whose windows would pass the row's last tap; those of exact ratios whose
+// period divides a group's pixels as one record stepped along the row.
 TEST(ByteRowGroups, CommonRatiosAreLaidOutToNearTheirEnd) {
   std::mt19937 rng(3);
   const int32_t rows[][3] = {{640, 1280, 4}, {1280, 1920, 4}, {1920, 1280, 8}, {1280, 1000, 8},
@@ -182,6 +183,8 @@ TEST(ByteRowGroups, CommonRatiosAreLaidOutToNearTheirEnd) {
                                                        weights.data(), r[2], channels);
       EXPECT_GE(groups.groups * 8, count * channels - 64)
           << channels << " channels " << r[0] << " to " << r[1];
+      const bool exact = r[1] == 2 * r[0] || r[0] == 3 * r[1] || 2 * r[0] == 3 * r[1];
+      EXPECT_EQ(groups.advance != 0, exact) << channels << " channels " << r[0] << " to " << r[1];
     }
 }
 

@@ -21,11 +21,13 @@ constexpr int32_t kMostPairs = 8;  // 16 taps
 
 int32_t pixelOf(int32_t byte, int32_t channels) { return byte / channels; }
 
-// The sum of output byte u of a group's record.
-int32_t groupSum(const int32_t* record, const uint8_t* src, int32_t u, int32_t taps,
+// The sum of output byte u of group g.
+int32_t groupSum(const ByteRowGroups& g, int32_t i, const uint8_t* src, int32_t u, int32_t taps,
                  int32_t channels, int32_t start) {
+  const int32_t* record = g.records + (g.advance ? 0 : std::ptrdiff_t(i) * byteGroupWords(taps));
   const auto* shuffle = reinterpret_cast<const uint8_t*>(record);
-  const uint8_t* lane = src + record[8 + 4 * taps + u / kLaneBytes];
+  const uint8_t* lane =
+      src + record[8 + 4 * taps + u / kLaneBytes] + std::ptrdiff_t(i) * g.advance;
   const uint8_t first = shuffle[4 * u], second = shuffle[4 * u + 2];
   int32_t sum = start;
   for (int32_t m = 0; m < taps / 2; ++m) {
@@ -42,9 +44,8 @@ template <int C>
 void groupsRow(uint8_t* dst, const uint8_t* src, const ByteRowGroups& g, int32_t taps,
                int32_t half) {
   for (int32_t i = 0; i < g.groups; ++i) {
-    const int32_t* record = g.records + std::ptrdiff_t(i) * byteGroupWords(taps);
     for (int32_t u = 0; u < kGroupBytes; ++u) {
-      const int32_t sum = groupSum(record, src, u, taps, C, half);
+      const int32_t sum = groupSum(g, i, src, u, taps, C, half);
       dst[kGroupBytes * i + u] = uint8_t(lanes::saturateU8(lanes::saturate16(sum >> 14)));
     }
   }
@@ -53,10 +54,9 @@ void groupsRow(uint8_t* dst, const uint8_t* src, const ByteRowGroups& g, int32_t
 template <int C>
 void groupsRowWide(int16_t* dst, const uint8_t* src, const ByteRowGroups& g, int32_t taps) {
   for (int32_t i = 0; i < g.groups; ++i) {
-    const int32_t* record = g.records + std::ptrdiff_t(i) * byteGroupWords(taps);
     for (int32_t u = 0; u < kGroupBytes; ++u)
       dst[kGroupBytes * i + u] = int16_t(
-          lanes::saturate16(groupSum(record, src, u, taps, C, kWideRowHalf) >> kWideRowShift));
+          lanes::saturate16(groupSum(g, i, src, u, taps, C, kWideRowHalf) >> kWideRowShift));
   }
 }
 
@@ -133,6 +133,17 @@ ByteRowGroups layoutByteRowGroups(int32_t* records, const RowSample* samples, in
   out.records = records;
   out.groups = groups;
   out.pairsPerWindow = perWindow;
+  // The same shuffle and weights in every group, the bases a constant step on.
+  const int32_t bases = 8 + 4 * taps;
+  const int32_t advance = groups > 1 ? records[words + bases] - records[bases] : 0;
+  bool periodic = advance > 0;
+  for (int32_t g = 1; periodic && g < groups; ++g) {
+    const int32_t* record = records + std::ptrdiff_t(g) * words;
+    periodic = std::equal(record, record + bases, records) &&
+               record[bases] == records[bases] + g * advance &&
+               record[bases + 1] == records[bases + 1] + g * advance;
+  }
+  if (periodic) out.advance = advance;
   return out;
 }
 

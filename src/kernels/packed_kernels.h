@@ -47,6 +47,10 @@ struct ByteRowGroups {
   const int32_t* records = nullptr;
   int32_t groups = 0;          // whole groups laid out, from the range's first byte
   int32_t pairsPerWindow = 0;
+  // Not 0 in rows whose groups all have the first one's shuffle and
+  // weights (2x, 3:1, ...): group g's bases are then the first's plus g x
+  // advance, and the kernels read the first record alone.
+  int32_t advance = 0;
 };
 constexpr int32_t byteGroupWords(int32_t taps) { return 16 + 4 * taps; }
 

@@ -30,12 +30,10 @@ inline __m256i windows(const uint8_t* low, const uint8_t* high) {
 }
 
 // The sums, less the rounding term, of one group: kPairs tap pairs, kPer to
-// a window.
-template <int C, int kPairs, int kPer>
-__attribute__((always_inline)) inline __m256i groupSums(const int32_t* record, const uint8_t* src) {
-  const uint8_t* low = src + record[8 + 8 * kPairs];
-  const uint8_t* high = src + record[8 + 8 * kPairs + 1];
-  const __m256i first = load256(record);
+// a window; low and high its lanes' bases, weight(m) pair m's weights.
+template <int C, int kPairs, int kPer, typename Weight>
+__attribute__((always_inline)) inline __m256i groupSums(const uint8_t* low, const uint8_t* high,
+                                                        __m256i first, Weight&& weight) {
   const __m256i nextPair = _mm256_set1_epi8(2 * C);
   __m256i acc = _mm256_setzero_si256();
   __m256i window = _mm256_setzero_si256(), shuffle = first;
@@ -47,19 +45,39 @@ __attribute__((always_inline)) inline __m256i groupSums(const int32_t* record, c
     } else {
       shuffle = _mm256_add_epi8(shuffle, nextPair);
     }
-    acc = _mm256_add_epi32(
-        acc, _mm256_madd_epi16(_mm256_shuffle_epi8(window, shuffle), load256(record + 8 + 8 * m)));
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_shuffle_epi8(window, shuffle), weight(m)));
   }
   return acc;
 }
 
-template <int C, bool kWide, int kPairs, int kPer>
+// kPeriodic: every group's shuffle and weights are the first's, held in
+// registers, and its bases g.advance bytes on from the group before's.
+template <int C, bool kWide, int kPairs, int kPer, bool kPeriodic>
 void groupsRow(void* dst, const uint8_t* src, const ByteRowGroups& g, int32_t half) {
   constexpr int32_t kWords = byteGroupWords(2 * kPairs);
+  constexpr int32_t kBases = 8 + 8 * kPairs;
   const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
+  __m256i held[kPairs];
+  __m256i heldFirst = _mm256_setzero_si256();
+  if constexpr (kPeriodic) {
+    heldFirst = load256(g.records);
+    for (int m = 0; m < kPairs; ++m) held[m] = load256(g.records + 8 + 8 * m);
+  }
+  const uint8_t* low = src + g.records[kBases];
+  const uint8_t* high = src + g.records[kBases + 1];
   auto sums = [&](int32_t i) __attribute__((always_inline)) {
-    const __m256i v = _mm256_add_epi32(groupSums<C, kPairs, kPer>(g.records + i * kWords, src),
-                                       start);
+    __m256i v;
+    if constexpr (kPeriodic) {
+      const std::ptrdiff_t on = std::ptrdiff_t(i) * g.advance;
+      v = groupSums<C, kPairs, kPer>(low + on, high + on, heldFirst,
+                                     [&](int m) { return held[m]; });
+    } else {
+      const int32_t* record = g.records + std::ptrdiff_t(i) * kWords;
+      v = groupSums<C, kPairs, kPer>(src + record[kBases], src + record[kBases + 1],
+                                     load256(record),
+                                     [&](int m) { return load256(record + 8 + 8 * m); });
+    }
+    v = _mm256_add_epi32(v, start);
     return kWide ? _mm256_srai_epi32(v, kWideRowShift) : _mm256_srai_epi32(v, 14);
   };
   int32_t i = 0;
@@ -96,29 +114,40 @@ void groupsRow(void* dst, const uint8_t* src, const ByteRowGroups& g, int32_t ha
   }
 }
 
-template <int C, bool kWide, int kPairs>
+template <int C, bool kWide, int kPairs, bool kPeriodic>
 void byPairsPerWindow(void* dst, const uint8_t* src, const ByteRowGroups& g, int32_t half) {
   switch (g.pairsPerWindow >= kPairs ? kPairs : g.pairsPerWindow) {
-    case 1: return groupsRow<C, kWide, kPairs, 1>(dst, src, g, half);
-    case 2: return groupsRow<C, kWide, kPairs, (kPairs < 2 ? kPairs : 2)>(dst, src, g, half);
-    case 3: return groupsRow<C, kWide, kPairs, (kPairs < 3 ? kPairs : 3)>(dst, src, g, half);
-    case 4: return groupsRow<C, kWide, kPairs, (kPairs < 4 ? kPairs : 4)>(dst, src, g, half);
-    default: return groupsRow<C, kWide, kPairs, kPairs>(dst, src, g, half);
+    case 1: return groupsRow<C, kWide, kPairs, 1, kPeriodic>(dst, src, g, half);
+    case 2:
+      return groupsRow<C, kWide, kPairs, (kPairs < 2 ? kPairs : 2), kPeriodic>(dst, src, g, half);
+    case 3:
+      return groupsRow<C, kWide, kPairs, (kPairs < 3 ? kPairs : 3), kPeriodic>(dst, src, g, half);
+    case 4:
+      return groupsRow<C, kWide, kPairs, (kPairs < 4 ? kPairs : 4), kPeriodic>(dst, src, g, half);
+    default: return groupsRow<C, kWide, kPairs, kPairs, kPeriodic>(dst, src, g, half);
   }
+}
+
+template <int C, bool kWide, int kPairs>
+void byPeriod(void* dst, const uint8_t* src, const ByteRowGroups& g, int32_t half) {
+  if (g.advance)
+    byPairsPerWindow<C, kWide, kPairs, true>(dst, src, g, half);
+  else
+    byPairsPerWindow<C, kWide, kPairs, false>(dst, src, g, half);
 }
 
 template <int C, bool kWide>
 void byTaps(void* dst, const uint8_t* src, const ByteRowGroups& g, int32_t taps, int32_t half) {
   if (g.groups <= 0) return;
   switch (taps) {
-    case 2: return byPairsPerWindow<C, kWide, 1>(dst, src, g, half);
-    case 4: return byPairsPerWindow<C, kWide, 2>(dst, src, g, half);
-    case 6: return byPairsPerWindow<C, kWide, 3>(dst, src, g, half);
-    case 8: return byPairsPerWindow<C, kWide, 4>(dst, src, g, half);
-    case 10: return byPairsPerWindow<C, kWide, 5>(dst, src, g, half);
-    case 12: return byPairsPerWindow<C, kWide, 6>(dst, src, g, half);
-    case 14: return byPairsPerWindow<C, kWide, 7>(dst, src, g, half);
-    case 16: return byPairsPerWindow<C, kWide, 8>(dst, src, g, half);
+    case 2: return byPeriod<C, kWide, 1>(dst, src, g, half);
+    case 4: return byPeriod<C, kWide, 2>(dst, src, g, half);
+    case 6: return byPeriod<C, kWide, 3>(dst, src, g, half);
+    case 8: return byPeriod<C, kWide, 4>(dst, src, g, half);
+    case 10: return byPeriod<C, kWide, 5>(dst, src, g, half);
+    case 12: return byPeriod<C, kWide, 6>(dst, src, g, half);
+    case 14: return byPeriod<C, kWide, 7>(dst, src, g, half);
+    case 16: return byPeriod<C, kWide, 8>(dst, src, g, half);
   }
 }
 
