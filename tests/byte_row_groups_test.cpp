@@ -185,6 +185,8 @@ TEST(ByteRowGroups, CommonRatiosAreLaidOutToNearTheirEnd) {
           << channels << " channels " << r[0] << " to " << r[1];
       const bool exact = r[1] == 2 * r[0] || r[0] == 3 * r[1] || 2 * r[0] == 3 * r[1];
       EXPECT_EQ(groups.advance != 0, exact) << channels << " channels " << r[0] << " to " << r[1];
+      // An enlargement's groups read few enough pixels for one window of both lanes.
+      EXPECT_EQ(groups.shared, r[1] > r[0]) << channels << " channels " << r[0] << " to " << r[1];
     }
 }
 

@@ -163,25 +163,45 @@ RowPass channelRowPassOf(const ResizeEngine& engine) {
   filter.half = h.family == KernelFamily::Linear ? 0 : 8192;  // the linear blend truncates
   if (h.family == KernelFamily::Tap) filter.halfSize = halfSizeOf(plan, h, engine.hTapTable.get());
   RowSample* samples = engine.channelSamples.get();
-  const RowRanges r = channelEdges(samples, plan.rowRanges, h.taps, plan.channels, filter.edges);
+  RowRanges r = channelEdges(samples, plan.rowRanges, h.taps, plan.channels, filter.edges);
   if (engine.channelGroups) {
-    // The ends' groups after the middle's, kEdgeGroups / 2 each.
-    const std::size_t words = byteRowGroupWords(*plan.kernels, plan.channels, plan.picture.width,
-                                                h.taps, plan.wideRows);
+    const int32_t n = plan.channels, total = r.total();
+    const std::ptrdiff_t words = byteGroupWords(h.taps);
     int32_t* const records = engine.channelGroups.get();
-    int32_t* ends =
-        records + words - std::size_t(kEdgeGroups) * std::size_t(byteGroupWords(h.taps));
-    const int32_t firsts[2] = {0, r.left + r.middle}, counts[2] = {r.left, r.right};
-    for (int side = 0; side < 2; ++side, ends += kEdgeGroups / 2 * byteGroupWords(h.taps)) {
-      EdgeCopy& copy = filter.edges[side];
-      if (copy.pixels == 0 || counts[side] * plan.channels > kEdgeGroups / 2 * 8) continue;
-      copy.groups = layoutByteRowGroups(ends, samples + firsts[side], counts[side], filter.weights,
-                                        filter.taps, filter.channels,
-                                        int64_t(copy.pixels) * plan.channels);
-    }
-    if (filter.halfSize == HalfSize::None)
+    // The ends' groups after the middle's, the left end's first.
+    int32_t* const end = records + std::ptrdiff_t(byteRowGroupWords(
+                                       *plan.kernels, n, plan.picture.width, h.taps, plan.wideRows));
+    int32_t* const ends[2] = {end - kEdgeGroups * words, end - kRightEdgeGroups * words};
+    if (filter.halfSize == HalfSize::None) {
       filter.groups = layoutByteRowGroups(records, samples + r.left, r.middle, filter.weights,
                                           filter.taps, filter.channels);
+      // The middle's last pixels, whose windows would pass its last tap,
+      // join the right range, whose copy has room for them.
+      const int32_t tail = r.middle - filter.groups.groups * 8 / n;
+      EdgeCopy& right = filter.edges[1];
+      if (tail > 0 && (r.right + tail) * n <= kRightEdgeGroups * 8 &&
+          (r.right == 0 || right.pixels > 0)) {
+        for (int32_t k = total - r.right; k < total; ++k) samples[k].pixel += right.from;
+        const EdgeCopy wider =
+            edgeCopyOf(samples, total - r.right - tail, r.right + tail, h.taps, n);
+        if (wider.pixels > 0) {
+          right = wider;
+          r.right += tail;
+          r.middle -= tail;
+        } else {
+          right = edgeCopyOf(samples, total - r.right, r.right, h.taps, n);
+        }
+      }
+    }
+    const int32_t firsts[2] = {0, total - r.right}, counts[2] = {r.left, r.right};
+    for (int side = 0; side < 2; ++side) {
+      EdgeCopy& copy = filter.edges[side];
+      if (copy.pixels == 0) continue;
+      const int32_t most = (side == 0 ? kEdgeGroups - kRightEdgeGroups : kRightEdgeGroups) * 8 / n;
+      copy.groups = layoutByteRowGroups(ends[side], samples + firsts[side],
+                                        std::min(counts[side], most), filter.weights, filter.taps,
+                                        filter.channels, int64_t(copy.pixels) * n);
+    }
   }
   return channelRowPass(*plan.kernels, filter, r, h.start, h.step, plan.sourceWidth,
                         engine.channelSamples.get(), plan.wideRows);

@@ -80,24 +80,40 @@ ByteRowGroups layoutByteRowGroups(int32_t* records, const RowSample* samples, in
   const int32_t c = channels;
   const int32_t whole = int32_t(int64_t(count) * c / kGroupBytes);
   if (taps < 2 || taps % 2 != 0 || whole == 0 || (c != 1 && c != 2)) return out;
-  // Byte u's first tap from its lane's base, and the widest of them.
+  // Byte u's first tap from its lane's base (shared: both lanes' base is
+  // the first's), and the widest of them.
+  bool shared = false;
+  auto laneBase = [&](int32_t g, int32_t lane) {
+    return kGroupBytes * g + (shared ? 0 : kLaneBytes * lane);
+  };
   auto offset = [&](int32_t g, int32_t u) {
     const int32_t byte = kGroupBytes * g + u;
-    const int32_t base = kGroupBytes * g + u / kLaneBytes * kLaneBytes;
+    const int32_t base = laneBase(g, u / kLaneBytes);
     return c * (samples[pixelOf(byte, c)].pixel - samples[pixelOf(base, c)].pixel) + byte % c;
   };
-  int32_t widest = 0;
-  for (int32_t g = 0; g < whole; ++g)
-    for (int32_t u = 0; u < kGroupBytes; ++u) {
-      const int32_t e = offset(g, u);
-      if (e < 0) return out;
-      widest = std::max(widest, e);
-    }
-  // Pair m of the window's first reads bytes e + 2Cm and e + 2Cm + C.
-  const int32_t room = kWindow - 1 - widest - c;
-  if (room < 0) return out;
+  auto widestOffset = [&]() {
+    int32_t widest = 0;
+    for (int32_t g = 0; g < whole; ++g)
+      for (int32_t u = 0; u < kGroupBytes; ++u) {
+        const int32_t e = offset(g, u);
+        if (e < 0) return -1;
+        widest = std::max(widest, e);
+      }
+    return widest;
+  };
   const int32_t pairs = taps / 2;
   if (pairs > kMostPairs) return out;
+  // Pair m of the window's first reads bytes e + 2Cm and e + 2Cm + C. One
+  // window for both lanes where it holds every pair of both.
+  shared = true;
+  int32_t widest = widestOffset();
+  if (widest < 0 || kWindow - 1 - widest - c < 2 * c * (pairs - 1)) {
+    shared = false;
+    widest = widestOffset();
+  }
+  if (widest < 0) return out;
+  const int32_t room = kWindow - 1 - widest - c;
+  if (room < 0) return out;
   // The window kernels are made for one window of every pair, or windows
   // of 1 to 4 pairs.
   int32_t perWindow = std::min(pairs, room / (2 * c) + 1);
@@ -108,7 +124,7 @@ ByteRowGroups layoutByteRowGroups(int32_t* records, const RowSample* samples, in
   int32_t groups = 0;
   for (; groups < whole; ++groups) {
     // The second lane's base is the later one.
-    const int32_t base = c * samples[pixelOf(kGroupBytes * groups + kLaneBytes, c)].pixel;
+    const int32_t base = c * samples[pixelOf(laneBase(groups, 1), c)].pixel;
     if (int64_t(base) + lastWindow + kWindow > end) break;
   }
   const int32_t words = byteGroupWords(taps);
@@ -126,13 +142,13 @@ ByteRowGroups layoutByteRowGroups(int32_t* records, const RowSample* samples, in
       }
     }
     for (int32_t lane = 0; lane < 2; ++lane)
-      record[8 + 4 * taps + lane] =
-          c * samples[pixelOf(kGroupBytes * g + kLaneBytes * lane, c)].pixel;
+      record[8 + 4 * taps + lane] = c * samples[pixelOf(laneBase(g, lane), c)].pixel;
     for (int32_t pad = 8 + 4 * taps + 2; pad < words; ++pad) record[pad] = 0;
   }
   out.records = records;
   out.groups = groups;
   out.pairsPerWindow = perWindow;
+  out.shared = shared;
   // The same shuffle and weights in every group, the bases a constant step on.
   const int32_t bases = 8 + 4 * taps;
   const int32_t advance = groups > 1 ? records[words + bases] - records[bases] : 0;

@@ -10,8 +10,10 @@
 
 namespace zelmar {
 
-// The groups of eight pixels of 1 or 2 bytes at each end of a row.
-constexpr int32_t kEdgeGroups = 4;
+// The groups of eight bytes at the ends of a row of 1 or 2-byte pixels, the
+// right end's with the last pixels of the middle range.
+constexpr int32_t kEdgeGroups = 20;
+constexpr int32_t kRightEdgeGroups = 18;
 
 // Words of the records of a row of width pixels of channels bytes for the
 // set's group kernels (wide: into 16-bit lanes), and kEdgeGroups more for

@@ -70,20 +70,20 @@ void edgeCopyRange(const RowPass& pass, const EdgeCopy& copy, uint8_t* bytes, in
     copyClamped<1>(row, src, copy.from, copy.pixels, last);
   else
     copyClamped<2>(row, src, copy.from, copy.pixels, last);
-  const RowSample* samples = pass.plan.samples + k;
-  const bool grouped = copy.groups.groups * 8 == count * n;
+  const int32_t grouped = copy.groups.groups * 8 / n, at = k + grouped, rest = count - grouped;
+  const RowSample* samples = pass.plan.samples + at;
   if constexpr (kWide) {
-    if (grouped)
+    if (grouped > 0)
       pass.packed->channelRowGroupsWide[n - 1](lanes16 + k * n, row, copy.groups, pass.taps);
-    else
-      pass.packed->channelRowWide[n - 1](lanes16 + k * n, row, count, samples,
+    if (rest > 0)
+      pass.packed->channelRowWide[n - 1](lanes16 + at * n, row, rest, samples,
                                          pass.channelWeights, pass.taps);
   } else {
-    if (grouped)
+    if (grouped > 0)
       pass.packed->channelRowGroups[n - 1](bytes + k * n, row, copy.groups, pass.taps,
                                            pass.edgeHalf);
-    else
-      pass.packed->channelRow[n - 1](bytes + k * n, row, count, samples, pass.channelWeights,
+    if (rest > 0)
+      pass.packed->channelRow[n - 1](bytes + at * n, row, rest, samples, pass.channelWeights,
                                      pass.taps, pass.edgeHalf);
   }
 }

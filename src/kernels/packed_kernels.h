@@ -51,6 +51,7 @@ struct ByteRowGroups {
   // weights (2x, 3:1, ...): group g's bases are then the first's plus g x
   // advance, and the kernels read the first record alone.
   int32_t advance = 0;
+  bool shared = false;  // both lanes of every group at one base, one window of every pair
 };
 constexpr int32_t byteGroupWords(int32_t taps) { return 16 + 4 * taps; }
 

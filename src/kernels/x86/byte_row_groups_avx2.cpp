@@ -31,7 +31,7 @@ inline __m256i windows(const uint8_t* low, const uint8_t* high) {
 
 // The sums, less the rounding term, of one group: kPairs tap pairs, kPer to
 // a window; low and high its lanes' bases, weight(m) pair m's weights.
-template <int C, int kPairs, int kPer, typename Weight>
+template <int C, int kPairs, int kPer, bool kShared, typename Weight>
 __attribute__((always_inline)) inline __m256i groupSums(const uint8_t* low, const uint8_t* high,
                                                         __m256i first, Weight&& weight) {
   const __m256i nextPair = _mm256_set1_epi8(2 * C);
@@ -40,7 +40,9 @@ __attribute__((always_inline)) inline __m256i groupSums(const uint8_t* low, cons
 #pragma GCC unroll 8
   for (int m = 0; m < kPairs; ++m) {
     if (m % kPer == 0) {
-      window = windows(low + 2 * C * m, high + 2 * C * m);
+      window = kShared ? _mm256_broadcastsi128_si256(
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(low + 2 * C * m)))
+                       : windows(low + 2 * C * m, high + 2 * C * m);
       shuffle = first;
     } else {
       shuffle = _mm256_add_epi8(shuffle, nextPair);
@@ -52,7 +54,7 @@ __attribute__((always_inline)) inline __m256i groupSums(const uint8_t* low, cons
 
 // kPeriodic: every group's shuffle and weights are the first's, held in
 // registers, and its bases g.advance bytes on from the group before's.
-template <int C, bool kWide, int kPairs, int kPer, bool kPeriodic>
+template <int C, bool kWide, int kPairs, int kPer, bool kPeriodic, bool kShared>
 void groupsRow(void* dst, const uint8_t* src, const ByteRowGroups& g, int32_t half) {
   constexpr int32_t kWords = byteGroupWords(2 * kPairs);
   constexpr int32_t kBases = 8 + 8 * kPairs;
@@ -69,11 +71,11 @@ void groupsRow(void* dst, const uint8_t* src, const ByteRowGroups& g, int32_t ha
     __m256i v;
     if constexpr (kPeriodic) {
       const std::ptrdiff_t on = std::ptrdiff_t(i) * g.advance;
-      v = groupSums<C, kPairs, kPer>(low + on, high + on, heldFirst,
+      v = groupSums<C, kPairs, kPer, kShared>(low + on, high + on, heldFirst,
                                      [&](int m) { return held[m]; });
     } else {
       const int32_t* record = g.records + std::ptrdiff_t(i) * kWords;
-      v = groupSums<C, kPairs, kPer>(src + record[kBases], src + record[kBases + 1],
+      v = groupSums<C, kPairs, kPer, kShared>(src + record[kBases], src + record[kBases + 1],
                                      load256(record),
                                      [&](int m) { return load256(record + 8 + 8 * m); });
     }
@@ -116,15 +118,18 @@ void groupsRow(void* dst, const uint8_t* src, const ByteRowGroups& g, int32_t ha
 
 template <int C, bool kWide, int kPairs, bool kPeriodic>
 void byPairsPerWindow(void* dst, const uint8_t* src, const ByteRowGroups& g, int32_t half) {
-  switch (g.pairsPerWindow >= kPairs ? kPairs : g.pairsPerWindow) {
-    case 1: return groupsRow<C, kWide, kPairs, 1, kPeriodic>(dst, src, g, half);
-    case 2:
-      return groupsRow<C, kWide, kPairs, (kPairs < 2 ? kPairs : 2), kPeriodic>(dst, src, g, half);
-    case 3:
-      return groupsRow<C, kWide, kPairs, (kPairs < 3 ? kPairs : 3), kPeriodic>(dst, src, g, half);
-    case 4:
-      return groupsRow<C, kWide, kPairs, (kPairs < 4 ? kPairs : 4), kPeriodic>(dst, src, g, half);
-    default: return groupsRow<C, kWide, kPairs, kPairs, kPeriodic>(dst, src, g, half);
+  // 0: one window of every pair.
+  switch (g.pairsPerWindow >= kPairs ? 0 : g.pairsPerWindow) {
+    case 1: return groupsRow<C, kWide, kPairs, 1, kPeriodic, false>(dst, src, g, half);
+    case 2: return groupsRow<C, kWide, kPairs, (kPairs < 2 ? kPairs : 2), kPeriodic, false>(
+        dst, src, g, half);
+    case 3: return groupsRow<C, kWide, kPairs, (kPairs < 3 ? kPairs : 3), kPeriodic, false>(
+        dst, src, g, half);
+    case 4: return groupsRow<C, kWide, kPairs, (kPairs < 4 ? kPairs : 4), kPeriodic, false>(
+        dst, src, g, half);
+    default:
+      if (g.shared) return groupsRow<C, kWide, kPairs, kPairs, kPeriodic, true>(dst, src, g, half);
+      return groupsRow<C, kWide, kPairs, kPairs, kPeriodic, false>(dst, src, g, half);
   }
 }
 
