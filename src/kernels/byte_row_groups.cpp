@@ -21,7 +21,7 @@ constexpr int32_t kMostPairs = 8;  // 16 taps
 
 int32_t pixelOf(int32_t byte, int32_t channels) { return byte / channels; }
 
-// The sum of output byte u of group g.
+// The sum of output byte u of group i.
 int32_t groupSum(const ByteRowGroups& g, int32_t i, const uint8_t* src, int32_t u, int32_t taps,
                  int32_t channels, int32_t start) {
   const int32_t* record = g.records + (g.advance ? 0 : std::ptrdiff_t(i) * byteGroupWords(taps));

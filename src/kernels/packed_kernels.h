@@ -35,14 +35,14 @@ struct RowWeights {
 // kernels that cut every tap from 16-byte windows of the row (byte
 // shuffles, then multiply-adds of tap pairs): its output bytes in groups of
 // eight, each group two lanes of four bytes. Group g's record, at records +
-// g * kByteGroupWords(taps), holds in words 0..7 the shuffle of tap pair 0:
+// g * byteGroupWords(taps), holds in words 0..7 the shuffle of tap pair 0:
 // byte u's word is [e, 0x80, e + C, 0x80] for its first tap's byte e from
 // its lane's base (C the bytes a pixel); in words 8 .. 8 + 4 taps - 1, for
 // each tap pair m, the eight bytes' weight pairs; then the byte offsets of
 // the two lanes' bases in the row. Tap pair m of byte u is at base + e +
 // 2Cm; each window serves pairsPerWindow tap pairs, window w loaded at
 // base + 2C x pairsPerWindow x w, and no window reaches past the range's
-// last tap.
+// last tap (or the row's end, for a row of the ends' copies).
 struct ByteRowGroups {
   const int32_t* records = nullptr;
   int32_t groups = 0;          // whole groups laid out, from the range's first byte
