@@ -304,6 +304,7 @@ struct ResizeEngine {
   // and the weights of every phase.
   OwnedArray<RowSample> channelSamples;
   OwnedArray<int16_t> channelWeights;
+  OwnedArray<int32_t> channelGroups;  // their middle range as ByteRowGroups, for sets that read it
   RowBuffers rows;  // band 0's rows
   OwnedArray<uint32_t> heldRow;  // the row input's copy of a source row
 };

@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/row_geometry.h"
 #include "engine/weight_tables.h"
+#include "kernels/byte_row_groups.h"
 #include "kernels/fixed_point.h"
 
 namespace zelmar {
@@ -334,13 +335,16 @@ bool planEngine(const EngineConfig& config, EnginePlan& plan) {
                               : rowRangesOf(h, width, srcW, centred);
   plan.cubicTable = h.family == KernelFamily::Cubic || v.family == KernelFamily::Cubic;
   const bool packed = plan.arithmetic.filters == FilterForm::Packed;
-  if (bytePixels)
-    plan.rowPlanBytes = std::size_t(width) * sizeof(RowSample) +
-                        std::size_t(kPhases) * std::size_t(h.taps) * sizeof(int16_t);
-  else if (packed && h.family != KernelFamily::Linear)
-    plan.rowPlanBytes = OwnedRowPlan::bytesFor(h.family, *plan.kernels, h.taps, width);
   plan.wideRows = centred && packed && h.family == KernelFamily::Cubic &&
                   v.family == KernelFamily::Cubic && srcW <= width && height > srcH;
+  if (bytePixels)
+    plan.rowPlanBytes =
+        std::size_t(width) * sizeof(RowSample) +
+        std::size_t(kPhases) * std::size_t(h.taps) * sizeof(int16_t) +
+        byteRowGroupWords(*plan.kernels, config.channels, width, h.taps, plan.wideRows) *
+            sizeof(int32_t);
+  else if (packed && h.family != KernelFamily::Linear)
+    plan.rowPlanBytes = OwnedRowPlan::bytesFor(h.family, *plan.kernels, h.taps, width);
   plan.rows = ringSizes(plan.columnWords, v.taps, plan.wideRows);
   if (bytePixels) {
     plan.rows.stagedElements = std::size_t(kMaxColumnRows) * std::size_t(plan.columnWords);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Engine setup: the plan's tables, row plan and row buffers allocated and
 // computed, and its passes made, so that the frame path only runs them.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -8,6 +9,7 @@
 #include "engine/drivers.h"
 #include "engine/engine.h"
 #include "engine/weight_tables.h"
+#include "kernels/byte_row_groups.h"
 #include "kernels/fixed_point.h"
 #include "kernels/lanes.h"
 #include "kernels/row_plan.h"
@@ -109,7 +111,47 @@ bool planChannelRows(ResizeEngine& engine) {
     }
   }
   planRowSamples(engine.channelSamples.get(), width, h.start, h.step, channelFirstTap(h), taps);
-  return true;
+  const std::size_t groupWords =
+      byteRowGroupWords(*plan.kernels, plan.channels, width, taps, plan.wideRows);
+  if (groupWords == 0) return true;
+  engine.channelGroups = allocateArray<int32_t>(groupWords);
+  return engine.channelGroups != nullptr;
+}
+
+// The copy an edge range of pixels k .. k + count - 1 reads, its samples
+// made offsets into it; none (the range taken pixel by pixel) for 3-byte
+// pixels or where the copy would not fit.
+EdgeCopy edgeCopyOf(RowSample* samples, int32_t k, int32_t count, int32_t taps, int32_t channels) {
+  if (count <= 0 || channels > 2) return {};
+  const int32_t from = samples[k].pixel;
+  // Sixteen pixels more than the taps reach, for the windows of the group kernels.
+  const int64_t pixels = int64_t(samples[k + count - 1].pixel) + taps - from + 16;
+  if (pixels * channels > kEdgeCopyBytes) return {};
+  for (int32_t i = k; i < k + count; ++i) samples[i].pixel -= from;
+  EdgeCopy copy;
+  copy.from = from;
+  copy.pixels = int32_t(pixels);
+  return copy;
+}
+
+// The ranges with each edge range that has a copy widened to eight pixels
+// where the middle range has them, so that the set's kernels make it in
+// one step; the copies in edges.
+RowRanges channelEdges(RowSample* samples, RowRanges r, int32_t taps, int32_t channels,
+                       EdgeCopy edges[2]) {
+  constexpr int32_t kEight = 8;
+  const int32_t total = r.total();
+  auto widened = [&](int32_t range, int32_t room) {
+    return range == 0 ? 0 : std::min(std::max(range, kEight), range + room);
+  };
+  const int32_t left = widened(r.left, r.middle);
+  edges[0] = edgeCopyOf(samples, 0, left, taps, channels);
+  if (edges[0].pixels > 0) r.left = left;
+  const int32_t right = widened(r.right, total - r.left - r.right);
+  edges[1] = edgeCopyOf(samples, total - right, right, taps, channels);
+  if (edges[1].pixels > 0) r.right = right;
+  r.middle = total - r.left - r.right;
+  return r;
 }
 
 RowPass channelRowPassOf(const ResizeEngine& engine) {
@@ -122,7 +164,48 @@ RowPass channelRowPassOf(const ResizeEngine& engine) {
   filter.firstTap = channelFirstTap(h);
   filter.half = h.family == KernelFamily::Linear ? 0 : 8192;  // the linear blend truncates
   if (h.family == KernelFamily::Tap) filter.halfSize = halfSizeOf(plan, h, engine.hTapTable.get());
-  return channelRowPass(*plan.kernels, filter, plan.rowRanges, h.start, h.step, plan.sourceWidth,
+  RowSample* samples = engine.channelSamples.get();
+  RowRanges r = channelEdges(samples, plan.rowRanges, h.taps, plan.channels, filter.edges);
+  if (engine.channelGroups) {
+    const int32_t n = plan.channels, total = r.total();
+    const std::ptrdiff_t words = byteGroupWords(h.taps);
+    int32_t* const records = engine.channelGroups.get();
+    // The ends' groups after the middle's, the left end's first.
+    int32_t* const end = records + std::ptrdiff_t(byteRowGroupWords(
+                                       *plan.kernels, n, plan.picture.width, h.taps, plan.wideRows));
+    int32_t* const ends[2] = {end - kEdgeGroups * words, end - kRightEdgeGroups * words};
+    if (filter.halfSize == HalfSize::None) {
+      filter.groups = layoutByteRowGroups(records, samples + r.left, r.middle, filter.weights,
+                                          filter.taps, filter.channels);
+      // The middle's last pixels, whose windows would pass its last tap,
+      // join the right range, whose copy has room for them.
+      const int32_t tail = r.middle - filter.groups.groups * 8 / n;
+      EdgeCopy& right = filter.edges[1];
+      if (tail > 0 && (r.right + tail) * n <= kRightEdgeGroups * 8 &&
+          (r.right == 0 || right.pixels > 0)) {
+        for (int32_t k = total - r.right; k < total; ++k) samples[k].pixel += right.from;
+        const EdgeCopy wider =
+            edgeCopyOf(samples, total - r.right - tail, r.right + tail, h.taps, n);
+        if (wider.pixels > 0) {
+          right = wider;
+          r.right += tail;
+          r.middle -= tail;
+        } else {
+          right = edgeCopyOf(samples, total - r.right, r.right, h.taps, n);
+        }
+      }
+    }
+    const int32_t firsts[2] = {0, total - r.right}, counts[2] = {r.left, r.right};
+    for (int side = 0; side < 2; ++side) {
+      EdgeCopy& copy = filter.edges[side];
+      if (copy.pixels == 0) continue;
+      const int32_t most = (side == 0 ? kEdgeGroups - kRightEdgeGroups : kRightEdgeGroups) * 8 / n;
+      copy.groups = layoutByteRowGroups(ends[side], samples + firsts[side],
+                                        std::min(counts[side], most), filter.weights, filter.taps,
+                                        filter.channels, int64_t(copy.pixels) * n);
+    }
+  }
+  return channelRowPass(*plan.kernels, filter, r, h.start, h.step, plan.sourceWidth,
                         engine.channelSamples.get(), plan.wideRows);
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "kernels/fixed_point.h"
 #include "kernels/lanes.h"
@@ -38,6 +39,55 @@ void edgePixel(const RowPass& pass, uint8_t* bytes, int16_t* lanes16, int32_t k,
   }
 }
 
+// Pixels from .. from + pixels - 1 of a row whose last pixel is last, each
+// clamped to the row as edgePixel clamps its taps.
+template <int kChannels>
+void copyClamped(uint8_t* row, const uint8_t* src, int32_t from, int32_t pixels, int32_t last) {
+  const int32_t inside = std::clamp(from, 0, last + 1);
+  const int32_t end = std::clamp(from + pixels, 0, last + 1);
+  int32_t i = 0;
+  for (; i < pixels && from + i < inside; ++i)
+    for (int c = 0; c < kChannels; ++c) row[i * kChannels + c] = src[c];
+  if (end > inside) {
+    std::memcpy(row + i * kChannels, src + std::ptrdiff_t(inside) * kChannels,
+                std::size_t(end - inside) * kChannels);
+    i += end - inside;
+  }
+  for (; i < pixels; ++i)
+    for (int c = 0; c < kChannels; ++c)
+      row[i * kChannels + c] = src[std::ptrdiff_t(last) * kChannels + c];
+}
+
+// An edge range through the set's kernels over the copy of the pixels it
+// reads: the group kernels where the range is laid out over it.
+template <bool kWide>
+void edgeCopyRange(const RowPass& pass, const EdgeCopy& copy, uint8_t* bytes, int16_t* lanes16,
+                   int32_t k, int32_t count, const uint8_t* src) {
+  if (count <= 0) return;
+  const int32_t n = pass.channels, last = pass.srcWidth - 1;
+  uint8_t row[kEdgeCopyBytes];
+  if (n == 1)
+    copyClamped<1>(row, src, copy.from, copy.pixels, last);
+  else
+    copyClamped<2>(row, src, copy.from, copy.pixels, last);
+  const int32_t grouped = copy.groups.groups * 8 / n, at = k + grouped, rest = count - grouped;
+  const RowSample* samples = pass.plan.samples + at;
+  if constexpr (kWide) {
+    if (grouped > 0)
+      pass.packed->channelRowGroupsWide[n - 1](lanes16 + k * n, row, copy.groups, pass.taps);
+    if (rest > 0)
+      pass.packed->channelRowWide[n - 1](lanes16 + at * n, row, rest, samples,
+                                         pass.channelWeights, pass.taps);
+  } else {
+    if (grouped > 0)
+      pass.packed->channelRowGroups[n - 1](bytes + k * n, row, copy.groups, pass.taps,
+                                           pass.edgeHalf);
+    if (rest > 0)
+      pass.packed->channelRow[n - 1](bytes + at * n, row, rest, samples, pass.channelWeights,
+                                     pass.taps, pass.edgeHalf);
+  }
+}
+
 template <bool kWide>
 void channelRows(const RowPass& pass, uint32_t* dstWords, const uint32_t* srcWords) {
   // Rows of bytes (or 16-bit lanes) at whatever address their plane gives
@@ -48,22 +98,43 @@ void channelRows(const RowPass& pass, uint32_t* dstWords, const uint32_t* srcWor
   const RowRanges r = pass.ranges;
   const int32_t step = pass.step;
   int32_t position = pass.start;
-  for (int32_t k = 0; k < r.left; ++k, position = advanced(position, 1, step))
-    edgePixel<kWide>(pass, bytes, lanes16, k, src, position);
+  if (pass.edges[0].pixels > 0) {
+    edgeCopyRange<kWide>(pass, pass.edges[0], bytes, lanes16, 0, r.left, src);
+    position = advanced(position, r.left, step);
+  } else {
+    for (int32_t k = 0; k < r.left; ++k, position = advanced(position, 1, step))
+      edgePixel<kWide>(pass, bytes, lanes16, k, src, position);
+  }
   if (r.middle > 0) {
-    const int32_t index = pass.channels - 1;
-    const RowSample* samples = pass.plan.samples + r.left;
-    if constexpr (kWide)
-      pass.packed->channelRowWide[index](lanes16 + r.left * pass.channels, src, r.middle, samples,
-                                         pass.channelWeights, pass.taps);
-    else if (pass.channelHalfRow)
-      pass.channelHalfRow(bytes + r.left * pass.channels,
-                          src + std::ptrdiff_t(samples[0].pixel) * pass.channels, r.middle);
-    else
-      pass.packed->channelRow[index](bytes + r.left * pass.channels, src, r.middle, samples,
-                                     pass.channelWeights, pass.taps, pass.edgeHalf);
+    const int32_t n = pass.channels, index = n - 1;
+    // The laid-out groups first: whole pixels, as a group of eight bytes
+    // holds 8 / n of them.
+    const ByteRowGroups& groups = pass.byteGroups;
+    const int32_t grouped = groups.groups * 8 / n;
+    const int32_t at = r.left + grouped, rest = r.middle - grouped;
+    const RowSample* samples = pass.plan.samples + at;
+    if constexpr (kWide) {
+      if (grouped > 0)
+        pass.packed->channelRowGroupsWide[index](lanes16 + r.left * n, src, groups, pass.taps);
+      if (rest > 0)
+        pass.packed->channelRowWide[index](lanes16 + at * n, src, rest, samples,
+                                           pass.channelWeights, pass.taps);
+    } else if (pass.channelHalfRow) {
+      pass.channelHalfRow(bytes + r.left * n, src + std::ptrdiff_t(samples[0].pixel) * n,
+                          r.middle);
+    } else {
+      if (grouped > 0)
+        pass.packed->channelRowGroups[index](bytes + r.left * n, src, groups, pass.taps,
+                                             pass.edgeHalf);
+      if (rest > 0)
+        pass.packed->channelRow[index](bytes + at * n, src, rest, samples, pass.channelWeights,
+                                       pass.taps, pass.edgeHalf);
+    }
     position = advanced(position, r.middle, step);
   }
+  if (pass.edges[1].pixels > 0)
+    return edgeCopyRange<kWide>(pass, pass.edges[1], bytes, lanes16, r.left + r.middle, r.right,
+                                src);
   for (int32_t k = r.left + r.middle; k < r.total(); ++k, position = advanced(position, 1, step))
     edgePixel<kWide>(pass, bytes, lanes16, k, src, position);
 }
@@ -138,6 +209,12 @@ RowPass channelRowPass(const PackedKernels& packed, const ChannelFilter& filter,
   const int32_t index = filter.channels - 1;
   if (!wide && filter.halfSize == HalfSize::Cubic8) pass.channelHalfRow = packed.channelHalfRow8[index];
   if (!wide && filter.halfSize == HalfSize::Tent4) pass.channelHalfRow = packed.channelHalfRow4[index];
+  if (!pass.channelHalfRow && index < 2 &&
+      (wide ? packed.channelRowGroupsWide[index] != nullptr
+            : packed.channelRowGroups[index] != nullptr))
+    pass.byteGroups = filter.groups;
+  pass.edges[0] = filter.edges[0];
+  pass.edges[1] = filter.edges[1];
   return pass;
 }
 

@@ -65,6 +65,14 @@ void channelRowWide2Portable(int16_t* dst, const uint8_t* src, int32_t count,
                              const RowSample* samples, const int16_t* weights, int32_t taps);
 void channelRowWide3Portable(int16_t* dst, const uint8_t* src, int32_t count,
                              const RowSample* samples, const int16_t* weights, int32_t taps);
+void channelRowGroups1Portable(uint8_t* dst, const uint8_t* src, const ByteRowGroups& groups,
+                               int32_t taps, int32_t half);
+void channelRowGroups2Portable(uint8_t* dst, const uint8_t* src, const ByteRowGroups& groups,
+                               int32_t taps, int32_t half);
+void channelRowGroupsWide1Portable(int16_t* dst, const uint8_t* src, const ByteRowGroups& groups,
+                                   int32_t taps);
+void channelRowGroupsWide2Portable(int16_t* dst, const uint8_t* src, const ByteRowGroups& groups,
+                                   int32_t taps);
 void channelHalfRow4x1Portable(uint8_t* dst, const uint8_t* src, int32_t count);
 void channelHalfRow4x2Portable(uint8_t* dst, const uint8_t* src, int32_t count);
 void channelHalfRow4x3Portable(uint8_t* dst, const uint8_t* src, int32_t count);
@@ -218,6 +226,14 @@ void channelRowWide1Avx2(int16_t* dst, const uint8_t* src, int32_t count,
                          const RowSample* samples, const int16_t* weights, int32_t taps);
 void channelRowWide2Avx2(int16_t* dst, const uint8_t* src, int32_t count,
                          const RowSample* samples, const int16_t* weights, int32_t taps);
+void channelRowGroups1Avx2(uint8_t* dst, const uint8_t* src, const ByteRowGroups& groups,
+                           int32_t taps, int32_t half);
+void channelRowGroups2Avx2(uint8_t* dst, const uint8_t* src, const ByteRowGroups& groups,
+                           int32_t taps, int32_t half);
+void channelRowGroupsWide1Avx2(int16_t* dst, const uint8_t* src, const ByteRowGroups& groups,
+                               int32_t taps);
+void channelRowGroupsWide2Avx2(int16_t* dst, const uint8_t* src, const ByteRowGroups& groups,
+                               int32_t taps);
 void channelBilinearCentred1Avx2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,
                                  int32_t count, int64_t position, int64_t step, int32_t fy);
 void channelBilinearCentred2Avx2(uint8_t* dst, const uint8_t* row, const uint8_t* lower,

@@ -31,6 +31,30 @@ struct RowWeights {
   int32_t wordsPerPhase = 0;
 };
 
+// The middle range of a row of 1- or 2-byte pixels laid out at setup for
+// kernels that cut every tap from 16-byte windows of the row (byte
+// shuffles, then multiply-adds of tap pairs): its output bytes in groups of
+// eight, each group two lanes of four bytes. Group g's record, at records +
+// g * byteGroupWords(taps), holds in words 0..7 the shuffle of tap pair 0:
+// byte u's word is [e, 0x80, e + C, 0x80] for its first tap's byte e from
+// its lane's base (C the bytes a pixel); in words 8 .. 8 + 4 taps - 1, for
+// each tap pair m, the eight bytes' weight pairs; then the byte offsets of
+// the two lanes' bases in the row. Tap pair m of byte u is at base + e +
+// 2Cm; each window serves pairsPerWindow tap pairs, window w loaded at
+// base + 2C x pairsPerWindow x w, and no window reaches past the range's
+// last tap (or the row's end, for a row of the ends' copies).
+struct ByteRowGroups {
+  const int32_t* records = nullptr;
+  int32_t groups = 0;          // whole groups laid out, from the range's first byte
+  int32_t pairsPerWindow = 0;
+  // Not 0 in rows whose groups all have the first one's shuffle and
+  // weights (2x, 3:1, ...): group g's bases are then the first's plus g x
+  // advance, and the kernels read the first record alone.
+  int32_t advance = 0;
+  bool shared = false;  // both lanes of every group at one base, one window of every pair
+};
+constexpr int32_t byteGroupWords(int32_t taps) { return 16 + 4 * taps; }
+
 // Words of one group of eight pixels' weights in a group layout.
 constexpr int32_t kRowGroupWords = 64;
 
@@ -151,6 +175,13 @@ struct PackedKernels {
   void (*channelRowWide[3])(int16_t* dst, const uint8_t* src, int32_t count,
                             const RowSample* samples, const int16_t* weights,
                             int32_t taps) = {};
+  // The same sums of a range laid out as ByteRowGroups (entry channels - 1,
+  // 1 or 2 bytes; taps even): groups x 8 output bytes, or 16-bit lanes.
+  // Null in sets that take such rows pixel by pixel.
+  void (*channelRowGroups[2])(uint8_t* dst, const uint8_t* src, const ByteRowGroups& groups,
+                              int32_t taps, int32_t half) = {};
+  void (*channelRowGroupsWide[2])(int16_t* dst, const uint8_t* src, const ByteRowGroups& groups,
+                                  int32_t taps) = {};
   // The exact 2:1 rows of such pixels, as halfRow4 and halfRow8: pixel i
   // from src pixels 2i to 2i + 3 (the 1,3,3,1 tent) or 2i + 7 (the
   // -9,-27,67,225,225,67,-27,-9 cubic).

@@ -14,6 +14,19 @@
 
 namespace zelmar {
 
+// The source pixels an edge range of a row of 1 or 2-byte pixels reads,
+// from pixel from (before 0 or past the last where the taps are), copied
+// clamped into a row of pixels pixels for the set's kernels; pixels 0: the
+// range taken pixel by pixel, its taps clamped one by one. Such a range may
+// take in middle pixels beside it, to fill the kernels' eights.
+struct EdgeCopy {
+  int32_t from = 0;
+  int32_t pixels = 0;
+  ByteRowGroups groups;  // the range laid out over the copy, where the set takes it so
+};
+// The most bytes such a copy holds.
+constexpr int32_t kEdgeCopyBytes = 256;
+
 struct RowPass;
 // dst: an intermediate row (bytes, or wide lanes in the uint32_t storage of
 // a wide row); src: a source row.
@@ -44,6 +57,11 @@ struct RowPass {
   int32_t firstTap = 0;
   // Their exact 2:1 kernel for the middle range, or null.
   void (*channelHalfRow)(uint8_t* dst, const uint8_t* src, int32_t count) = nullptr;
+  // The middle range's first groups laid out for the set's channelRowGroups
+  // (none where it has none), the rest through channelRow.
+  ByteRowGroups byteGroups;
+  // The left and right ranges' copies; their samples are offsets into them.
+  EdgeCopy edges[2];
 };
 
 struct ColumnPass;
@@ -96,6 +114,8 @@ struct ChannelFilter {
   int32_t firstTap = 0;
   int32_t half = 0;
   HalfSize halfSize = HalfSize::None;  // the exact 2:1 kernel the weights make, if any
+  ByteRowGroups groups;                // the middle range laid out, if the set takes it so
+  EdgeCopy edges[2];                   // the edge ranges' copies, if they fit one
 };
 
 // The passes over pixels of 1, 2 or 3 bytes: the row pass of every
