@@ -38,6 +38,49 @@ void edgePixel(const RowPass& pass, uint8_t* bytes, int16_t* lanes16, int32_t k,
   }
 }
 
+// A run of edge pixels through the set's kernel: the source pixels their
+// taps name, clamped to the row, are copied into a small buffer first, so
+// the kernel reads each tap as the scalar edge pixel would clamp it. Runs
+// whose taps reach further than the buffer holds take the scalar pixel.
+constexpr int32_t kEdgeBytes = 1024;
+constexpr int32_t kEdgeRun = 32;  // pixels
+
+template <bool kWide>
+void edgeRun(const RowPass& pass, uint8_t* bytes, int16_t* lanes16, int32_t k, int32_t end,
+             const uint8_t* src) {
+  const int32_t n = pass.channels;
+  const int32_t last = pass.srcWidth - 1;
+  for (int32_t count; k < end; k += count) {
+    count = std::min(kEdgeRun, end - k);
+    const RowSample* s = pass.plan.samples + k;
+    int32_t low = s[0].pixel, high = s[0].pixel;
+    for (int32_t i = 1; i < count; ++i) {
+      low = std::min(low, s[i].pixel);
+      high = std::max(high, s[i].pixel);
+    }
+    const int64_t span = (int64_t(high) + pass.taps - low) * n;
+    if (span > kEdgeBytes) {
+      for (int32_t i = k; i < k + count; ++i)
+        edgePixel<kWide>(pass, bytes, lanes16, i, src, advanced(pass.start, i, pass.step));
+      continue;
+    }
+    uint8_t clamped[kEdgeBytes];
+    for (int32_t i = 0; i < int32_t(span / n); ++i) {
+      const uint8_t* from = src + std::ptrdiff_t(std::clamp(low + i, 0, last)) * n;
+      for (int32_t c = 0; c < n; ++c) clamped[i * n + c] = from[c];
+    }
+    RowSample local[kEdgeRun];
+    for (int32_t i = 0; i < count; ++i) local[i] = {s[i].pixel - low, s[i].weights};
+    const int32_t index = n - 1;
+    if constexpr (kWide)
+      pass.packed->channelRowWide[index](lanes16 + k * n, clamped, count, local,
+                                         pass.channelWeights, pass.taps);
+    else
+      pass.packed->channelRow[index](bytes + k * n, clamped, count, local, pass.channelWeights,
+                                     pass.taps, pass.edgeHalf);
+  }
+}
+
 template <bool kWide>
 void channelRows(const RowPass& pass, uint32_t* dstWords, const uint32_t* srcWords) {
   // Rows of bytes (or 16-bit lanes) at whatever address their plane gives
@@ -46,10 +89,7 @@ void channelRows(const RowPass& pass, uint32_t* dstWords, const uint32_t* srcWor
   auto* lanes16 = reinterpret_cast<int16_t*>(dstWords);
   const auto* src = reinterpret_cast<const uint8_t*>(srcWords);
   const RowRanges r = pass.ranges;
-  const int32_t step = pass.step;
-  int32_t position = pass.start;
-  for (int32_t k = 0; k < r.left; ++k, position = advanced(position, 1, step))
-    edgePixel<kWide>(pass, bytes, lanes16, k, src, position);
+  edgeRun<kWide>(pass, bytes, lanes16, 0, r.left, src);
   if (r.middle > 0) {
     const int32_t index = pass.channels - 1;
     const RowSample* samples = pass.plan.samples + r.left;
@@ -62,10 +102,8 @@ void channelRows(const RowPass& pass, uint32_t* dstWords, const uint32_t* srcWor
     else
       pass.packed->channelRow[index](bytes + r.left * pass.channels, src, r.middle, samples,
                                      pass.channelWeights, pass.taps, pass.edgeHalf);
-    position = advanced(position, r.middle, step);
   }
-  for (int32_t k = r.left + r.middle; k < r.total(); ++k, position = advanced(position, 1, step))
-    edgePixel<kWide>(pass, bytes, lanes16, k, src, position);
+  edgeRun<kWide>(pass, bytes, lanes16, r.left + r.middle, r.total(), src);
 }
 
 // The point-sampled copy: pixel k copies the source pixel at its 32.32
