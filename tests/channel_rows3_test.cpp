@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels/channel_row_groups.h"
 #include "kernels/packed_kernels.h"
 #include "support/guarded_pixels.h"
 
@@ -191,6 +192,83 @@ TEST(ChannelRows3, EverySetGivesThePortableBytes) {
       }
     }
   }
+}
+
+// Rows for the group kernels: samples whose taps start 0 to 4 pixels apart
+// (all a window reaches, with its pairs one or two a window), at steps that
+// repeat their phases and groups or drift, with one phase changed, and at
+// random advances; tap counts with and without a pair's lone last tap.
+std::vector<RowCase> groupCases() {
+  std::vector<RowCase> cases;
+  const int32_t kSteps[] = {(1 << 16) / 3,     1 << 15,       (2 << 16) / 3, (1 << 16) + 77,
+                            3 << 15,           (1280 << 16) / 1000, 2 << 16, (5 << 16) / 2,
+                            3 << 16,           (7 << 16) / 2, 4 << 16};
+  for (const int32_t taps : {1, 2, 3, 4, 5, 6, 8, 9, 12, 16, 17}) {
+    for (const int32_t step : kSteps)
+      for (const int32_t count : {8, 9, 23, 64, 100, 1000})
+        for (const int32_t brokenAt : {-1, count / 2})
+          cases.push_back({count, taps, Weights::Normal, (step >> 16) + 1, step, brokenAt});
+    for (const int32_t advance : {0, 1, 2, 3, 4, 6})
+      for (const int32_t count : {8, 17, 40, 333}) {
+        cases.push_back({count, taps, Weights::Normal, advance});
+        cases.push_back({count, taps, Weights::Extreme, advance});
+      }
+  }
+  return cases;
+}
+
+// The groups from their layout, then the rest of the row by the portable
+// form: every byte as the portable form gives it, none written past the
+// groups' own.
+TEST(ChannelRows3, GroupKernelsGiveThePortableBytes) {
+  const PackedKernels& portable = portablePackedKernels();
+  std::mt19937 rng(20270103);
+  bool oneWindowPair = false, twoWindowPairs = false, cycled = false;
+  for (const RowCase& c : groupCases()) {
+    const RowInput in(c, rng);
+    const size_t bytes = size_t(c.count) * 3;
+    std::vector<uint8_t> storage(size_t(c.count / 8) * channelGroupBytes(c.taps) + 31);
+    const ChannelGroups groups =
+        layoutChannelGroups(storage.data(), in.samples.data(), c.count, in.weights, c.taps);
+    const int32_t done = groups.groups * 8;
+    oneWindowPair |= groups.windowPairs == 1;
+    twoWindowPairs |= groups.windowPairs == 2;
+    cycled |= groups.cycle > 0 && groups.cycle < groups.groups;
+    if (c.step && c.step <= (4 << 16) && c.count >= 64) {
+      EXPECT_GT(done, 0) << nameOf(c);
+    }
+    const RowSample* rest = in.samples.data() + done;
+    for (const int32_t half : {0, 8192}) {
+      std::vector<uint8_t> expected(bytes + 1);
+      portable.channelRow[2](expected.data(), in.src, c.count, in.samples.data(), in.weights,
+                             c.taps, half);
+      std::vector<int16_t> expectedWide(bytes + 1);
+      portable.channelRowWide[2](expectedWide.data(), in.src, c.count, in.samples.data(),
+                                 in.weights, c.taps);
+      for (const PackedKernels* set : availablePackedKernels()) {
+        if (!set->channelRow3Groups) continue;
+        SCOPED_TRACE(std::string(set->name) + ", " + nameOf(c) + ", half " + std::to_string(half) +
+                     ", groups " + std::to_string(groups.groups));
+        GuardedBytes out(bytes * 2 + 16);
+        uint8_t* dst = out.tail(bytes);
+        portable.channelRow[2](dst + 3 * done, in.src, c.count - done, rest, in.weights, c.taps,
+                               half);
+        if (done > 0) set->channelRow3Groups(dst, in.src, in.samples.data(), groups, half);
+        size_t at = 0;
+        EXPECT_TRUE(sameLanes(dst, expected.data(), bytes, at)) << "byte " << at;
+        EXPECT_TRUE(out.intactBelow(bytes));
+        if (half != 0) continue;
+        out.reset();
+        auto* wide = reinterpret_cast<int16_t*>(out.tail(bytes * 2));
+        portable.channelRowWide[2](wide + 3 * done, in.src, c.count - done, rest, in.weights,
+                                   c.taps);
+        if (done > 0) set->channelRowWide3Groups(wide, in.src, in.samples.data(), groups);
+        EXPECT_TRUE(sameLanes(wide, expectedWide.data(), bytes, at)) << "wide lane " << at;
+        EXPECT_TRUE(out.intactBelow(bytes * 2));
+      }
+    }
+  }
+  EXPECT_TRUE(oneWindowPair && twoWindowPairs && cycled);
 }
 
 // The centred bilinear copy's middle range: columns c and c + 1 of both

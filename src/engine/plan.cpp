@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/row_geometry.h"
 #include "engine/weight_tables.h"
+#include "kernels/channel_row_groups.h"
 #include "kernels/fixed_point.h"
 
 namespace zelmar {
@@ -311,7 +312,9 @@ bool planEngine(const EngineConfig& config, EnginePlan& plan) {
   const bool packed = plan.arithmetic.filters == FilterForm::Packed;
   if (bytePixels)
     plan.rowPlanBytes = std::size_t(width) * sizeof(RowSample) +
-                        std::size_t(kPhases) * std::size_t(h.taps) * sizeof(int16_t);
+                        std::size_t(kPhases) * std::size_t(h.taps) * sizeof(int16_t) +
+                        channelGroupStorage(*plan.kernels, config.channels, h.taps, h.step,
+                                            plan.rowRanges.middle);
   else if (packed && h.family != KernelFamily::Linear)
     plan.rowPlanBytes = OwnedRowPlan::bytesFor(h.family, *plan.kernels, h.taps, width);
   plan.wideRows = centred && packed && h.family == KernelFamily::Cubic &&

@@ -8,6 +8,7 @@
 #include "engine/drivers.h"
 #include "engine/engine.h"
 #include "engine/weight_tables.h"
+#include "kernels/channel_row_groups.h"
 #include "kernels/fixed_point.h"
 #include "kernels/lanes.h"
 #include "kernels/row_plan.h"
@@ -107,6 +108,15 @@ bool planChannelRows(ResizeEngine& engine) {
     }
   }
   planRowSamples(engine.channelSamples.get(), width, h.start, h.step, channelFirstTap(h), taps);
+  const RowRanges& r = plan.rowRanges;
+  const std::size_t groupBytes =
+      channelGroupStorage(*plan.kernels, plan.channels, taps, h.step, r.middle);
+  if (groupBytes == 0) return true;
+  engine.channelGroupStorage = allocateArray<uint8_t>(groupBytes);
+  if (!engine.channelGroupStorage) return false;
+  engine.channelGroups = layoutChannelGroups(engine.channelGroupStorage.get(),
+                                             engine.channelSamples.get() + r.left, r.middle,
+                                             engine.channelWeights.get(), taps);
   return true;
 }
 
@@ -120,6 +130,7 @@ RowPass channelRowPassOf(const ResizeEngine& engine) {
   filter.firstTap = channelFirstTap(h);
   filter.half = h.family == KernelFamily::Linear ? 0 : 8192;  // the linear blend truncates
   if (h.family == KernelFamily::Tap) filter.halfSize = halfSizeOf(plan, h, engine.hTapTable.get());
+  filter.groups = engine.channelGroups;
   return channelRowPass(*plan.kernels, filter, plan.rowRanges, h.start, h.step, plan.sourceWidth,
                         engine.channelSamples.get(), plan.wideRows);
 }

@@ -129,6 +129,8 @@ const PackedKernels kAvx2{
     .bilinearRowCentred = bilinearRowCentredAvx2,
     .channelRow = {channelRow1Avx2, channelRow2Avx2, channelRow3Avx2},
     .channelRowWide = {channelRowWide1Avx2, channelRowWide2Avx2, channelRowWide3Avx2},
+    .channelRow3Groups = channelRow3GroupsAvx2,
+    .channelRowWide3Groups = channelRowWide3GroupsAvx2,
     .channelHalfRow4 = {channelHalfRow4x1Avx2, channelHalfRow4x2Avx2, channelHalfRow4x3Avx2},
     .channelHalfRow8 = {channelHalfRow8x1Avx2, channelHalfRow8x2Avx2, channelHalfRow8x3Avx2},
     .channelBilinearCentred = {channelBilinearCentred1Avx2, channelBilinearCentred2Avx2,

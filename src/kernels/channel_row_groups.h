@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+// The layout of ChannelGroups (packed_kernels.h), made at setup from a row's
+// samples and phase weights. A group of eight 3-byte pixels is 24 sums:
+// three registers of eight 32-bit lanes, byte b of the group in lane b % 8
+// of register b / 8. The four lanes of a register half (bytes 4h .. 4h + 3)
+// belong to at most two pixels; their taps are read through one 16-byte
+// window from the first of them, each lane's two bytes of a tap pair
+// picked by the half's byte shuffle, so each lane meets its own pixel's
+// weights. A group is laid out as
+//   8 words:    the six halves' window offsets, in bytes from the source
+//               pixel of the group's first sample (two words unused)
+//   3 x 32:     the byte shuffles of the three registers' pairs 0
+//   3 x pairs:  32-byte registers of weight pairs, register r's pair q at
+//               3 x 32 + (r x pairs + q) x 32 ... from the shuffles' end
+// A window also serves the next pair (its shuffle 6 bytes on) when every
+// half's bytes allow it. Rows whose phases repeat hold one cycle of groups.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kernels/packed_kernels.h"
+
+namespace zelmar {
+
+constexpr int32_t kChannelGroupPixels = 8;
+
+constexpr std::size_t channelGroupBytes(int32_t taps) {
+  return 32 + 3 * 32 + 3 * 32 * std::size_t((taps + 1) / 2);
+}
+
+// The bytes a layout of the middle range of count pixels takes, 0 when the
+// set has no group kernels or the row's step may put the two pixels of a
+// half further apart than a window reaches.
+std::size_t channelGroupStorage(const PackedKernels& set, int32_t channels, int32_t taps,
+                                int32_t step, int32_t count);
+
+// Lays out the groups of the count pixels from samples[0] on, in storage of
+// channelGroupStorage bytes; only groups whose windows stay inside the
+// pixels the samples name are counted.
+ChannelGroups layoutChannelGroups(uint8_t* storage, const RowSample* samples, int32_t count,
+                                  const int16_t* weights, int32_t taps);
+
+}  // namespace zelmar

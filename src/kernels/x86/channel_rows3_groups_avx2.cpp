@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: MIT
+// AVX2 rows of 3-byte pixels from their group layout (channel_row_groups.h):
+// eight pixels are three registers of eight channel sums, every lane used,
+// where a pixel a register half leaves a quarter of the multiply-adds on
+// zeros. A register's halves are two 16-byte windows; one byte shuffle per
+// pair of taps puts each lane's two bytes beside each other as 16-bit lanes
+// for the multiply-add against that lane's own weight pair.
+//
+// Compiled with -mavx2 and reached only after the CPU check: no vector
+// constants at namespace scope.
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kernels/channel_row_groups.h"
+#include "kernels/fixed_point.h"
+#include "kernels/kernel_sets.h"
+
+namespace zelmar {
+
+namespace {
+
+#define ZELMAR_INLINE inline __attribute__((always_inline))
+
+ZELMAR_INLINE __m256i window(const uint8_t* low, const uint8_t* high) {
+  // The high half as a broadcast load and a blend: no shuffle-port insert.
+  return _mm256_blend_epi32(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(high))), 0xF0);
+}
+
+// The sums of register r of a group: pairs multiply-adds, windowPairs of
+// them from each window.
+template <int kPairs, int kWindowPairs>
+ZELMAR_INLINE __m256i registerSums(const uint8_t* base, const int32_t* starts, const __m256i* shuffle,
+                                   const __m256i* pairWeights, int32_t pairs, __m256i sum) {
+  const int32_t n = kPairs ? kPairs : pairs;
+  const __m256i mask = _mm256_load_si256(shuffle);
+  const __m256i nextMask = _mm256_add_epi8(mask, _mm256_set1_epi8(6));
+  const uint8_t* low = base + starts[0];
+  const uint8_t* high = base + starts[1];
+  for (int32_t q = 0; q < n; q += kWindowPairs) {
+    const __m256i t = window(low + 6 * q, high + 6 * q);
+    sum = _mm256_add_epi32(
+        sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, mask), _mm256_load_si256(pairWeights + q)));
+    if (kWindowPairs == 2 && q + 1 < n)
+      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, nextMask),
+                                                    _mm256_load_si256(pairWeights + q + 1)));
+  }
+  return sum;
+}
+
+template <int kPairs, int kWindowPairs, bool kWide>
+void groupRows(void* out, const uint8_t* src, const RowSample* samples, const ChannelGroups& g,
+               int32_t half) {
+  const int32_t pairs = kPairs ? kPairs : g.pairs;
+  const std::size_t bytes = channelGroupBytes(2 * pairs);
+  const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int32_t c = 0;
+  for (int32_t k = 0; k < g.groups; ++k, c = c + 1 == g.cycle ? 0 : c + 1) {
+    const uint8_t* layout = g.layout + std::size_t(c) * bytes;
+    const auto* starts = reinterpret_cast<const int32_t*>(layout);
+    const auto* shuffles = reinterpret_cast<const __m256i*>(layout + 32);
+    const auto* weights = reinterpret_cast<const __m256i*>(layout + 128);
+    const uint8_t* base = src + std::ptrdiff_t(samples[8 * k].pixel) * 3;
+    __m256i s[3];
+    for (int32_t r = 0; r < 3; ++r)
+      s[r] = registerSums<kPairs, kWindowPairs>(base, starts + 2 * r, shuffles + r,
+                                                weights + r * pairs, pairs, start);
+    if constexpr (kWide) {
+      int16_t* dst = static_cast<int16_t*>(out) + 24 * k;
+      // Lanes 0..3 of each register, then 4..7: packs of (0, 1) and (2, 2)
+      // put in order by their 64-bit quarters.
+      const __m256i p01 = _mm256_permute4x64_epi64(
+          _mm256_packs_epi32(_mm256_srai_epi32(s[0], kWideRowShift),
+                             _mm256_srai_epi32(s[1], kWideRowShift)),
+          0xD8);
+      const __m256i shifted2 = _mm256_srai_epi32(s[2], kWideRowShift);
+      const __m256i p22 = _mm256_permute4x64_epi64(_mm256_packs_epi32(shifted2, shifted2), 0xD8);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), p01);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), _mm256_castsi256_si128(p22));
+    } else {
+      uint8_t* dst = static_cast<uint8_t*>(out) + 24 * k;
+      const __m256i p01 =
+          _mm256_packs_epi32(_mm256_srai_epi32(s[0], 14), _mm256_srai_epi32(s[1], 14));
+      const __m256i shifted2 = _mm256_srai_epi32(s[2], 14);
+      const __m256i p22 = _mm256_packs_epi32(shifted2, shifted2);
+      // Dwords [0 low, 1 low, 2 low, 2 low | 0 high, 1 high, 2 high, 2 high]
+      // of four bytes each, put in order.
+      const __m256i bytes24 = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p01, p22), order);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes24));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(bytes24, 1));
+    }
+  }
+}
+
+template <bool kWide>
+void dispatch(void* out, const uint8_t* src, const RowSample* samples, const ChannelGroups& g,
+              int32_t half) {
+  if (g.windowPairs == 2) {
+    switch (g.pairs) {
+      case 1: return groupRows<1, 2, kWide>(out, src, samples, g, half);
+      case 2: return groupRows<2, 2, kWide>(out, src, samples, g, half);
+      case 4: return groupRows<4, 2, kWide>(out, src, samples, g, half);
+      case 6: return groupRows<6, 2, kWide>(out, src, samples, g, half);
+      default: return groupRows<0, 2, kWide>(out, src, samples, g, half);
+    }
+  }
+  switch (g.pairs) {
+    case 1: return groupRows<1, 1, kWide>(out, src, samples, g, half);
+    case 2: return groupRows<2, 1, kWide>(out, src, samples, g, half);
+    case 4: return groupRows<4, 1, kWide>(out, src, samples, g, half);
+    case 6: return groupRows<6, 1, kWide>(out, src, samples, g, half);
+    default: return groupRows<0, 1, kWide>(out, src, samples, g, half);
+  }
+}
+
+}  // namespace
+
+void channelRow3GroupsAvx2(uint8_t* dst, const uint8_t* src, const RowSample* samples,
+                           const ChannelGroups& groups, int32_t half) {
+  dispatch<false>(dst, src, samples, groups, half);
+}
+
+void channelRowWide3GroupsAvx2(int16_t* dst, const uint8_t* src, const RowSample* samples,
+                               const ChannelGroups& groups) {
+  dispatch<true>(dst, src, samples, groups, 0);
+}
+
+#undef ZELMAR_INLINE
+
+}  // namespace zelmar
