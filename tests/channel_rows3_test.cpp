@@ -195,7 +195,7 @@ TEST(ChannelRows3, EverySetGivesThePortableBytes) {
 }
 
 // Rows for the group kernels: samples whose taps start 0 to 4 pixels apart
-// (all a window reaches, with its pairs one or two a window), at steps that
+// (every form of window, and steps longer than a layout serves), at steps that
 // repeat their phases and groups or drift, with one phase changed, and at
 // random advances; tap counts with and without a pair's lone last tap.
 std::vector<RowCase> groupCases() {
@@ -223,7 +223,7 @@ std::vector<RowCase> groupCases() {
 TEST(ChannelRows3, GroupKernelsGiveThePortableBytes) {
   const PackedKernels& portable = portablePackedKernels();
   std::mt19937 rng(20270103);
-  bool oneWindowPair = false, twoWindowPairs = false, cycled = false;
+  bool forms[3] = {}, cycled = false;
   for (const RowCase& c : groupCases()) {
     const RowInput in(c, rng);
     const size_t bytes = size_t(c.count) * 3;
@@ -231,10 +231,9 @@ TEST(ChannelRows3, GroupKernelsGiveThePortableBytes) {
     const ChannelGroups groups =
         layoutChannelGroups(storage.data(), in.samples.data(), c.count, in.weights, c.taps);
     const int32_t done = groups.groups * 8;
-    oneWindowPair |= groups.windowPairs == 1;
-    twoWindowPairs |= groups.windowPairs == 2;
+    if (groups.windows.pairs > 0) forms[groups.windows.pairs - 1 + !groups.windows.wideLoads] = true;
     cycled |= groups.cycle > 0 && groups.cycle < groups.groups;
-    if (c.step && c.step <= (4 << 16) && c.count >= 64) {
+    if (c.step && c.step <= (3 << 16) && c.count >= 64) {
       EXPECT_GT(done, 0) << nameOf(c);
     }
     const RowSample* rest = in.samples.data() + done;
@@ -268,7 +267,7 @@ TEST(ChannelRows3, GroupKernelsGiveThePortableBytes) {
       }
     }
   }
-  EXPECT_TRUE(oneWindowPair && twoWindowPairs && cycled);
+  EXPECT_TRUE(forms[0] && forms[1] && forms[2] && cycled);
 }
 
 // The centred bilinear copy's middle range: columns c and c + 1 of both

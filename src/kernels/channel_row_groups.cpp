@@ -9,48 +9,93 @@ namespace zelmar {
 
 namespace {
 
-constexpr int32_t kWindow = 16;       // bytes a window load reads
-constexpr int32_t kPairBytes = 6;     // bytes between one tap pair's and the next
-constexpr int32_t kLongestStep = 4;   // source pixels between two samples, at most
+constexpr int32_t kWindow = 16;        // bytes of a register half's window
+constexpr int32_t kPairBytes = 6;      // bytes between one tap pair's and the next
+constexpr int32_t kLongestStep = 3;    // source pixels between two samples, at most
 constexpr int32_t kLongestCycle = 32;  // groups
 
-// Where half h of the group from samples s reads, for pair 0: the window's
-// start in bytes from the group's first pixel, and each lane's first byte
-// in the window (its second is one pixel, 3 bytes, on).
-struct HalfBytes {
-  int32_t start = 0;
-  int32_t lane[4] = {};
-  int32_t reach() const { return *std::max_element(lane, lane + 4) + 3; }
+// Where register r of the group from samples s reads pair 0 in either
+// form: its windows' starts in bytes from the group's first pixel, and each
+// lane's first byte in its register (its second is one pixel, 3 bytes, on);
+// in the 32-byte form, the dword the high half's window starts at.
+struct RegisterBytes {
+  int32_t start[2] = {};
+  int32_t lane[8] = {};
+  int32_t highDword = 0;
+  bool fits = false;  // every lane's bytes inside its half's window
 };
 
-HalfBytes halfBytes(const RowSample* s, int32_t h) {
-  int32_t at[4];
-  for (int32_t l = 0; l < 4; ++l) {
-    const int32_t b = 4 * h + l;
-    at[l] = 3 * (s[b / 3].pixel - s[0].pixel) + b % 3;
+// The bytes of the lanes of register r, from the group's first pixel.
+void laneBytes(const RowSample* s, int32_t r, int32_t* at) {
+  for (int32_t i = 0; i < 8; ++i) {
+    const int32_t b = 8 * r + i;
+    at[i] = 3 * (s[b / 3].pixel - s[0].pixel) + b % 3;
   }
-  HalfBytes half;
-  half.start = *std::min_element(at, at + 4);
-  for (int32_t l = 0; l < 4; ++l) half.lane[l] = at[l] - half.start;
-  return half;
 }
 
-void layOutGroup(uint8_t* out, const RowSample* s, const int16_t* weights, int32_t taps) {
-  const int32_t pairs = (taps + 1) / 2;
-  int32_t starts[8] = {};
-  for (int32_t h = 0; h < 6; ++h) {
-    const HalfBytes half = halfBytes(s, h);
-    starts[h] = half.start;
-    uint8_t* shuffle = out + 32 + 16 * h;  // register h / 2, half h % 2
+// Two 16-byte windows, each half's from its own lowest byte, reaching
+// windowPairs pairs.
+RegisterBytes pairedWindows(const RowSample* s, int32_t r, int32_t windowPairs) {
+  int32_t at[8];
+  laneBytes(s, r, at);
+  RegisterBytes bytes;
+  bytes.fits = true;
+  for (int32_t half = 0; half < 2; ++half) {
+    const int32_t* a = at + 4 * half;
+    bytes.start[half] = *std::min_element(a, a + 4);
     for (int32_t l = 0; l < 4; ++l) {
-      const uint8_t first = uint8_t(half.lane[l]);
-      // 0x80 writes a zero byte, also once 6 is added for the next pair.
-      const uint8_t lane[4] = {first, 0x80, uint8_t(first + 3), 0x80};
-      std::memcpy(shuffle + 4 * l, lane, 4);
+      bytes.lane[4 * half + l] = a[l] - bytes.start[half];
+      bytes.fits &= bytes.lane[4 * half + l] + 3 + kPairBytes * (windowPairs - 1) < kWindow;
     }
   }
+  return bytes;
+}
+
+// One 32-byte load from the low half's lowest byte, its dwords moved to the
+// high half from the one at or below the high half's lowest byte, reaching
+// windowPairs pairs.
+RegisterBytes wideWindow(const RowSample* s, int32_t r, int32_t windowPairs) {
+  int32_t at[8];
+  laneBytes(s, r, at);
+  RegisterBytes bytes;
+  const int32_t low = *std::min_element(at, at + 4);
+  const int32_t high = *std::min_element(at + 4, at + 8);
+  bytes.start[0] = low;
+  bytes.highDword = std::min(std::max(high - low, 0) / 4, 4);
+  bytes.fits = true;
+  for (int32_t i = 0; i < 8; ++i) {
+    bytes.lane[i] = at[i] - low - (i < 4 ? 0 : 4 * bytes.highDword);
+    bytes.fits &= bytes.lane[i] >= 0 &&
+                  bytes.lane[i] + 3 + kPairBytes * (windowPairs - 1) < kWindow;
+  }
+  return bytes;
+}
+
+RegisterBytes registerBytes(const RowSample* s, int32_t r, ChannelWindows windows) {
+  return windows.wideLoads ? wideWindow(s, r, windows.pairs) : pairedWindows(s, r, windows.pairs);
+}
+
+void layOutGroup(uint8_t* out, const RowSample* s, const int16_t* weights, int32_t taps,
+                 ChannelWindows windows) {
+  const int32_t pairs = (taps + 1) / 2;
+  int32_t starts[8] = {};
+  for (int32_t r = 0; r < 3; ++r) {
+    const RegisterBytes bytes = registerBytes(s, r, windows);
+    starts[2 * r] = bytes.start[0];
+    starts[2 * r + 1] = bytes.start[1];
+    uint8_t* shuffle = out + 32 + 32 * r;
+    for (int32_t i = 0; i < 8; ++i) {
+      const uint8_t first = uint8_t(bytes.lane[i]);
+      // 0x80 writes a zero byte, also once 6 is added for the next pair.
+      const uint8_t lane[4] = {first, 0x80, uint8_t(first + 3), 0x80};
+      std::memcpy(shuffle + 4 * i, lane, 4);
+    }
+    int32_t dwords[8];
+    for (int32_t i = 0; i < 8; ++i) dwords[i] = i % 4 + (i < 4 ? 0 : bytes.highDword);
+    std::memcpy(out + 128 + 32 * r, dwords, sizeof dwords);
+  }
   std::memcpy(out, starts, sizeof starts);
-  uint8_t* pairWords = out + 32 + 3 * 32;
+  uint8_t* pairWords = out + 224;
   for (int32_t r = 0; r < 3; ++r)
     for (int32_t q = 0; q < pairs; ++q)
       for (int32_t i = 0; i < 8; ++i) {
@@ -58,6 +103,22 @@ void layOutGroup(uint8_t* out, const RowSample* s, const int16_t* weights, int32
         const int16_t pair[2] = {w[2 * q], 2 * q + 1 < taps ? w[2 * q + 1] : int16_t(0)};
         std::memcpy(pairWords + (r * pairs + q) * 32 + 4 * i, pair, 4);
       }
+}
+
+// Whether every load of the group from samples s stays inside bytes
+// 0 .. end - 1 of the row.
+bool loadsInside(const RowSample* s, int32_t pairs, ChannelWindows windows, int64_t end) {
+  const int64_t first = int64_t(s[0].pixel) * 3;
+  const int64_t lastPair = kPairBytes * ((pairs - 1) / windows.pairs * windows.pairs);
+  for (int32_t r = 0; r < 3; ++r) {
+    const RegisterBytes bytes = registerBytes(s, r, windows);
+    for (int32_t half = 0; half < (windows.wideLoads ? 1 : 2); ++half) {
+      const int64_t start = first + bytes.start[half];
+      const int32_t length = windows.wideLoads ? 2 * kWindow : kWindow;
+      if (start < 0 || start + lastPair + length > end) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -75,38 +136,38 @@ ChannelGroups layoutChannelGroups(uint8_t* storage, const RowSample* samples, in
   const int32_t groups = count / kChannelGroupPixels;
   if (groups == 0) return {};
   const std::size_t bytes = channelGroupBytes(taps);
-  uint8_t* const layout =
-      storage + (32 - reinterpret_cast<std::uintptr_t>(storage) % 32) % 32;
+  uint8_t* const layout = storage + (32 - reinterpret_cast<std::uintptr_t>(storage) % 32) % 32;
   const int32_t pairs = (taps + 1) / 2;
 
-  // The furthest byte of a pair-0 window any lane reads decides whether a
-  // window serves one pair or two.
-  int32_t reach = 0;
-  for (int32_t g = 0; g < groups; ++g)
-    for (int32_t h = 0; h < 6; ++h)
-      reach = std::max(reach, halfBytes(samples + kChannelGroupPixels * g, h).reach());
-  const int32_t windowPairs = reach + kPairBytes < kWindow ? 2 : reach < kWindow ? 1 : 0;
-  if (windowPairs == 0) return {};
+  // The fewest loads every group's lanes allow: one 32-byte load for two
+  // pairs, two 16-byte windows for two pairs, one 32-byte load a pair.
+  auto everyGroupFits = [&](ChannelWindows windows) {
+    for (int32_t g = 0; g < groups; ++g)
+      for (int32_t r = 0; r < 3; ++r)
+        if (!registerBytes(samples + kChannelGroupPixels * g, r, windows).fits) return false;
+    return true;
+  };
+  ChannelWindows windows;
+  const ChannelWindows kForms[] = {{2, true}, {2, false}, {1, true}};
+  for (const ChannelWindows form : kForms)
+    if (everyGroupFits(form)) {
+      windows = form;
+      break;
+    }
+  if (windows.pairs == 0) return {};
 
   // Groups count while every window they load ends inside the named pixels.
   int64_t last = 0;
   for (int32_t k = 0; k < count; ++k) last = std::max<int64_t>(last, samples[k].pixel);
   const int64_t end = (last + taps) * 3;
   int32_t safe = 0;
-  for (; safe < groups; ++safe) {
-    const RowSample* s = samples + kChannelGroupPixels * safe;
-    bool inside = true;
-    for (int32_t h = 0; h < 6 && inside; ++h) {
-      const int64_t start = int64_t(s[0].pixel) * 3 + halfBytes(s, h).start;
-      const int64_t lastWindow = start + kPairBytes * ((pairs - 1) / windowPairs * windowPairs);
-      inside = start >= 0 && lastWindow + kWindow <= end;
-    }
-    if (!inside) break;
-  }
+  while (safe < groups &&
+         loadsInside(samples + kChannelGroupPixels * safe, pairs, windows, end))
+    ++safe;
   if (safe == 0) return {};
 
   for (int32_t g = 0; g < safe; ++g)
-    layOutGroup(layout + g * bytes, samples + kChannelGroupPixels * g, weights, taps);
+    layOutGroup(layout + g * bytes, samples + kChannelGroupPixels * g, weights, taps, windows);
   // A row whose groups repeat keeps its first cycle of them hot in cache.
   int32_t cycle = safe;
   for (int32_t c = 1; c <= std::min(kLongestCycle, safe - 1); ++c) {
@@ -122,7 +183,7 @@ ChannelGroups layoutChannelGroups(uint8_t* storage, const RowSample* samples, in
   result.groups = safe;
   result.cycle = cycle;
   result.pairs = pairs;
-  result.windowPairs = windowPairs;
+  result.windows = windows;
   return result;
 }
 

@@ -3,17 +3,19 @@
 // samples and phase weights. A group of eight 3-byte pixels is 24 sums:
 // three registers of eight 32-bit lanes, byte b of the group in lane b % 8
 // of register b / 8. The four lanes of a register half (bytes 4h .. 4h + 3)
-// belong to at most two pixels; their taps are read through one 16-byte
-// window from the first of them, each lane's two bytes of a tap pair
-// picked by the half's byte shuffle, so each lane meets its own pixel's
-// weights. A group is laid out as
-//   8 words:    the six halves' window offsets, in bytes from the source
-//               pixel of the group's first sample (two words unused)
-//   3 x 32:     the byte shuffles of the three registers' pairs 0
-//   3 x pairs:  32-byte registers of weight pairs, register r's pair q at
-//               3 x 32 + (r x pairs + q) x 32 ... from the shuffles' end
-// A window also serves the next pair (its shuffle 6 bytes on) when every
-// half's bytes allow it. Rows whose phases repeat hold one cycle of groups.
+// belong to at most two pixels, whose taps a 16-byte window holds; each
+// lane's two bytes of a tap pair are picked by the register's byte shuffle,
+// so each lane meets its own pixel's weights. Where samples lie at most 2
+// pixels apart, each half has a window of its own that serves two pairs
+// (the second pair's shuffle 6 bytes on); where they lie up to 3 apart, one
+// 32-byte load a pair serves both halves, its dwords moved to them. A group
+// is laid out as
+//   8 words:   the windows' starts, in bytes from the group's first sample's
+//              pixel: registers r's halves at 2r and 2r + 1 (or its load at 2r)
+//   3 x 32:    the byte shuffles of the registers' pair 0
+//   3 x 32:    the dwords each register's 32-byte load moves to its halves
+//   3 x pairs x 32: the weight pairs of register r's pair q at (r x pairs + q)
+// Rows whose groups repeat hold one cycle of them.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +28,7 @@ namespace zelmar {
 constexpr int32_t kChannelGroupPixels = 8;
 
 constexpr std::size_t channelGroupBytes(int32_t taps) {
-  return 32 + 3 * 32 + 3 * 32 * std::size_t((taps + 1) / 2);
+  return 32 + 3 * 32 + 3 * 32 + 3 * 32 * std::size_t((taps + 1) / 2);
 }
 
 // The bytes a layout of the middle range of count pixels takes, 0 when the

@@ -40,12 +40,16 @@ constexpr int32_t kRowGroupWords = 64;
 // eight sums, each half of a register the sums of 4 bytes, read through a
 // byte shuffle from a 16-byte window at the group's source pixel. Group g
 // reads layout g % cycle; groups 0 when the row has no such layout.
+struct ChannelWindows {
+  int32_t pairs = 0;       // pairs read from one window: 1 or 2
+  bool wideLoads = false;  // one 32-byte load for both halves of a register
+};
 struct ChannelGroups {
   const uint8_t* layout = nullptr;  // 32-byte aligned
   int32_t groups = 0;
   int32_t cycle = 0;
-  int32_t pairs = 0;        // weight pairs of each sum: (taps + 1) / 2
-  int32_t windowPairs = 0;  // pairs read from one window: 1 or 2
+  int32_t pairs = 0;  // weight pairs of each sum: (taps + 1) / 2
+  ChannelWindows windows;
 };
 
 // The largest number of destination rows one cubicColumns (or

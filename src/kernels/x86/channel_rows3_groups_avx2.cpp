@@ -30,18 +30,23 @@ ZELMAR_INLINE __m256i window(const uint8_t* low, const uint8_t* high) {
       _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(high))), 0xF0);
 }
 
-// The sums of register r of a group: pairs multiply-adds, windowPairs of
-// them from each window.
-template <int kPairs, int kWindowPairs>
-ZELMAR_INLINE __m256i registerSums(const uint8_t* base, const int32_t* starts, const __m256i* shuffle,
+// The sums of register r of a group: a 32-byte load with its dwords moved
+// to the halves, or two 16-byte windows, each serving one or two pairs.
+template <int kPairs, int kWindowPairs, bool kWideLoads>
+ZELMAR_INLINE __m256i registerSums(const uint8_t* base, const int32_t* starts,
+                                   const __m256i* shuffle, const __m256i* dwords,
                                    const __m256i* pairWeights, int32_t pairs, __m256i sum) {
   const int32_t n = kPairs ? kPairs : pairs;
   const __m256i mask = _mm256_load_si256(shuffle);
   const __m256i nextMask = _mm256_add_epi8(mask, _mm256_set1_epi8(6));
+  const __m256i move = _mm256_load_si256(dwords);
   const uint8_t* low = base + starts[0];
   const uint8_t* high = base + starts[1];
   for (int32_t q = 0; q < n; q += kWindowPairs) {
-    const __m256i t = window(low + 6 * q, high + 6 * q);
+    const __m256i t =
+        kWideLoads ? _mm256_permutevar8x32_epi32(
+                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low + 6 * q)), move)
+                   : window(low + 6 * q, high + 6 * q);
     sum = _mm256_add_epi32(
         sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, mask), _mm256_load_si256(pairWeights + q)));
     if (kWindowPairs == 2 && q + 1 < n)
@@ -51,7 +56,7 @@ ZELMAR_INLINE __m256i registerSums(const uint8_t* base, const int32_t* starts, c
   return sum;
 }
 
-template <int kPairs, int kWindowPairs, bool kWide>
+template <int kPairs, int kWindowPairs, bool kWideLoads, bool kWide>
 void groupRows(void* out, const uint8_t* src, const RowSample* samples, const ChannelGroups& g,
                int32_t half) {
   const int32_t pairs = kPairs ? kPairs : g.pairs;
@@ -63,12 +68,13 @@ void groupRows(void* out, const uint8_t* src, const RowSample* samples, const Ch
     const uint8_t* layout = g.layout + std::size_t(c) * bytes;
     const auto* starts = reinterpret_cast<const int32_t*>(layout);
     const auto* shuffles = reinterpret_cast<const __m256i*>(layout + 32);
-    const auto* weights = reinterpret_cast<const __m256i*>(layout + 128);
+    const auto* dwords = reinterpret_cast<const __m256i*>(layout + 128);
+    const auto* weights = reinterpret_cast<const __m256i*>(layout + 224);
     const uint8_t* base = src + std::ptrdiff_t(samples[8 * k].pixel) * 3;
     __m256i s[3];
     for (int32_t r = 0; r < 3; ++r)
-      s[r] = registerSums<kPairs, kWindowPairs>(base, starts + 2 * r, shuffles + r,
-                                                weights + r * pairs, pairs, start);
+      s[r] = registerSums<kPairs, kWindowPairs, kWideLoads>(
+          base, starts + 2 * r, shuffles + r, dwords + r, weights + r * pairs, pairs, start);
     if constexpr (kWide) {
       int16_t* dst = static_cast<int16_t*>(out) + 24 * k;
       // Lanes 0..3 of each register, then 4..7: packs of (0, 1) and (2, 2)
@@ -96,25 +102,24 @@ void groupRows(void* out, const uint8_t* src, const RowSample* samples, const Ch
   }
 }
 
+template <int kWindowPairs, bool kWideLoads, bool kWide>
+void forPairs(void* out, const uint8_t* src, const RowSample* samples, const ChannelGroups& g,
+              int32_t half) {
+  switch (g.pairs) {
+    case 2: return groupRows<2, kWindowPairs, kWideLoads, kWide>(out, src, samples, g, half);
+    case 4: return groupRows<4, kWindowPairs, kWideLoads, kWide>(out, src, samples, g, half);
+    case 6: return groupRows<6, kWindowPairs, kWideLoads, kWide>(out, src, samples, g, half);
+    default: return groupRows<0, kWindowPairs, kWideLoads, kWide>(out, src, samples, g, half);
+  }
+}
+
 template <bool kWide>
 void dispatch(void* out, const uint8_t* src, const RowSample* samples, const ChannelGroups& g,
               int32_t half) {
-  if (g.windowPairs == 2) {
-    switch (g.pairs) {
-      case 1: return groupRows<1, 2, kWide>(out, src, samples, g, half);
-      case 2: return groupRows<2, 2, kWide>(out, src, samples, g, half);
-      case 4: return groupRows<4, 2, kWide>(out, src, samples, g, half);
-      case 6: return groupRows<6, 2, kWide>(out, src, samples, g, half);
-      default: return groupRows<0, 2, kWide>(out, src, samples, g, half);
-    }
-  }
-  switch (g.pairs) {
-    case 1: return groupRows<1, 1, kWide>(out, src, samples, g, half);
-    case 2: return groupRows<2, 1, kWide>(out, src, samples, g, half);
-    case 4: return groupRows<4, 1, kWide>(out, src, samples, g, half);
-    case 6: return groupRows<6, 1, kWide>(out, src, samples, g, half);
-    default: return groupRows<0, 1, kWide>(out, src, samples, g, half);
-  }
+  const ChannelWindows w = g.windows;
+  if (w.pairs == 2 && w.wideLoads) return forPairs<2, true, kWide>(out, src, samples, g, half);
+  if (w.pairs == 2) return forPairs<2, false, kWide>(out, src, samples, g, half);
+  forPairs<1, true, kWide>(out, src, samples, g, half);
 }
 
 }  // namespace
