@@ -30,30 +30,75 @@ ZELMAR_INLINE __m256i window(const uint8_t* low, const uint8_t* high) {
       _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(high))), 0xF0);
 }
 
-// The sums of register r of a group: a 32-byte load with its dwords moved
-// to the halves, or two 16-byte windows, each serving one or two pairs.
+// What register r of a group reads, from the group's layout.
+struct RegisterLayout {
+  __m256i mask, nextMask, move;
+  int32_t low, high;
+  const __m256i* weights;
+};
+
+ZELMAR_INLINE RegisterLayout registerLayout(const uint8_t* layout, int32_t r, int32_t pairs) {
+  const auto* starts = reinterpret_cast<const int32_t*>(layout);
+  RegisterLayout out;
+  out.mask = _mm256_load_si256(reinterpret_cast<const __m256i*>(layout + 32) + r);
+  out.nextMask = _mm256_add_epi8(out.mask, _mm256_set1_epi8(6));
+  out.move = _mm256_load_si256(reinterpret_cast<const __m256i*>(layout + 128) + r);
+  out.low = starts[2 * r];
+  out.high = starts[2 * r + 1];
+  out.weights = reinterpret_cast<const __m256i*>(layout + 224) + r * pairs;
+  return out;
+}
+
+// The sums of a register: a 32-byte load with its dwords moved to the
+// halves, or two 16-byte windows, each serving one or two pairs.
 template <int kPairs, int kWindowPairs, bool kWideLoads>
-ZELMAR_INLINE __m256i registerSums(const uint8_t* base, const int32_t* starts,
-                                   const __m256i* shuffle, const __m256i* dwords,
-                                   const __m256i* pairWeights, int32_t pairs, __m256i sum) {
+ZELMAR_INLINE __m256i registerSums(const uint8_t* base, const RegisterLayout& l, int32_t pairs,
+                                   __m256i sum) {
   const int32_t n = kPairs ? kPairs : pairs;
-  const __m256i mask = _mm256_load_si256(shuffle);
-  const __m256i nextMask = _mm256_add_epi8(mask, _mm256_set1_epi8(6));
-  const __m256i move = _mm256_load_si256(dwords);
-  const uint8_t* low = base + starts[0];
-  const uint8_t* high = base + starts[1];
+  const uint8_t* low = base + l.low;
+  const uint8_t* high = base + l.high;
   for (int32_t q = 0; q < n; q += kWindowPairs) {
     const __m256i t =
         kWideLoads ? _mm256_permutevar8x32_epi32(
-                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low + 6 * q)), move)
+                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low + 6 * q)), l.move)
                    : window(low + 6 * q, high + 6 * q);
     sum = _mm256_add_epi32(
-        sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, mask), _mm256_load_si256(pairWeights + q)));
+        sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, l.mask), _mm256_load_si256(l.weights + q)));
     if (kWindowPairs == 2 && q + 1 < n)
-      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, nextMask),
-                                                    _mm256_load_si256(pairWeights + q + 1)));
+      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, l.nextMask),
+                                                    _mm256_load_si256(l.weights + q + 1)));
   }
   return sum;
+}
+
+// The 24 sums of a group into bytes or wide lanes at out.
+template <bool kWide>
+ZELMAR_INLINE void storeGroup(void* out, const __m256i* s) {
+  if constexpr (kWide) {
+    auto* dst = static_cast<int16_t*>(out);
+    // Lanes 0..3 of each register, then 4..7: packs of (0, 1) and (2, 2)
+    // put in order by their 64-bit quarters.
+    const __m256i p01 = _mm256_permute4x64_epi64(
+        _mm256_packs_epi32(_mm256_srai_epi32(s[0], kWideRowShift),
+                           _mm256_srai_epi32(s[1], kWideRowShift)),
+        0xD8);
+    const __m256i shifted2 = _mm256_srai_epi32(s[2], kWideRowShift);
+    const __m256i p22 = _mm256_permute4x64_epi64(_mm256_packs_epi32(shifted2, shifted2), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), p01);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), _mm256_castsi256_si128(p22));
+  } else {
+    auto* dst = static_cast<uint8_t*>(out);
+    const __m256i p01 =
+        _mm256_packs_epi32(_mm256_srai_epi32(s[0], 14), _mm256_srai_epi32(s[1], 14));
+    const __m256i shifted2 = _mm256_srai_epi32(s[2], 14);
+    const __m256i p22 = _mm256_packs_epi32(shifted2, shifted2);
+    // Dwords [0 low, 1 low, 2 low, 2 low | 0 high, 1 high, 2 high, 2 high]
+    // of four bytes each, put in order.
+    const __m256i bytes24 = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p01, p22),
+                                                        _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes24));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(bytes24, 1));
+  }
 }
 
 template <int kPairs, int kWindowPairs, bool kWideLoads, bool kWide>
@@ -61,44 +106,31 @@ void groupRows(void* out, const uint8_t* src, const RowSample* samples, const Ch
                int32_t half) {
   const int32_t pairs = kPairs ? kPairs : g.pairs;
   const std::size_t bytes = channelGroupBytes(2 * pairs);
+  const std::size_t outBytes = kWide ? 48 : 24;
   const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  int32_t c = 0;
-  for (int32_t k = 0; k < g.groups; ++k, c = c + 1 == g.cycle ? 0 : c + 1) {
-    const uint8_t* layout = g.layout + std::size_t(c) * bytes;
-    const auto* starts = reinterpret_cast<const int32_t*>(layout);
-    const auto* shuffles = reinterpret_cast<const __m256i*>(layout + 32);
-    const auto* dwords = reinterpret_cast<const __m256i*>(layout + 128);
-    const auto* weights = reinterpret_cast<const __m256i*>(layout + 224);
+  auto group = [&](int32_t k, const RegisterLayout* regs) {
     const uint8_t* base = src + std::ptrdiff_t(samples[8 * k].pixel) * 3;
     __m256i s[3];
     for (int32_t r = 0; r < 3; ++r)
-      s[r] = registerSums<kPairs, kWindowPairs, kWideLoads>(
-          base, starts + 2 * r, shuffles + r, dwords + r, weights + r * pairs, pairs, start);
-    if constexpr (kWide) {
-      int16_t* dst = static_cast<int16_t*>(out) + 24 * k;
-      // Lanes 0..3 of each register, then 4..7: packs of (0, 1) and (2, 2)
-      // put in order by their 64-bit quarters.
-      const __m256i p01 = _mm256_permute4x64_epi64(
-          _mm256_packs_epi32(_mm256_srai_epi32(s[0], kWideRowShift),
-                             _mm256_srai_epi32(s[1], kWideRowShift)),
-          0xD8);
-      const __m256i shifted2 = _mm256_srai_epi32(s[2], kWideRowShift);
-      const __m256i p22 = _mm256_permute4x64_epi64(_mm256_packs_epi32(shifted2, shifted2), 0xD8);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), p01);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), _mm256_castsi256_si128(p22));
-    } else {
-      uint8_t* dst = static_cast<uint8_t*>(out) + 24 * k;
-      const __m256i p01 =
-          _mm256_packs_epi32(_mm256_srai_epi32(s[0], 14), _mm256_srai_epi32(s[1], 14));
-      const __m256i shifted2 = _mm256_srai_epi32(s[2], 14);
-      const __m256i p22 = _mm256_packs_epi32(shifted2, shifted2);
-      // Dwords [0 low, 1 low, 2 low, 2 low | 0 high, 1 high, 2 high, 2 high]
-      // of four bytes each, put in order.
-      const __m256i bytes24 = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p01, p22), order);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes24));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(bytes24, 1));
-    }
+      s[r] = registerSums<kPairs, kWindowPairs, kWideLoads>(base, regs[r], pairs, start);
+    storeGroup<kWide>(static_cast<uint8_t*>(out) + std::size_t(k) * outBytes, s);
+  };
+  if (g.cycle == 1) {
+    // Every group alike (an exact ratio whose phases repeat within eight
+    // pixels): its shuffles and moves stay in registers.
+    const RegisterLayout regs[3] = {registerLayout(g.layout, 0, pairs),
+                                    registerLayout(g.layout, 1, pairs),
+                                    registerLayout(g.layout, 2, pairs)};
+    for (int32_t k = 0; k < g.groups; ++k) group(k, regs);
+    return;
+  }
+  int32_t c = 0;
+  for (int32_t k = 0; k < g.groups; ++k, c = c + 1 == g.cycle ? 0 : c + 1) {
+    const uint8_t* layout = g.layout + std::size_t(c) * bytes;
+    const RegisterLayout regs[3] = {registerLayout(layout, 0, pairs),
+                                    registerLayout(layout, 1, pairs),
+                                    registerLayout(layout, 2, pairs)};
+    group(k, regs);
   }
 }
 
