@@ -305,7 +305,7 @@ struct ResizeEngine {
   OwnedArray<RowSample> channelSamples;
   OwnedArray<int16_t> channelWeights;
   OwnedArray<uint8_t> channelGroupStorage;  // the 3-byte rows' group layout, if any
-  ChannelGroups channelGroups;
+  ChannelRowGroups channelGroups;
   RowBuffers rows;  // band 0's rows
   OwnedArray<uint32_t> heldRow;  // the row input's copy of a source row
 };

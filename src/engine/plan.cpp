@@ -313,8 +313,7 @@ bool planEngine(const EngineConfig& config, EnginePlan& plan) {
   if (bytePixels)
     plan.rowPlanBytes = std::size_t(width) * sizeof(RowSample) +
                         std::size_t(kPhases) * std::size_t(h.taps) * sizeof(int16_t) +
-                        channelGroupStorage(*plan.kernels, config.channels, h.taps, h.step,
-                                            plan.rowRanges.middle);
+                        channelGroupStorage(*plan.kernels, config.channels, h.taps, h.step, width);
   else if (packed && h.family != KernelFamily::Linear)
     plan.rowPlanBytes = OwnedRowPlan::bytesFor(h.family, *plan.kernels, h.taps, width);
   plan.wideRows = centred && packed && h.family == KernelFamily::Cubic &&

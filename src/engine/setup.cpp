@@ -108,15 +108,14 @@ bool planChannelRows(ResizeEngine& engine) {
     }
   }
   planRowSamples(engine.channelSamples.get(), width, h.start, h.step, channelFirstTap(h), taps);
-  const RowRanges& r = plan.rowRanges;
   const std::size_t groupBytes =
-      channelGroupStorage(*plan.kernels, plan.channels, taps, h.step, r.middle);
+      channelGroupStorage(*plan.kernels, plan.channels, taps, h.step, width);
   if (groupBytes == 0) return true;
   engine.channelGroupStorage = allocateArray<uint8_t>(groupBytes);
   if (!engine.channelGroupStorage) return false;
-  engine.channelGroups = layoutChannelGroups(engine.channelGroupStorage.get(),
-                                             engine.channelSamples.get() + r.left, r.middle,
-                                             engine.channelWeights.get(), taps);
+  engine.channelGroups =
+      layoutChannelGroups(engine.channelGroupStorage.get(), engine.channelSamples.get(), width,
+                          plan.sourceWidth, engine.channelWeights.get(), taps);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kernels/channel_row_groups.h"
 #include "kernels/fixed_point.h"
 #include "kernels/lanes.h"
 #include "kernels/passes.h"
@@ -91,28 +92,17 @@ void channelRows(const RowPass& pass, uint32_t* dstWords, const uint32_t* srcWor
   const RowRanges r = pass.ranges;
   edgeRun<kWide>(pass, bytes, lanes16, 0, r.left, src);
   if (r.middle > 0) {
-    const int32_t n = pass.channels;
-    const int32_t index = n - 1;
+    const int32_t index = pass.channels - 1;
     const RowSample* samples = pass.plan.samples + r.left;
-    // The groups laid out at setup first, the rest of the range after them.
-    const ChannelGroups& groups = pass.channelGroups;
-    const int32_t grouped = groups.groups * 8;
-    const int32_t k = r.left + grouped;
-    if constexpr (kWide) {
-      if (grouped > 0) pass.packed->channelRowWide3Groups(lanes16 + r.left * n, src, samples, groups);
-      if (grouped < r.middle)
-        pass.packed->channelRowWide[index](lanes16 + k * n, src, r.middle - grouped,
-                                           samples + grouped, pass.channelWeights, pass.taps);
-    } else if (pass.channelHalfRow) {
-      pass.channelHalfRow(bytes + r.left * n, src + std::ptrdiff_t(samples[0].pixel) * n,
-                          r.middle);
-    } else {
-      if (grouped > 0)
-        pass.packed->channelRow3Groups(bytes + r.left * n, src, samples, groups, pass.edgeHalf);
-      if (grouped < r.middle)
-        pass.packed->channelRow[index](bytes + k * n, src, r.middle - grouped, samples + grouped,
-                                       pass.channelWeights, pass.taps, pass.edgeHalf);
-    }
+    if constexpr (kWide)
+      pass.packed->channelRowWide[index](lanes16 + r.left * pass.channels, src, r.middle, samples,
+                                         pass.channelWeights, pass.taps);
+    else if (pass.channelHalfRow)
+      pass.channelHalfRow(bytes + r.left * pass.channels,
+                          src + std::ptrdiff_t(samples[0].pixel) * pass.channels, r.middle);
+    else
+      pass.packed->channelRow[index](bytes + r.left * pass.channels, src, r.middle, samples,
+                                     pass.channelWeights, pass.taps, pass.edgeHalf);
   }
   edgeRun<kWide>(pass, bytes, lanes16, r.left + r.middle, r.total(), src);
 }
@@ -184,7 +174,13 @@ RowPass channelRowPass(const PackedKernels& packed, const ChannelFilter& filter,
   pass.plan.samples = samples;
   pass.edgeHalf = filter.half;
   pass.channels = filter.channels;
-  pass.channelGroups = filter.groups;
+  if (filter.groups.groups.groups > 0 && filter.halfSize == HalfSize::None) {
+    // 3-byte rows laid out in groups at setup, the whole row in groups,
+    // unless an exact 2:1 kernel serves them, which is faster still.
+    pass.run = wide ? channelGroupRowsWide : channelGroupRows;
+    pass.channelRowGroups = filter.groups;
+    return pass;
+  }
   const int32_t index = filter.channels - 1;
   if (!wide && filter.halfSize == HalfSize::Cubic8) pass.channelHalfRow = packed.channelHalfRow8[index];
   if (!wide && filter.halfSize == HalfSize::Tent4) pass.channelHalfRow = packed.channelHalfRow4[index];

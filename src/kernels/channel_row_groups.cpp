@@ -128,23 +128,32 @@ std::size_t channelGroupStorage(const PackedKernels& set, int32_t channels, int3
   if (!set.channelRow3Groups || channels != 3 || step > (kLongestStep << 16) ||
       count < kChannelGroupPixels)
     return 0;
-  return std::size_t(count / kChannelGroupPixels) * channelGroupBytes(taps) + 31;
+  const std::size_t groups = std::size_t(count + kChannelGroupPixels - 1) / kChannelGroupPixels;
+  return groups * channelGroupBytes(taps) + 31;
 }
 
-ChannelGroups layoutChannelGroups(uint8_t* storage, const RowSample* samples, int32_t count,
-                                  const int16_t* weights, int32_t taps) {
-  const int32_t groups = count / kChannelGroupPixels;
-  if (groups == 0) return {};
+ChannelRowGroups layoutChannelGroups(uint8_t* storage, const RowSample* samples, int32_t count,
+                                     int32_t srcWidth, const int16_t* weights, int32_t taps) {
+  const int32_t groups = (count + kChannelGroupPixels - 1) / kChannelGroupPixels;
+  if (count < kChannelGroupPixels) return {};
   const std::size_t bytes = channelGroupBytes(taps);
   uint8_t* const layout = storage + (32 - reinterpret_cast<std::uintptr_t>(storage) % 32) % 32;
   const int32_t pairs = (taps + 1) / 2;
+  // The samples of group g; the last group's missing pixels repeat the
+  // row's last sample.
+  RowSample padded[kChannelGroupPixels];
+  for (int32_t i = 0; i < kChannelGroupPixels; ++i)
+    padded[i] = samples[std::min((groups - 1) * kChannelGroupPixels + i, count - 1)];
+  auto groupSamples = [&](int32_t g) {
+    return g == groups - 1 ? padded : samples + kChannelGroupPixels * g;
+  };
 
   // The fewest loads every group's lanes allow: one 32-byte load for two
   // pairs, two 16-byte windows for two pairs, one 32-byte load a pair.
   auto everyGroupFits = [&](ChannelWindows windows) {
     for (int32_t g = 0; g < groups; ++g)
       for (int32_t r = 0; r < 3; ++r)
-        if (!registerBytes(samples + kChannelGroupPixels * g, r, windows).fits) return false;
+        if (!registerBytes(groupSamples(g), r, windows).fits) return false;
     return true;
   };
   ChannelWindows windows;
@@ -156,35 +165,62 @@ ChannelGroups layoutChannelGroups(uint8_t* storage, const RowSample* samples, in
     }
   if (windows.pairs == 0) return {};
 
-  // Groups count while every window they load ends inside the named pixels.
-  int64_t last = 0;
-  for (int32_t k = 0; k < count; ++k) last = std::max<int64_t>(last, samples[k].pixel);
-  const int64_t end = (last + taps) * 3;
-  int32_t safe = 0;
-  while (safe < groups &&
-         loadsInside(samples + kChannelGroupPixels * safe, pairs, windows, end))
-    ++safe;
-  if (safe == 0) return {};
+  // Groups read straight from the row: all their taps inside it, and every
+  // load too. Those before and after them read clamped copies of the row's
+  // ends, which must hold their taps and loads.
+  const int64_t end = int64_t(srcWidth) * 3;
+  auto straight = [&](int32_t g) {
+    const RowSample* s = groupSamples(g);
+    if (g == groups - 1 && count % kChannelGroupPixels != 0) return false;
+    for (int32_t i = 0; i < kChannelGroupPixels; ++i)
+      if (s[i].pixel < 0 || int64_t(s[i].pixel) + taps > srcWidth) return false;
+    return loadsInside(s, pairs, windows, end);
+  };
+  ChannelRowGroups row;
+  while (row.head < groups && !straight(row.head)) ++row.head;
+  while (row.head + row.straight < groups && straight(row.head + row.straight)) ++row.straight;
+  row.tail = groups - row.head - row.straight;
+  auto copyFits = [&](int32_t first, int32_t n) {
+    if (n > kClampedGroups) return false;
+    int64_t low = groupSamples(first)[0].pixel, high = low;
+    for (int32_t g = first; g < first + n; ++g)
+      for (int32_t i = 0; i < kChannelGroupPixels; ++i) {
+        low = std::min<int64_t>(low, groupSamples(g)[i].pixel);
+        high = std::max<int64_t>(high, groupSamples(g)[i].pixel);
+      }
+    return (high + taps - low) * 3 + kClampedSlack <= kClampedBytes;
+  };
+  if (!copyFits(0, row.head) || !copyFits(row.head + row.straight, row.tail)) return {};
 
-  for (int32_t g = 0; g < safe; ++g)
-    layOutGroup(layout + g * bytes, samples + kChannelGroupPixels * g, weights, taps, windows);
-  // A row whose groups repeat keeps its first cycle of them hot in cache.
-  int32_t cycle = safe;
-  for (int32_t c = 1; c <= std::min(kLongestCycle, safe - 1); ++c) {
+  for (int32_t g = 0; g < groups; ++g)
+    layOutGroup(layout + g * bytes, groupSamples(g), weights, taps, windows);
+  // Straight groups that repeat are read from their first cycle, which
+  // stays hot in cache.
+  const uint8_t* first = layout + row.head * bytes;
+  int32_t cycle = row.straight;
+  for (int32_t c = 1; c <= std::min(kLongestCycle, row.straight - 1); ++c) {
     int32_t g = c;
-    while (g < safe && std::memcmp(layout + g * bytes, layout + (g - c) * bytes, bytes) == 0) ++g;
-    if (g == safe) {
+    while (g < row.straight && std::memcmp(first + g * bytes, first + (g - c) * bytes, bytes) == 0)
+      ++g;
+    if (g == row.straight) {
       cycle = c;
       break;
     }
   }
-  ChannelGroups result;
-  result.layout = layout;
-  result.groups = safe;
-  result.cycle = cycle;
-  result.pairs = pairs;
-  result.windows = windows;
-  return result;
+  row.groups.layout = layout;
+  row.groups.groups = groups;
+  row.groups.cycle = cycle;
+  row.groups.pairs = pairs;
+  row.groups.windows = windows;
+  return row;
+}
+
+ChannelGroups ChannelRowGroups::run(int32_t first, int32_t n, int32_t cycle) const {
+  ChannelGroups part = groups;
+  part.layout = groups.layout + std::size_t(first) * channelGroupBytes(2 * groups.pairs);
+  part.groups = n;
+  part.cycle = cycle;
+  return part;
 }
 
 }  // namespace zelmar

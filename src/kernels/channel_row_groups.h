@@ -25,22 +25,50 @@
 
 namespace zelmar {
 
+struct RowPass;
+
 constexpr int32_t kChannelGroupPixels = 8;
+
+// The row's ends: groups whose taps leave the row, or whose loads would,
+// read a copy of its end with every tap clamped to it, on the stack: at
+// most kClampedGroups of them, from kClampedBytes with kClampedSlack bytes
+// past their taps for the loads.
+constexpr int32_t kClampedGroups = 8;
+constexpr int32_t kClampedBytes = 1024;
+constexpr int32_t kClampedSlack = 64;
 
 constexpr std::size_t channelGroupBytes(int32_t taps) {
   return 32 + 3 * 32 + 3 * 32 + 3 * 32 * std::size_t((taps + 1) / 2);
 }
 
-// The bytes a layout of the middle range of count pixels takes, 0 when the
-// set has no group kernels or the row's step may put the two pixels of a
-// half further apart than a window reaches.
+// A whole row of 3-byte pixels in groups: head groups from a clamped copy
+// of the row's start, straight groups from the row itself, tail groups
+// (the last with the row's last pixel repeated) from a clamped copy of its
+// end. groups.groups counts them all; groups.cycle is the straight
+// groups'. None when groups.groups is 0.
+struct ChannelRowGroups {
+  ChannelGroups groups;
+  int32_t head = 0, straight = 0, tail = 0;
+  // The n groups from group first, reading layouts in a cycle of cycle.
+  ChannelGroups run(int32_t first, int32_t n, int32_t cycle) const;
+};
+
+// The bytes a layout of a row of count pixels takes, 0 when the set has no
+// group kernels or the row's step may put the two pixels of a half further
+// apart than a window reaches.
 std::size_t channelGroupStorage(const PackedKernels& set, int32_t channels, int32_t taps,
                                 int32_t step, int32_t count);
 
-// Lays out the groups of the count pixels from samples[0] on, in storage of
-// channelGroupStorage bytes; only groups whose windows stay inside the
-// pixels the samples name are counted.
-ChannelGroups layoutChannelGroups(uint8_t* storage, const RowSample* samples, int32_t count,
-                                  const int16_t* weights, int32_t taps);
+// Lays out the groups of the count pixels of a row of srcWidth pixels from
+// their samples, in storage of channelGroupStorage bytes; none when a
+// window cannot reach a group's taps or the row's ends take more groups or
+// bytes than their copies hold.
+ChannelRowGroups layoutChannelGroups(uint8_t* storage, const RowSample* samples, int32_t count,
+                                     int32_t srcWidth, const int16_t* weights, int32_t taps);
+
+// The row pass of such rows (RowPass::channelRowGroups), into bytes or wide
+// lanes.
+void channelGroupRows(const RowPass& pass, uint32_t* dst, const uint32_t* src);
+void channelGroupRowsWide(const RowPass& pass, uint32_t* dst, const uint32_t* src);
 
 }  // namespace zelmar

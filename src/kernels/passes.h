@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "kernels/channel_row_groups.h"
 #include "kernels/kernels.h"
 
 namespace zelmar {
@@ -44,9 +45,8 @@ struct RowPass {
   int32_t firstTap = 0;
   // Their exact 2:1 kernel for the middle range, or null.
   void (*channelHalfRow)(uint8_t* dst, const uint8_t* src, int32_t count) = nullptr;
-  // The first groups of the middle range of 3-byte pixels, for the set's
-  // group kernels; none when groups is 0.
-  ChannelGroups channelGroups;
+  // Their row of 3-byte pixels in groups, for the set's group kernels.
+  ChannelRowGroups channelRowGroups;
 };
 
 struct ColumnPass;
@@ -99,7 +99,7 @@ struct ChannelFilter {
   int32_t firstTap = 0;
   int32_t half = 0;
   HalfSize halfSize = HalfSize::None;  // the exact 2:1 kernel the weights make, if any
-  ChannelGroups groups;                // the middle range's group layout, if any
+  ChannelRowGroups groups;             // 3-byte rows' group layout, if any
 };
 
 // The passes over pixels of 1, 2 or 3 bytes: the row pass of every
