@@ -226,20 +226,22 @@ std::vector<RowCase> groupCases() {
 TEST(ChannelRows3, GroupKernelsGiveThePortableBytes) {
   const PackedKernels& portable = portablePackedKernels();
   std::mt19937 rng(20270103);
-  bool forms[3] = {}, cycled = false;
+  bool forms[3] = {}, shared = false;
   for (const RowCase& c : groupCases()) {
     const RowInput in(c, rng);
     const size_t bytes = size_t(c.count) * 3;
     const int32_t pixels = c.count > 0 ? in.samples.back().pixel + c.taps : 0;
-    std::vector<uint8_t> storage(size_t(c.count + 7) / 8 * channelGroupBytes(c.taps) + 31);
+    std::vector<uint8_t> storage(channelLayoutBytes(c.taps, c.count));
     const ChannelRowGroups row = layoutChannelGroups(storage.data(), in.samples.data(), c.count,
                                                      pixels, in.weights, c.taps);
-    const ChannelGroups groups = row.run(row.head, row.straight, row.groups.cycle);
+    const ChannelGroups groups = row.run(row.head, row.straight, row.straightAlike);
     const int32_t first = std::min(8 * row.head, c.count), done = 8 * row.straight;
     const int32_t after = c.count - first - done;
     if (row.groups.windows.pairs > 0)
       forms[row.groups.windows.pairs - 1 + !row.groups.windows.wideLoads] = true;
-    cycled |= groups.cycle > 0 && groups.cycle < groups.groups;
+    // Layouts shared by groups that are not all alike.
+    for (int32_t g = 1; g < groups.groups && !row.straightAlike; ++g)
+      shared |= groups.entries[g] < g + row.head && groups.entries[g] != groups.entries[0];
     if (c.step && c.step <= (3 << 16) && c.count >= 64) {
       EXPECT_GT(done, 0) << nameOf(c);
     }
@@ -278,7 +280,7 @@ TEST(ChannelRows3, GroupKernelsGiveThePortableBytes) {
       }
     }
   }
-  EXPECT_TRUE(forms[0] && forms[1] && forms[2] && cycled);
+  EXPECT_TRUE(forms[0] && forms[1] && forms[2] && shared);
 }
 
 // Whole rows through the pass: the groups at the rows' ends read clamped

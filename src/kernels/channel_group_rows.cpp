@@ -49,7 +49,7 @@ void clampedGroups(const RowPass& pass, int32_t first, int32_t n, const uint8_t*
   const uint8_t* last = src + std::ptrdiff_t(pass.srcWidth - 1) * 3;
   for (int32_t p = std::max(insideEnd, low); p < end; ++p, to += 3) std::memcpy(to, last, 3);
   std::memset(to, 0, kClampedSlack);
-  const ChannelGroups part = row.run(first, n, n);
+  const ChannelGroups part = row.run(first, n, false);
   if constexpr (kWide)
     pass.packed->channelRowWide3Groups(reinterpret_cast<int16_t*>(out), clamped, local, part);
   else
@@ -72,7 +72,7 @@ void groupRows(const RowPass& pass, uint32_t* dstWords, const uint32_t* srcWords
     std::memcpy(out, ends, std::size_t(pixels) * kPixelBytes<kWide>);
   }
   if (row.straight > 0) {
-    const ChannelGroups part = row.run(row.head, row.straight, row.groups.cycle);
+    const ChannelGroups part = row.run(row.head, row.straight, row.straightAlike);
     const RowSample* samples = pass.plan.samples + kChannelGroupPixels * row.head;
     uint8_t* to = out + std::ptrdiff_t(row.head) * kGroupBytes;
     if constexpr (kWide)

@@ -12,7 +12,13 @@ namespace {
 constexpr int32_t kWindow = 16;        // bytes of a register half's window
 constexpr int32_t kPairBytes = 6;      // bytes between one tap pair's and the next
 constexpr int32_t kLongestStep = 3;    // source pixels between two samples, at most
-constexpr int32_t kLongestCycle = 32;  // groups
+
+// FNV-1a of a layout's bytes.
+uint64_t hashOf(const uint8_t* bytes, std::size_t count) {
+  uint64_t hash = 14695981039346656037u;
+  for (std::size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 1099511628211u;
+  return hash;
+}
 
 // Where register r of the group from samples s reads pair 0 in either
 // form: its windows' starts in bytes from the group's first pixel, and each
@@ -128,8 +134,14 @@ std::size_t channelGroupStorage(const PackedKernels& set, int32_t channels, int3
   if (!set.channelRow3Groups || channels != 3 || step > (kLongestStep << 16) ||
       count < kChannelGroupPixels)
     return 0;
+  return channelLayoutBytes(taps, count);
+}
+
+std::size_t channelLayoutBytes(int32_t taps, int32_t count) {
   const std::size_t groups = std::size_t(count + kChannelGroupPixels - 1) / kChannelGroupPixels;
-  return groups * channelGroupBytes(taps) + 31;
+  // The layouts, each group's entry and each layout's hash.
+  return groups * (channelGroupBytes(taps) + sizeof(int32_t) + sizeof(uint64_t)) +
+         sizeof(int32_t) + 31;
 }
 
 ChannelRowGroups layoutChannelGroups(uint8_t* storage, const RowSample* samples, int32_t count,
@@ -192,34 +204,40 @@ ChannelRowGroups layoutChannelGroups(uint8_t* storage, const RowSample* samples,
   };
   if (!copyFits(0, row.head) || !copyFits(row.head + row.straight, row.tail)) return {};
 
-  for (int32_t g = 0; g < groups; ++g)
-    layOutGroup(layout + g * bytes, groupSamples(g), weights, taps, windows);
-  // Straight groups that repeat are read from their first cycle, which
-  // stays hot in cache.
-  const uint8_t* first = layout + row.head * bytes;
-  int32_t cycle = row.straight;
-  for (int32_t c = 1; c <= std::min(kLongestCycle, row.straight - 1); ++c) {
-    int32_t g = c;
-    while (g < row.straight && std::memcmp(first + g * bytes, first + (g - c) * bytes, bytes) == 0)
-      ++g;
-    if (g == row.straight) {
-      cycle = c;
-      break;
-    }
+  // Groups alike share one layout, so that a row whose phases repeat, even
+  // with a few drifting, reads a few layouts that stay in cache. Each new
+  // layout is made in the next free place and kept there unless one before
+  // it is the same.
+  auto* entries = reinterpret_cast<int32_t*>(layout + groups * bytes);
+  auto* hashes = reinterpret_cast<uint64_t*>(entries + groups + groups % 2);
+  int32_t layouts = 0;
+  for (int32_t g = 0; g < groups; ++g) {
+    uint8_t* next = layout + layouts * bytes;
+    layOutGroup(next, groupSamples(g), weights, taps, windows);
+    const uint64_t hash = hashOf(next, bytes);
+    int32_t same = 0;
+    while (same < layouts &&
+           (hashes[same] != hash || std::memcmp(layout + same * bytes, next, bytes) != 0))
+      ++same;
+    if (same == layouts) hashes[layouts++] = hash;
+    entries[g] = same;
   }
+  row.straightAlike = true;
+  for (int32_t g = row.head + 1; g < row.head + row.straight; ++g)
+    row.straightAlike &= entries[g] == entries[row.head];
   row.groups.layout = layout;
+  row.groups.entries = entries;
   row.groups.groups = groups;
-  row.groups.cycle = cycle;
   row.groups.pairs = pairs;
   row.groups.windows = windows;
   return row;
 }
 
-ChannelGroups ChannelRowGroups::run(int32_t first, int32_t n, int32_t cycle) const {
+ChannelGroups ChannelRowGroups::run(int32_t first, int32_t n, bool alike) const {
   ChannelGroups part = groups;
-  part.layout = groups.layout + std::size_t(first) * channelGroupBytes(2 * groups.pairs);
+  part.entries = groups.entries + first;
   part.groups = n;
-  part.cycle = cycle;
+  part.alike = alike;
   return part;
 }
 

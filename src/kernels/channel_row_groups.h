@@ -15,7 +15,7 @@
 //   3 x 32:    the byte shuffles of the registers' pair 0
 //   3 x 32:    the dwords each register's 32-byte load moves to its halves
 //   3 x pairs x 32: the weight pairs of register r's pair q at (r x pairs + q)
-// Rows whose groups repeat hold one cycle of them.
+// Groups alike share one layout.
 #pragma once
 
 #include <cstddef>
@@ -44,13 +44,13 @@ constexpr std::size_t channelGroupBytes(int32_t taps) {
 // A whole row of 3-byte pixels in groups: head groups from a clamped copy
 // of the row's start, straight groups from the row itself, tail groups
 // (the last with the row's last pixel repeated) from a clamped copy of its
-// end. groups.groups counts them all; groups.cycle is the straight
-// groups'. None when groups.groups is 0.
+// end. groups.groups counts them all. None when groups.groups is 0.
 struct ChannelRowGroups {
   ChannelGroups groups;
   int32_t head = 0, straight = 0, tail = 0;
-  // The n groups from group first, reading layouts in a cycle of cycle.
-  ChannelGroups run(int32_t first, int32_t n, int32_t cycle) const;
+  bool straightAlike = false;  // the straight groups share one layout
+  // The n groups from group first.
+  ChannelGroups run(int32_t first, int32_t n, bool alike) const;
 };
 
 // The bytes a layout of a row of count pixels takes, 0 when the set has no
@@ -59,8 +59,11 @@ struct ChannelRowGroups {
 std::size_t channelGroupStorage(const PackedKernels& set, int32_t channels, int32_t taps,
                                 int32_t step, int32_t count);
 
+// The bytes of the layout of a row of count pixels.
+std::size_t channelLayoutBytes(int32_t taps, int32_t count);
+
 // Lays out the groups of the count pixels of a row of srcWidth pixels from
-// their samples, in storage of channelGroupStorage bytes; none when a
+// their samples, in storage of channelLayoutBytes; none when a
 // window cannot reach a group's taps or the row's ends take more groups or
 // bytes than their copies hold.
 ChannelRowGroups layoutChannelGroups(uint8_t* storage, const RowSample* samples, int32_t count,

@@ -34,20 +34,21 @@ struct RowWeights {
 // Words of one group of eight pixels' weights in a group layout.
 constexpr int32_t kRowGroupWords = 64;
 
-// The first groups of eight pixels of a row of 3-byte pixels laid out at
-// setup (channel_row_groups.h) for kernels that give every 32-bit lane of
-// a register a channel sum: each group's 24 bytes are three registers of
+// Groups of eight pixels of a row of 3-byte pixels laid out at setup
+// (channel_row_groups.h) for kernels that give every 32-bit lane of a
+// register a channel sum: each group's 24 bytes are three registers of
 // eight sums, each half of a register the sums of 4 bytes, read through a
 // byte shuffle from a 16-byte window at the group's source pixel. Group g
-// reads layout g % cycle; groups 0 when the row has no such layout.
+// reads layout entries[g] (every group layout 0 when alike).
 struct ChannelWindows {
   int32_t pairs = 0;       // pairs read from one window: 1 or 2
   bool wideLoads = false;  // one 32-byte load for both halves of a register
 };
 struct ChannelGroups {
   const uint8_t* layout = nullptr;  // 32-byte aligned
+  const int32_t* entries = nullptr;
   int32_t groups = 0;
-  int32_t cycle = 0;
+  bool alike = false;
   int32_t pairs = 0;  // weight pairs of each sum: (taps + 1) / 2
   ChannelWindows windows;
 };

@@ -115,18 +115,18 @@ void groupRows(void* out, const uint8_t* src, const RowSample* samples, const Ch
       s[r] = registerSums<kPairs, kWindowPairs, kWideLoads>(base, regs[r], pairs, start);
     storeGroup<kWide>(static_cast<uint8_t*>(out) + std::size_t(k) * outBytes, s);
   };
-  if (g.cycle == 1) {
+  if (g.alike) {
     // Every group alike (an exact ratio whose phases repeat within eight
     // pixels): its shuffles and moves stay in registers.
-    const RegisterLayout regs[3] = {registerLayout(g.layout, 0, pairs),
-                                    registerLayout(g.layout, 1, pairs),
-                                    registerLayout(g.layout, 2, pairs)};
+    const uint8_t* layout = g.layout + std::size_t(g.entries[0]) * bytes;
+    const RegisterLayout regs[3] = {registerLayout(layout, 0, pairs),
+                                    registerLayout(layout, 1, pairs),
+                                    registerLayout(layout, 2, pairs)};
     for (int32_t k = 0; k < g.groups; ++k) group(k, regs);
     return;
   }
-  int32_t c = 0;
-  for (int32_t k = 0; k < g.groups; ++k, c = c + 1 == g.cycle ? 0 : c + 1) {
-    const uint8_t* layout = g.layout + std::size_t(c) * bytes;
+  for (int32_t k = 0; k < g.groups; ++k) {
+    const uint8_t* layout = g.layout + std::size_t(g.entries[k]) * bytes;
     const RegisterLayout regs[3] = {registerLayout(layout, 0, pairs),
                                     registerLayout(layout, 1, pairs),
                                     registerLayout(layout, 2, pairs)};
