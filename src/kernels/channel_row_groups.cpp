@@ -193,6 +193,7 @@ ChannelRowGroups layoutChannelGroups(uint8_t* storage, const RowSample* samples,
   while (row.head + row.straight < groups && straight(row.head + row.straight)) ++row.straight;
   row.tail = groups - row.head - row.straight;
   auto copyFits = [&](int32_t first, int32_t n) {
+    if (n == 0) return true;
     if (n > kClampedGroups) return false;
     int64_t low = groupSamples(first)[0].pixel, high = low;
     for (int32_t g = first; g < first + n; ++g)
