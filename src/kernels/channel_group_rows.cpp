@@ -5,7 +5,6 @@
 // edge pixel clamps its taps, whose output is copied out to the row's last
 // pixel.
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 #include "kernels/channel_row_groups.h"
@@ -18,42 +17,32 @@ namespace {
 template <bool kWide>
 constexpr int32_t kPixelBytes = kWide ? 6 : 3;
 
-// The pixels of groups first .. first + n - 1 into out, whole groups.
+// The pixels of the n groups from group first into out, whole groups,
+// from a copy of the source pixels end names.
 template <bool kWide>
-void clampedGroups(const RowPass& pass, int32_t first, int32_t n, const uint8_t* src,
-                   uint8_t* out) {
-  const ChannelRowGroups& row = pass.channelRowGroups;
-  const int32_t count = kChannelGroupPixels * n;
-  const int32_t lastSample = pass.ranges.total() - 1;
-  const RowSample* samples = pass.plan.samples;
-  RowSample local[kClampedGroups * kChannelGroupPixels];
-  int32_t low = INT_MAX, high = INT_MIN;
-  for (int32_t i = 0; i < count; ++i) {
-    local[i] = samples[std::min(kChannelGroupPixels * first + i, lastSample)];
-    low = std::min(low, local[i].pixel);
-    high = std::max(high, local[i].pixel);
-  }
-  for (int32_t i = 0; i < count; ++i) local[i].pixel -= low;
-  // Pixels low .. high + taps - 1, each clamped to the row, then bytes the
-  // loads reach past them (never a lane's).
+void clampedGroups(const RowPass& pass, const ClampedEnd& end, int32_t first, int32_t n,
+                   const uint8_t* src, uint8_t* out) {
+  // Pixels low .. end - 1, each clamped to the row, then bytes the loads
+  // reach past them (never a lane's).
   alignas(32) uint8_t clamped[kClampedBytes];
-  const int32_t end = high + pass.taps;
-  const int32_t inside = std::clamp(low, 0, pass.srcWidth);
-  const int32_t insideEnd = std::clamp(end, inside, pass.srcWidth);
+  const int32_t inside = std::clamp(end.low, 0, pass.srcWidth);
+  const int32_t insideEnd = std::clamp(end.end, inside, pass.srcWidth);
   uint8_t* to = clamped;
-  for (int32_t p = low; p < std::min(inside, end); ++p, to += 3) std::memcpy(to, src, 3);
+  for (int32_t p = end.low; p < std::min(inside, end.end); ++p, to += 3) std::memcpy(to, src, 3);
   if (insideEnd > inside) {
     std::memcpy(to, src + std::ptrdiff_t(inside) * 3, std::size_t(insideEnd - inside) * 3);
     to += std::ptrdiff_t(insideEnd - inside) * 3;
   }
   const uint8_t* last = src + std::ptrdiff_t(pass.srcWidth - 1) * 3;
-  for (int32_t p = std::max(insideEnd, low); p < end; ++p, to += 3) std::memcpy(to, last, 3);
+  for (int32_t p = std::max(insideEnd, end.low); p < end.end; ++p, to += 3)
+    std::memcpy(to, last, 3);
   std::memset(to, 0, kClampedSlack);
-  const ChannelGroups part = row.run(first, n, false);
+  const ChannelGroups part = pass.channelRowGroups.run(first, n, false);
   if constexpr (kWide)
-    pass.packed->channelRowWide3Groups(reinterpret_cast<int16_t*>(out), clamped, local, part);
+    pass.packed->channelRowWide3Groups(reinterpret_cast<int16_t*>(out), clamped, end.samples,
+                                       part);
   else
-    pass.packed->channelRow3Groups(out, clamped, local, part, pass.edgeHalf);
+    pass.packed->channelRow3Groups(out, clamped, end.samples, part, pass.edgeHalf);
 }
 
 template <bool kWide>
@@ -67,7 +56,7 @@ void groupRows(const RowPass& pass, uint32_t* dstWords, const uint32_t* srcWords
   const int32_t total = pass.ranges.total();
   alignas(32) uint8_t ends[kClampedGroups * kGroupBytes];
   if (row.head > 0) {
-    clampedGroups<kWide>(pass, 0, row.head, src, ends);
+    clampedGroups<kWide>(pass, row.headEnd, 0, row.head, src, ends);
     const int32_t pixels = std::min(kChannelGroupPixels * row.head, total);
     std::memcpy(out, ends, std::size_t(pixels) * kPixelBytes<kWide>);
   }
@@ -82,7 +71,7 @@ void groupRows(const RowPass& pass, uint32_t* dstWords, const uint32_t* srcWords
   }
   if (row.tail > 0) {
     const int32_t first = row.head + row.straight;
-    clampedGroups<kWide>(pass, first, row.tail, src, ends);
+    clampedGroups<kWide>(pass, row.tailEnd, first, row.tail, src, ends);
     const int32_t pixels = total - kChannelGroupPixels * first;
     std::memcpy(out + std::ptrdiff_t(first) * kGroupBytes, ends,
                 std::size_t(pixels) * kPixelBytes<kWide>);

@@ -139,9 +139,10 @@ std::size_t channelGroupStorage(const PackedKernels& set, int32_t channels, int3
 
 std::size_t channelLayoutBytes(int32_t taps, int32_t count) {
   const std::size_t groups = std::size_t(count + kChannelGroupPixels - 1) / kChannelGroupPixels;
-  // The layouts, each group's entry and each layout's hash.
+  // The layouts, each group's entry and each layout's hash, the samples of
+  // both ends' groups.
   return groups * (channelGroupBytes(taps) + sizeof(int32_t) + sizeof(uint64_t)) +
-         sizeof(int32_t) + 31;
+         sizeof(int32_t) + 2 * kClampedGroups * kChannelGroupPixels * sizeof(RowSample) + 31;
 }
 
 ChannelRowGroups layoutChannelGroups(uint8_t* storage, const RowSample* samples, int32_t count,
@@ -192,25 +193,38 @@ ChannelRowGroups layoutChannelGroups(uint8_t* storage, const RowSample* samples,
   while (row.head < groups && !straight(row.head)) ++row.head;
   while (row.head + row.straight < groups && straight(row.head + row.straight)) ++row.straight;
   row.tail = groups - row.head - row.straight;
-  auto copyFits = [&](int32_t first, int32_t n) {
+  auto* entries = reinterpret_cast<int32_t*>(layout + groups * bytes);
+  auto* hashes = reinterpret_cast<uint64_t*>(entries + groups + groups % 2);
+  auto* endSamples = reinterpret_cast<RowSample*>(hashes + groups);
+  // Each end's samples from the lowest pixel they name, which its copy
+  // starts at; false when the copy would not hold them.
+  auto copyEnd = [&](int32_t first, int32_t n, RowSample* out, ClampedEnd& end) {
     if (n == 0) return true;
     if (n > kClampedGroups) return false;
-    int64_t low = groupSamples(first)[0].pixel, high = low;
+    int32_t low = groupSamples(first)[0].pixel, high = low;
     for (int32_t g = first; g < first + n; ++g)
       for (int32_t i = 0; i < kChannelGroupPixels; ++i) {
-        low = std::min<int64_t>(low, groupSamples(g)[i].pixel);
-        high = std::max<int64_t>(high, groupSamples(g)[i].pixel);
+        low = std::min(low, groupSamples(g)[i].pixel);
+        high = std::max(high, groupSamples(g)[i].pixel);
       }
-    return (high + taps - low) * 3 + kClampedSlack <= kClampedBytes;
+    if ((int64_t(high) + taps - low) * 3 + kClampedSlack > kClampedBytes) return false;
+    for (int32_t g = first; g < first + n; ++g)
+      for (int32_t i = 0; i < kChannelGroupPixels; ++i) {
+        const RowSample s = groupSamples(g)[i];
+        out[(g - first) * kChannelGroupPixels + i] = {s.pixel - low, s.weights};
+      }
+    end = {out, low, high + taps};
+    return true;
   };
-  if (!copyFits(0, row.head) || !copyFits(row.head + row.straight, row.tail)) return {};
+  if (!copyEnd(0, row.head, endSamples, row.headEnd) ||
+      !copyEnd(row.head + row.straight, row.tail,
+               endSamples + kClampedGroups * kChannelGroupPixels, row.tailEnd))
+    return {};
 
   // Groups alike share one layout, so that a row whose phases repeat, even
   // with a few drifting, reads a few layouts that stay in cache. Each new
   // layout is made in the next free place and kept there unless one before
   // it is the same.
-  auto* entries = reinterpret_cast<int32_t*>(layout + groups * bytes);
-  auto* hashes = reinterpret_cast<uint64_t*>(entries + groups + groups % 2);
   int32_t layouts = 0;
   for (int32_t g = 0; g < groups; ++g) {
     uint8_t* next = layout + layouts * bytes;

@@ -41,6 +41,13 @@ constexpr std::size_t channelGroupBytes(int32_t taps) {
   return 32 + 3 * 32 + 3 * 32 + 3 * 32 * std::size_t((taps + 1) / 2);
 }
 
+// The groups at one end of a row: their samples from the first pixel of a
+// copy of source pixels low .. end - 1.
+struct ClampedEnd {
+  const RowSample* samples = nullptr;
+  int32_t low = 0, end = 0;
+};
+
 // A whole row of 3-byte pixels in groups: head groups from a clamped copy
 // of the row's start, straight groups from the row itself, tail groups
 // (the last with the row's last pixel repeated) from a clamped copy of its
@@ -48,6 +55,7 @@ constexpr std::size_t channelGroupBytes(int32_t taps) {
 struct ChannelRowGroups {
   ChannelGroups groups;
   int32_t head = 0, straight = 0, tail = 0;
+  ClampedEnd headEnd, tailEnd;
   bool straightAlike = false;  // the straight groups share one layout
   // The n groups from group first.
   ChannelGroups run(int32_t first, int32_t n, bool alike) const;
