@@ -5,11 +5,12 @@
 // of register b / 8. The four lanes of a register half (bytes 4h .. 4h + 3)
 // belong to at most two pixels, whose taps a 16-byte window holds; each
 // lane's two bytes of a tap pair are picked by the register's byte shuffle,
-// so each lane meets its own pixel's weights. Where samples lie at most 2
-// pixels apart, each half has a window of its own that serves two pairs
-// (the second pair's shuffle 6 bytes on); where they lie up to 3 apart, one
-// 32-byte load a pair serves both halves, its dwords moved to them. A group
-// is laid out as
+// so each lane meets its own pixel's weights. A register reads its windows
+// in the first of three forms every group of the row allows: one 32-byte
+// load whose dwords are moved to both halves, serving two pairs (the second
+// pair's shuffle 6 bytes on; enlargements); a 16-byte window for each half,
+// serving two pairs (samples at most 2 pixels apart); one such 32-byte load
+// a pair (up to 3 apart). A group is laid out as
 //   8 words:   the windows' starts, in bytes from the group's first sample's
 //              pixel: registers r's halves at 2r and 2r + 1 (or its load at 2r)
 //   3 x 32:    the byte shuffles of the registers' pair 0

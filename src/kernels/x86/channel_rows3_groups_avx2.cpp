@@ -2,9 +2,12 @@
 // AVX2 rows of 3-byte pixels from their group layout (channel_row_groups.h):
 // eight pixels are three registers of eight channel sums, every lane used,
 // where a pixel a register half leaves a quarter of the multiply-adds on
-// zeros. A register's halves are two 16-byte windows; one byte shuffle per
-// pair of taps puts each lane's two bytes beside each other as 16-bit lanes
-// for the multiply-add against that lane's own weight pair.
+// zeros. A register's halves come from a 32-byte load whose dwords are
+// moved to them, or from two 16-byte windows; one byte shuffle per pair of
+// taps puts each lane's two bytes beside each other as 16-bit lanes for the
+// multiply-add against that lane's own weight pair. The loads and shuffles,
+// not the arithmetic, are what these rows run short of: a row whose groups
+// are all alike keeps its shuffles in registers.
 //
 // Compiled with -mavx2 and reached only after the CPU check: no vector
 // constants at namespace scope.
