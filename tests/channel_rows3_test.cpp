@@ -11,13 +11,17 @@
 // past what the samples name faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/row_geometry.h"
+#include "kernels/channel_row_groups.h"
 #include "kernels/packed_kernels.h"
+#include "kernels/passes.h"
 #include "support/guarded_pixels.h"
 
 namespace zelmar {
@@ -191,6 +195,174 @@ TEST(ChannelRows3, EverySetGivesThePortableBytes) {
       }
     }
   }
+}
+
+// Rows for the group kernels: samples whose taps start 0 to 4 pixels apart
+// (every form of window, and steps longer than a layout serves), at steps that
+// repeat their phases and groups or drift, with one phase changed, and at
+// random advances; tap counts with and without a pair's lone last tap.
+std::vector<RowCase> groupCases() {
+  std::vector<RowCase> cases;
+  const int32_t kSteps[] = {(1 << 16) / 3,     1 << 15,       (2 << 16) / 3, (1 << 16) + 77,
+                            3 << 15,           (1280 << 16) / 1000, 2 << 16, (5 << 16) / 2,
+                            3 << 16,           (7 << 16) / 2, 4 << 16};
+  for (const int32_t taps : {1, 2, 3, 4, 5, 6, 8, 9, 12, 16, 17}) {
+    for (const int32_t step : kSteps)
+      for (const int32_t count : {8, 9, 23, 64, 100, 1000})
+        for (const int32_t brokenAt : {-1, count / 2})
+          cases.push_back({count, taps, Weights::Normal, (step >> 16) + 1, step, brokenAt});
+    for (const int32_t advance : {0, 1, 2, 3, 4, 6})
+      for (const int32_t count : {8, 17, 40, 333}) {
+        cases.push_back({count, taps, Weights::Normal, advance});
+        cases.push_back({count, taps, Weights::Extreme, advance});
+      }
+  }
+  return cases;
+}
+
+// The rows' ends by the portable form, then the groups that read the row
+// itself from their layout: every byte as the portable form gives it, none
+// written past the groups' own, none read past the row.
+TEST(ChannelRows3, GroupKernelsGiveThePortableBytes) {
+  const PackedKernels& portable = portablePackedKernels();
+  std::mt19937 rng(20270103);
+  bool forms[3] = {}, shared = false;
+  for (const RowCase& c : groupCases()) {
+    const RowInput in(c, rng);
+    const size_t bytes = size_t(c.count) * 3;
+    const int32_t pixels = c.count > 0 ? in.samples.back().pixel + c.taps : 0;
+    std::vector<uint8_t> storage(channelLayoutBytes(c.taps, c.count));
+    const ChannelRowGroups row = layoutChannelGroups(storage.data(), in.samples.data(), c.count,
+                                                     pixels, in.weights, c.taps);
+    const ChannelGroups groups = row.run(row.head, row.straight, row.straightAlike);
+    const int32_t first = std::min(8 * row.head, c.count), done = 8 * row.straight;
+    const int32_t after = c.count - first - done;
+    if (row.groups.windows.pairs > 0)
+      forms[row.groups.windows.pairs - 1 + !row.groups.windows.wideLoads] = true;
+    // Layouts shared by groups that are not all alike.
+    for (int32_t g = 1; g < groups.groups && !row.straightAlike; ++g)
+      shared |= groups.entries[g] < g + row.head && groups.entries[g] != groups.entries[0];
+    if (c.step && c.step <= (3 << 16) && c.count >= 64) {
+      EXPECT_GT(done, 0) << nameOf(c);
+    }
+    const RowSample* samples = in.samples.data();
+    for (const int32_t half : {0, 8192}) {
+      std::vector<uint8_t> expected(bytes + 1);
+      portable.channelRow[2](expected.data(), in.src, c.count, in.samples.data(), in.weights,
+                             c.taps, half);
+      std::vector<int16_t> expectedWide(bytes + 1);
+      portable.channelRowWide[2](expectedWide.data(), in.src, c.count, in.samples.data(),
+                                 in.weights, c.taps);
+      for (const PackedKernels* set : availablePackedKernels()) {
+        if (!set->channelRow3Groups) continue;
+        SCOPED_TRACE(std::string(set->name) + ", " + nameOf(c) + ", half " + std::to_string(half) +
+                     ", groups " + std::to_string(row.head) + " " + std::to_string(row.straight) +
+                     " " + std::to_string(row.tail));
+        GuardedBytes out(bytes * 2 + 16);
+        uint8_t* dst = out.tail(bytes);
+        portable.channelRow[2](dst, in.src, first, samples, in.weights, c.taps, half);
+        portable.channelRow[2](dst + 3 * (first + done), in.src, after, samples + first + done,
+                               in.weights, c.taps, half);
+        if (done > 0)
+          set->channelRow3Groups(dst + 3 * first, in.src, samples + first, groups, half);
+        size_t at = 0;
+        EXPECT_TRUE(sameLanes(dst, expected.data(), bytes, at)) << "byte " << at;
+        EXPECT_TRUE(out.intactBelow(bytes));
+        if (half != 0) continue;
+        out.reset();
+        auto* wide = reinterpret_cast<int16_t*>(out.tail(bytes * 2));
+        portable.channelRowWide[2](wide, in.src, first, samples, in.weights, c.taps);
+        portable.channelRowWide[2](wide + 3 * (first + done), in.src, after,
+                                   samples + first + done, in.weights, c.taps);
+        if (done > 0) set->channelRowWide3Groups(wide + 3 * first, in.src, samples + first, groups);
+        EXPECT_TRUE(sameLanes(wide, expectedWide.data(), bytes, at)) << "wide lane " << at;
+        EXPECT_TRUE(out.intactBelow(bytes * 2));
+      }
+    }
+  }
+  EXPECT_TRUE(forms[0] && forms[1] && forms[2] && shared);
+}
+
+// Whole rows through the pass: the groups at the rows' ends read clamped
+// copies of them, and give the bytes of the scalar edge pixels; sizes from
+// a row of one group to long ones, enlargements and shrinks up to the
+// longest step a layout serves, both rounding terms, source rows and
+// destinations that end at an inaccessible page.
+TEST(ChannelRows3, GroupRowPassGivesThePortablePass) {
+  const PackedKernels& portable = portablePackedKernels();
+  std::mt19937 rng(20270104);
+  struct Sizes {
+    int32_t src, dst;
+  };
+  const Sizes kSizes[] = {{1, 8},     {3, 9},      {5, 16},    {8, 8},     {16, 13},
+                          {40, 17},   {33, 64},    {64, 23},   {100, 37},  {1280, 1000},
+                          {1920, 640}, {640, 1280}, {321, 1919}, {1919, 641}};
+  int32_t grouped = 0;
+  for (const Sizes size : kSizes) {
+    for (const int32_t taps : {2, 4, 6, 8, 9, 12}) {
+      const int32_t step = int32_t((int64_t(size.src) << 16) / size.dst);
+      const int32_t start = step / 2 - 32768;
+      const int32_t firstTap = 1 - taps / 2;
+      std::vector<RowSample> samples(size_t(size.dst));
+      planRowSamples(samples.data(), size.dst, start, step, firstTap, taps);
+      std::vector<int16_t> table(size_t(256) * taps);
+      std::uniform_int_distribution<int32_t> lobe(-3000, 3000), byte(0, 255);
+      for (int32_t p = 0; p < 256; ++p) {
+        int32_t total = 0;
+        int16_t* phase = table.data() + size_t(p) * taps;
+        for (int32_t j = 0; j < taps; ++j) total += phase[j] = int16_t(lobe(rng));
+        phase[taps / 2] = int16_t(phase[taps / 2] + 16384 - total);
+      }
+      const size_t srcBytes = size_t(size.src) * 3, dstBytes = size_t(size.dst) * 3;
+      GuardedBytes srcMemory(srcBytes);
+      uint8_t* src = srcMemory.tail(srcBytes);
+      for (size_t i = 0; i < srcBytes; ++i) src[i] = uint8_t(byte(rng));
+      const RowRanges ranges =
+          rangesWithin(size.dst, size.src, start, step, firstTap, firstTap + taps - 1);
+      for (const PackedKernels* set : availablePackedKernels()) {
+        const size_t storageBytes = channelGroupStorage(*set, 3, taps, step, size.dst);
+        if (storageBytes == 0) continue;
+        std::vector<uint8_t> storage(storageBytes);
+        ChannelFilter filter;
+        filter.channels = 3;
+        filter.weights = table.data();
+        filter.taps = taps;
+        filter.firstTap = firstTap;
+        const ChannelFilter plain = filter;
+        filter.pixelGroups = layoutChannelGroups(storage.data(), samples.data(), size.dst, size.src,
+                                            table.data(), taps);
+        if (filter.pixelGroups.groups.groups == 0) continue;
+        grouped += 1;
+        for (const bool wide : {false, true}) {
+          for (const int32_t half : {0, 8192}) {
+            if (wide && half == 0) continue;
+            filter.half = half;
+            ChannelFilter reference = plain;
+            reference.half = half;
+            SCOPED_TRACE(std::string(set->name) + ", " + std::to_string(size.src) + " -> " +
+                         std::to_string(size.dst) + ", taps " + std::to_string(taps) +
+                         (wide ? ", wide" : "") + ", half " + std::to_string(half));
+            const size_t outBytes = wide ? 2 * dstBytes : dstBytes;
+            std::vector<uint8_t> expected(outBytes + 4);
+            const RowPass expectedPass = channelRowPass(portable, reference, ranges, start, step,
+                                                        size.src, samples.data(), wide);
+            expectedPass.run(expectedPass, reinterpret_cast<uint32_t*>(expected.data()),
+                             reinterpret_cast<const uint32_t*>(src));
+            GuardedBytes out(outBytes);
+            uint8_t* dst = out.tail(outBytes);
+            const RowPass pass =
+                channelRowPass(*set, filter, ranges, start, step, size.src, samples.data(), wide);
+            pass.run(pass, reinterpret_cast<uint32_t*>(dst),
+                     reinterpret_cast<const uint32_t*>(src));
+            size_t at = 0;
+            EXPECT_TRUE(sameLanes(dst, expected.data(), outBytes, at)) << "byte " << at;
+            EXPECT_TRUE(out.intactBelow(outBytes));
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(grouped, 0);
 }
 
 // The centred bilinear copy's middle range: columns c and c + 1 of both

@@ -305,6 +305,8 @@ struct ResizeEngine {
   OwnedArray<RowSample> channelSamples;
   OwnedArray<int16_t> channelWeights;
   OwnedArray<int32_t> channelGroups;  // their middle range as ByteRowGroups, for sets that read it
+  OwnedArray<uint8_t> pixelGroupStorage;  // the 3-byte rows' group layout, if any
+  ChannelRowGroups pixelGroups;
   RowBuffers rows;  // band 0's rows
   OwnedArray<uint32_t> heldRow;  // the row input's copy of a source row
 };

@@ -10,6 +10,7 @@
 #include "engine/row_geometry.h"
 #include "engine/weight_tables.h"
 #include "kernels/byte_row_groups.h"
+#include "kernels/channel_row_groups.h"
 #include "kernels/fixed_point.h"
 
 namespace zelmar {
@@ -342,7 +343,8 @@ bool planEngine(const EngineConfig& config, EnginePlan& plan) {
         std::size_t(width) * sizeof(RowSample) +
         std::size_t(kPhases) * std::size_t(h.taps) * sizeof(int16_t) +
         byteRowGroupWords(*plan.kernels, config.channels, width, h.taps, plan.wideRows) *
-            sizeof(int32_t);
+            sizeof(int32_t) +
+        channelGroupStorage(*plan.kernels, config.channels, h.taps, h.step, width);
   else if (packed && h.family != KernelFamily::Linear)
     plan.rowPlanBytes = OwnedRowPlan::bytesFor(h.family, *plan.kernels, h.taps, width);
   plan.rows = ringSizes(plan.columnWords, v.taps, plan.wideRows);

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/weight_tables.h"
 #include "kernels/byte_row_groups.h"
+#include "kernels/channel_row_groups.h"
 #include "kernels/fixed_point.h"
 #include "kernels/lanes.h"
 #include "kernels/row_plan.h"
@@ -113,9 +114,19 @@ bool planChannelRows(ResizeEngine& engine) {
   planRowSamples(engine.channelSamples.get(), width, h.start, h.step, channelFirstTap(h), taps);
   const std::size_t groupWords =
       byteRowGroupWords(*plan.kernels, plan.channels, width, taps, plan.wideRows);
-  if (groupWords == 0) return true;
-  engine.channelGroups = allocateArray<int32_t>(groupWords);
-  return engine.channelGroups != nullptr;
+  if (groupWords != 0) {
+    engine.channelGroups = allocateArray<int32_t>(groupWords);
+    if (!engine.channelGroups) return false;
+  }
+  const std::size_t groupBytes =
+      channelGroupStorage(*plan.kernels, plan.channels, taps, h.step, width);
+  if (groupBytes == 0) return true;
+  engine.pixelGroupStorage = allocateArray<uint8_t>(groupBytes);
+  if (!engine.pixelGroupStorage) return false;
+  engine.pixelGroups =
+      layoutChannelGroups(engine.pixelGroupStorage.get(), engine.channelSamples.get(), width,
+                          plan.sourceWidth, engine.channelWeights.get(), taps);
+  return true;
 }
 
 // The copy an edge range of pixels k .. k + count - 1 reads, its samples
@@ -205,6 +216,7 @@ RowPass channelRowPassOf(const ResizeEngine& engine) {
                                         filter.channels, int64_t(copy.pixels) * n);
     }
   }
+  filter.pixelGroups = engine.pixelGroups;
   return channelRowPass(*plan.kernels, filter, r, h.start, h.step, plan.sourceWidth,
                         engine.channelSamples.get(), plan.wideRows);
 }

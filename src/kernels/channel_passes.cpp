@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kernels/channel_row_groups.h"
 #include "kernels/fixed_point.h"
 #include "kernels/lanes.h"
 #include "kernels/passes.h"
@@ -88,6 +89,49 @@ void edgeCopyRange(const RowPass& pass, const EdgeCopy& copy, uint8_t* bytes, in
   }
 }
 
+// A run of edge pixels through the set's kernel: the source pixels their
+// taps name, clamped to the row, are copied into a small buffer first, so
+// the kernel reads each tap as the scalar edge pixel would clamp it. Runs
+// whose taps reach further than the buffer holds take the scalar pixel.
+constexpr int32_t kEdgeBytes = 1024;
+constexpr int32_t kEdgeRun = 32;  // pixels
+
+template <bool kWide>
+void edgeRun(const RowPass& pass, uint8_t* bytes, int16_t* lanes16, int32_t k, int32_t end,
+             const uint8_t* src) {
+  const int32_t n = pass.channels;
+  const int32_t last = pass.srcWidth - 1;
+  for (int32_t count; k < end; k += count) {
+    count = std::min(kEdgeRun, end - k);
+    const RowSample* s = pass.plan.samples + k;
+    int32_t low = s[0].pixel, high = s[0].pixel;
+    for (int32_t i = 1; i < count; ++i) {
+      low = std::min(low, s[i].pixel);
+      high = std::max(high, s[i].pixel);
+    }
+    const int64_t span = (int64_t(high) + pass.taps - low) * n;
+    if (span > kEdgeBytes) {
+      for (int32_t i = k; i < k + count; ++i)
+        edgePixel<kWide>(pass, bytes, lanes16, i, src, advanced(pass.start, i, pass.step));
+      continue;
+    }
+    uint8_t clamped[kEdgeBytes];
+    for (int32_t i = 0; i < int32_t(span / n); ++i) {
+      const uint8_t* from = src + std::ptrdiff_t(std::clamp(low + i, 0, last)) * n;
+      for (int32_t c = 0; c < n; ++c) clamped[i * n + c] = from[c];
+    }
+    RowSample local[kEdgeRun];
+    for (int32_t i = 0; i < count; ++i) local[i] = {s[i].pixel - low, s[i].weights};
+    const int32_t index = n - 1;
+    if constexpr (kWide)
+      pass.packed->channelRowWide[index](lanes16 + k * n, clamped, count, local,
+                                         pass.channelWeights, pass.taps);
+    else
+      pass.packed->channelRow[index](bytes + k * n, clamped, count, local, pass.channelWeights,
+                                     pass.taps, pass.edgeHalf);
+  }
+}
+
 template <bool kWide>
 void channelRows(const RowPass& pass, uint32_t* dstWords, const uint32_t* srcWords) {
   // Rows of bytes (or 16-bit lanes) at whatever address their plane gives
@@ -96,15 +140,10 @@ void channelRows(const RowPass& pass, uint32_t* dstWords, const uint32_t* srcWor
   auto* lanes16 = reinterpret_cast<int16_t*>(dstWords);
   const auto* src = reinterpret_cast<const uint8_t*>(srcWords);
   const RowRanges r = pass.ranges;
-  const int32_t step = pass.step;
-  int32_t position = pass.start;
-  if (pass.edges[0].pixels > 0) {
+  if (pass.edges[0].pixels > 0)
     edgeCopyRange<kWide>(pass, pass.edges[0], bytes, lanes16, 0, r.left, src);
-    position = advanced(position, r.left, step);
-  } else {
-    for (int32_t k = 0; k < r.left; ++k, position = advanced(position, 1, step))
-      edgePixel<kWide>(pass, bytes, lanes16, k, src, position);
-  }
+  else
+    edgeRun<kWide>(pass, bytes, lanes16, 0, r.left, src);
   if (r.middle > 0) {
     const int32_t n = pass.channels, index = n - 1;
     // The laid-out groups first: whole pixels, as a group of eight bytes
@@ -130,13 +169,11 @@ void channelRows(const RowPass& pass, uint32_t* dstWords, const uint32_t* srcWor
         pass.packed->channelRow[index](bytes + at * n, src, rest, samples, pass.channelWeights,
                                        pass.taps, pass.edgeHalf);
     }
-    position = advanced(position, r.middle, step);
   }
   if (pass.edges[1].pixels > 0)
     return edgeCopyRange<kWide>(pass, pass.edges[1], bytes, lanes16, r.left + r.middle, r.right,
                                 src);
-  for (int32_t k = r.left + r.middle; k < r.total(); ++k, position = advanced(position, 1, step))
-    edgePixel<kWide>(pass, bytes, lanes16, k, src, position);
+  edgeRun<kWide>(pass, bytes, lanes16, r.left + r.middle, r.total(), src);
 }
 
 // The point-sampled copy: pixel k copies the source pixel at its 32.32
@@ -206,6 +243,13 @@ RowPass channelRowPass(const PackedKernels& packed, const ChannelFilter& filter,
   pass.plan.samples = samples;
   pass.edgeHalf = filter.half;
   pass.channels = filter.channels;
+  if (filter.pixelGroups.groups.groups > 0 && filter.halfSize == HalfSize::None) {
+    // 3-byte rows laid out in groups at setup, the whole row in groups,
+    // unless an exact 2:1 kernel serves them, which is faster still.
+    pass.run = wide ? channelGroupRowsWide : channelGroupRows;
+    pass.channelRowGroups = filter.pixelGroups;
+    return pass;
+  }
   const int32_t index = filter.channels - 1;
   if (!wide && filter.halfSize == HalfSize::Cubic8) pass.channelHalfRow = packed.channelHalfRow8[index];
   if (!wide && filter.halfSize == HalfSize::Tent4) pass.channelHalfRow = packed.channelHalfRow4[index];

@@ -131,6 +131,8 @@ const PackedKernels kAvx2{
     .channelRowWide = {channelRowWide1Avx2, channelRowWide2Avx2, channelRowWide3Avx2},
     .channelRowGroups = {channelRowGroups1Avx2, channelRowGroups2Avx2},
     .channelRowGroupsWide = {channelRowGroupsWide1Avx2, channelRowGroupsWide2Avx2},
+    .channelRow3Groups = channelRow3GroupsAvx2,
+    .channelRowWide3Groups = channelRowWide3GroupsAvx2,
     .channelHalfRow4 = {channelHalfRow4x1Avx2, channelHalfRow4x2Avx2, channelHalfRow4x3Avx2},
     .channelHalfRow8 = {channelHalfRow8x1Avx2, channelHalfRow8x2Avx2, channelHalfRow8x3Avx2},
     .channelBilinearCentred = {channelBilinearCentred1Avx2, channelBilinearCentred2Avx2,

@@ -255,6 +255,10 @@ void channelRow3Avx2(uint8_t* dst, const uint8_t* src, int32_t count, const RowS
                      const int16_t* weights, int32_t taps, int32_t half);
 void channelRowWide3Avx2(int16_t* dst, const uint8_t* src, int32_t count,
                          const RowSample* samples, const int16_t* weights, int32_t taps);
+void channelRow3GroupsAvx2(uint8_t* dst, const uint8_t* src, const RowSample* samples,
+                           const ChannelGroups& groups, int32_t half);
+void channelRowWide3GroupsAvx2(int16_t* dst, const uint8_t* src, const RowSample* samples,
+                               const ChannelGroups& groups);
 #endif
 
 }  // namespace zelmar

@@ -58,6 +58,25 @@ constexpr int32_t byteGroupWords(int32_t taps) { return 16 + 4 * taps; }
 // Words of one group of eight pixels' weights in a group layout.
 constexpr int32_t kRowGroupWords = 64;
 
+// Groups of eight pixels of a row of 3-byte pixels laid out at setup
+// (channel_row_groups.h) for kernels that give every 32-bit lane of a
+// register a channel sum: each group's 24 bytes are three registers of
+// eight sums, each half of a register the sums of 4 bytes, read through a
+// byte shuffle from a 16-byte window at the group's source pixel. Group g
+// reads layout entries[g] (every group layout 0 when alike).
+struct ChannelWindows {
+  int32_t pairs = 0;       // pairs read from one window: 1 or 2
+  bool wideLoads = false;  // one 32-byte load for both halves of a register
+};
+struct ChannelGroups {
+  const uint8_t* layout = nullptr;  // 32-byte aligned
+  const int32_t* entries = nullptr;
+  int32_t groups = 0;
+  bool alike = false;
+  int32_t pairs = 0;  // weight pairs of each sum: (taps + 1) / 2
+  ChannelWindows windows;
+};
+
 // The largest number of destination rows one cubicColumns (or
 // cubicColumnRows) call makes.
 constexpr int32_t kMaxColumnRows = 8;
@@ -182,6 +201,13 @@ struct PackedKernels {
                               int32_t taps, int32_t half) = {};
   void (*channelRowGroupsWide[2])(int16_t* dst, const uint8_t* src, const ByteRowGroups& groups,
                                   int32_t taps) = {};
+  // Null in sets without them: channelRow and channelRowWide on 3-byte
+  // pixels for the groups.groups x 8 pixels from samples[0] on, from their
+  // layout (layoutChannelGroups) rather than the phases' weights.
+  void (*channelRow3Groups)(uint8_t* dst, const uint8_t* src, const RowSample* samples,
+                            const ChannelGroups& groups, int32_t half) = nullptr;
+  void (*channelRowWide3Groups)(int16_t* dst, const uint8_t* src, const RowSample* samples,
+                                const ChannelGroups& groups) = nullptr;
   // The exact 2:1 rows of such pixels, as halfRow4 and halfRow8: pixel i
   // from src pixels 2i to 2i + 3 (the 1,3,3,1 tent) or 2i + 7 (the
   // -9,-27,67,225,225,67,-27,-9 cubic).

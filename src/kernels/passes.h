@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "kernels/channel_row_groups.h"
 #include "kernels/kernels.h"
 
 namespace zelmar {
@@ -62,6 +63,8 @@ struct RowPass {
   ByteRowGroups byteGroups;
   // The left and right ranges' copies; their samples are offsets into them.
   EdgeCopy edges[2];
+  // Their row of 3-byte pixels in groups, for the set's group kernels.
+  ChannelRowGroups channelRowGroups;
 };
 
 struct ColumnPass;
@@ -116,6 +119,7 @@ struct ChannelFilter {
   HalfSize halfSize = HalfSize::None;  // the exact 2:1 kernel the weights make, if any
   ByteRowGroups groups;                // the middle range laid out, if the set takes it so
   EdgeCopy edges[2];                   // the edge ranges' copies, if they fit one
+  ChannelRowGroups pixelGroups;        // 3-byte rows' group layout, if any
 };
 
 // The passes over pixels of 1, 2 or 3 bytes: the row pass of every
