@@ -11,7 +11,8 @@
 //
 // Run through `make bench`; a table of medians and ratios ends the output,
 // then the centred geometry's time over the engine geometry's per pair and
-// filter, straight alpha's over the channel rule's, and each pixel format's
+// filter, straight alpha's over the channel rule's (on random bytes, the
+// worst case, and on a picture with real alpha), and each pixel format's
 // cubic over BGRX's (format_timings.cpp).
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,7 @@
 #include <tuple>
 #include <vector>
 
+#include "alpha_picture.h"
 #include "format_timings.h"
 #include "kernels/kernels.h"
 #include "size_pairs.h"
@@ -436,10 +438,9 @@ struct PairedTiming {
 };
 
 PairedTiming pairedTiming(const Pair& p, int32_t filter, int32_t threads, Setting first,
-                          Setting second) {
+                          Setting second, const std::vector<uint32_t>& src) {
   using Clock = std::chrono::steady_clock;
   PairedTiming timing;
-  const std::vector<uint32_t> src = randomFrame(p.src, 1);
   std::vector<uint32_t> dst(size_t(p.dst.w) * p.dst.h);
   ZelmarScaler* scalers[2] = {nullptr, nullptr};
   const bool made = createScaler(p, filter, threads, first, &scalers[0]) == ZELMAR_OK &&
@@ -502,7 +503,8 @@ void printGeometryRatios(std::vector<Entry> both) {
     const auto p = std::find_if(std::begin(kPairs), std::end(kPairs),
                                 [&](const Pair& q) { return pairName(q) == e.pair; });
     if (p == std::end(kPairs)) continue;
-    const PairedTiming t = pairedTiming(*p, e.filter, e.threads, kCentred, kEngine);
+    const PairedTiming t =
+        pairedTiming(*p, e.filter, e.threads, kCentred, kEngine, randomFrame(p->src, 1));
     std::string what = e.pair + " " + filterName(e.filter);
     if (e.threads > 1) what += " threads " + std::to_string(e.threads);
     if (t.ratio < 0) {
@@ -527,17 +529,49 @@ void printGeometryRatios(std::vector<Entry> both) {
   }
 }
 
+// The source frames of the straight alpha tables.
+enum class AlphaContent {
+  // Random bytes: every pixel has its own alpha, hardly a step of pixels is
+  // all opaque or all transparent, and every pixel is divided back. The
+  // worst case.
+  Random,
+  // alphaPicture: a sheet of soft-edged shapes, mostly opaque or fully
+  // transparent, as real RGBA pictures are.
+  Real,
+};
+
 // Straight alpha's time over the channel rule's, both in the centred
-// geometry, for every pair and filter that ran with both: the cost of
-// premultiplying each source row a filter reads and dividing each picture
-// row back. Straight alpha is to cost at most 1.3 times the channel rule: a
-// ratio above that is marked and listed.
-void printAlphaRatios(const std::vector<Entry>& both) {
+// geometry, for every pair and filter that ran with both, on frames of the
+// content given: the cost of premultiplying each source row a filter reads
+// and dividing each picture row back. Straight alpha is to cost at most 1.3
+// times the channel rule: a ratio above that is marked and listed.
+void printAlphaRatios(const std::vector<Entry>& both, AlphaContent content) {
   if (both.empty()) return;
   constexpr double kAllowed = 1.3;
-  std::printf("\nstraight alpha over the channel rule (centred geometry), frames of the two in "
-              "alternation,\nmedians of the rounds; * above %.2f\n",
+  const bool random = content == AlphaContent::Random;
+  std::printf("\nstraight alpha over the channel rule (centred geometry), %s,\nframes of the two "
+              "in alternation, medians of the rounds; * above %.2f\n",
+              random ? "random bytes (every pixel its own alpha: the worst case)"
+                     : "a picture with real alpha (soft-edged shapes)",
               kAllowed);
+  // One source frame per size, made once.
+  std::map<std::pair<int32_t, int32_t>, std::vector<uint32_t>> sources;
+  const auto source = [&](Size s) -> const std::vector<uint32_t>& {
+    std::vector<uint32_t>& frame = sources[{s.w, s.h}];
+    if (frame.empty()) {
+      frame = random ? randomFrame(s, 1) : bench::alphaPicture(s, 1);
+      if (!random) {
+        const bench::AlphaShares a = bench::alphaShares(frame);
+        std::printf("%dx%d source: %.0f%% opaque, %.0f%% transparent, %.0f%% edges\n", s.w, s.h,
+                    100 * a.opaque, 100 * a.transparent, 100 * a.edge);
+      }
+    }
+    return frame;
+  };
+  if (!random)
+    for (const Entry& e : both)
+      for (const Pair& p : kPairs)
+        if (pairName(p) == e.pair) source(p.src);
   std::printf("%-24s %-11s %7s %11s %10s %7s %8s\n", "pair", "filter", "threads", "straight ms",
               "channel ms", "rounds", "ratio");
   std::vector<std::string> slower;
@@ -545,7 +579,8 @@ void printAlphaRatios(const std::vector<Entry>& both) {
     const auto p = std::find_if(std::begin(kPairs), std::end(kPairs),
                                 [&](const Pair& q) { return pairName(q) == e.pair; });
     if (p == std::end(kPairs)) continue;
-    const PairedTiming t = pairedTiming(*p, e.filter, e.threads, kStraight, kCentred);
+    const PairedTiming t =
+        pairedTiming(*p, e.filter, e.threads, kStraight, kCentred, source(p->src));
     const std::string what = e.pair + " " + filterName(e.filter);
     if (t.ratio < 0) {
       std::printf("%-24s %-11s %7d %11s\n", e.pair.c_str(), filterName(e.filter), e.threads,
@@ -648,7 +683,8 @@ int main(int argc, char** argv) {
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printGeometryRatios(reporter.bothGeometries());
-  printAlphaRatios(reporter.bothAlphas());
+  printAlphaRatios(reporter.bothAlphas(), AlphaContent::Random);
+  printAlphaRatios(reporter.bothAlphas(), AlphaContent::Real);
   if (!listOnly) bench::printFormatTimings(benchmark::GetBenchmarkFilter());
   benchmark::Shutdown();
   return 0;

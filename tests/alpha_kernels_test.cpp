@@ -3,7 +3,8 @@
 // division back, the clearing of transparent pixels and the clamp to alpha,
 // each against its defining quotient for every pair of colour and alpha
 // bytes, and each set against the portable one, byte for byte, at every
-// width from 1 to 300 with rows that end at an inaccessible page.
+// width from 1 to 300 with rows that end at an inaccessible page, on pixels
+// of every alpha and on runs of opaque and transparent ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -171,6 +172,48 @@ TEST(AlphaKernels, EverySetMatchesPortableAtEveryWidth) {
             ASSERT_EQ(dst[i], want[std::size_t(i)]) << what << " pixel " << i;
           ASSERT_TRUE(dstBuf.intactBelow(std::size_t(count))) << what;
         }
+      }
+    }
+  }
+}
+
+// Runs of opaque pixels, of transparent ones and of other alphas (1, 254 or
+// any between), each run 1 to 40 pixels long, with colours of every value:
+// the steps of 4, 8 and 16 pixels fall wholly inside a run of 0 or 255,
+// across its ends or beside a single pixel of another alpha.
+void fillAlphaRuns(uint32_t* p, int32_t n, std::mt19937& rng) {
+  const uint32_t others[] = {1, 254};
+  int32_t kind = 0;
+  for (int32_t i = 0; i < n; kind = (kind + 1 + int32_t(rng() % 2)) % 3) {
+    const int32_t end = std::min(n, i + 1 + int32_t(rng() % 40));
+    for (; i < end; ++i) {
+      uint32_t a = kind == 0 ? 255 : kind == 1 ? 0 : 1 + rng() % 254;
+      if (kind == 2 && rng() % 4 == 0) a = others[rng() % 2];
+      p[i] = (uint32_t(rng()) & 0x00FFFFFFu) | a << 24;
+    }
+  }
+}
+
+// Every set, the portable one first, gives the definition on runs of
+// opaque and transparent pixels, which skip the arithmetic, at every width
+// to 300, rows ending at a guard page.
+TEST(AlphaKernels, RunsOfOpaqueAndTransparentPixelsGiveTheDefinition) {
+  constexpr int32_t kMaxCount = 300;
+  std::mt19937 rng(31);
+  GuardedPixels srcBuf(kMaxCount + 16), dstBuf(kMaxCount + 16);
+  for (const PackedKernels* set : availablePackedKernels()) {
+    for (const AlphaKernel& k : kKernels) {
+      for (int32_t count = 1; count <= kMaxCount; ++count) {
+        uint32_t* src = srcBuf.tail(std::size_t(count));
+        fillAlphaRuns(src, count, rng);
+        dstBuf.reset();
+        uint32_t* dst = dstBuf.tail(std::size_t(count));
+        runKernel(*set, k, dst, src, count);
+        const std::string what =
+            std::string(set->name) + " " + k.name + " count " + std::to_string(count);
+        for (int32_t i = 0; i < count; ++i)
+          ASSERT_EQ(dst[i], k.expected(src[i])) << what << " pixel " << i;
+        ASSERT_TRUE(dstBuf.intactBelow(std::size_t(count))) << what;
       }
     }
   }

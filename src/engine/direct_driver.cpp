@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/drivers.h"
+#include "engine/premultiplied_rows.h"
 #include "kernels/fixed_point.h"
 
 namespace zelmar {
@@ -55,7 +56,9 @@ namespace {
 
 // Source row r with its colours premultiplied: from the scratch row that
 // holds it, or made in the one that does not hold row keep. Picture rows
-// that share their source rows premultiply them once.
+// that share their source rows premultiply them once. A picture row reads
+// rows r and r + 1, so the next one a later picture row needs is row r + 2,
+// which is prefetched on the way.
 const uint32_t* premultipliedRow(const ResizeEngine& engine, const RowBuffers& buffers,
                                  RowWalk& walk, const SourceRows& source, int32_t r,
                                  int32_t keep) {
@@ -64,7 +67,9 @@ const uint32_t* premultipliedRow(const ResizeEngine& engine, const RowBuffers& b
   for (int32_t i = 0; i < 2; ++i)
     if (walk.premultiplied[i] == r) return rows[i];
   const int32_t i = walk.premultiplied[0] == keep ? 1 : 0;
-  engine.prepareRow(rows[i], source.row(r), width);
+  const bool aheadHere = r + 2 < engine.plan.sourceHeight && source.has(r + 2);
+  premultiplyPrefetching(engine.prepareRow, rows[i], source.row(r),
+                         aheadHere ? source.row(r + 2) : nullptr, width);
   walk.premultiplied[i] = r;
   return rows[i];
 }

@@ -7,33 +7,21 @@
 #include <cstring>
 
 #include "engine/drivers.h"
+#include "engine/premultiplied_rows.h"
 #include "engine/row_batch.h"
 
 namespace zelmar {
 
 namespace {
 
-// Source row r with its colours premultiplied, in the band's scratch row.
-// It is made a stretch at a time, each stretch followed by prefetches of
-// the same stretch of the next source row, which then arrives while the
-// row pass runs: a pass over the source itself hides that wait behind its
-// arithmetic, where the premultiplication alone would stall on it.
+// Source row r with its colours premultiplied, in the band's scratch row,
+// row r + 1 prefetched on the way.
 const uint32_t* premultipliedRow(const ResizeEngine& engine, const RowBuffers& buffers,
                                  const SourceRows& source, int32_t r) {
-  constexpr int32_t kStretch = 512;  // pixels
-  const int32_t width = engine.plan.sourceWidth;
   uint32_t* scratch = buffers.scratch.get();
-  const uint32_t* row = source.row(r);
   const bool nextHere = r + 1 < engine.plan.sourceHeight && source.has(r + 1);
-  const char* next = nextHere ? reinterpret_cast<const char*>(source.row(r + 1)) : nullptr;
-  for (int32_t x = 0; x < width; x += kStretch) {
-    const int32_t count = std::min(kStretch, width - x);
-    engine.prepareRow(scratch + x, row + x, count);
-    if (!next) continue;
-    const std::size_t end = std::size_t(x + count) * sizeof(uint32_t);
-    for (std::size_t byte = std::size_t(x) * sizeof(uint32_t); byte < end; byte += 64)
-      __builtin_prefetch(next + byte, 0, 1);
-  }
+  premultiplyPrefetching(engine.prepareRow, scratch, source.row(r),
+                         nextHere ? source.row(r + 1) : nullptr, engine.plan.sourceWidth);
   return scratch;
 }
 

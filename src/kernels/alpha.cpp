@@ -38,17 +38,36 @@ inline uint32_t divided(uint32_t c, uint32_t a) {
 
 }  // namespace
 
+// Steps of eight pixels: the pixels of real pictures come mostly in runs of
+// opaque ones, whose colours premultiplied by 255 are what they were, and of
+// transparent ones, whose colours premultiplied by 0 are 0. A step of mixed
+// alphas stays one loop that the compiler makes vector code of.
 void premultiplyRowPortable(uint32_t* dst, const uint32_t* src, int32_t count) {
-  for (int32_t x = 0; x < count; ++x) {
-    const uint32_t p = src[x], a = p >> 24;
-    dst[x] = premultiplied(p & 0xFF, a) | premultiplied(p >> 8 & 0xFF, a) << 8 |
-             premultiplied(p >> 16 & 0xFF, a) << 16 | a << 24;
+  constexpr int32_t kStep = 8;
+  for (int32_t x = 0; x < count; x += kStep) {
+    const int32_t n = count - x < kStep ? count - x : kStep;
+    uint32_t every = 0xFFFFFFFFu, any = 0;
+    for (int32_t i = 0; i < n; ++i) every &= src[x + i], any |= src[x + i];
+    if (every >> 24 == 255) {
+      for (int32_t i = 0; i < n; ++i) dst[x + i] = src[x + i];
+    } else if (any >> 24 == 0) {
+      for (int32_t i = 0; i < n; ++i) dst[x + i] = 0;
+    } else {
+      for (int32_t i = x; i < x + n; ++i) {
+        const uint32_t p = src[i], a = p >> 24;
+        dst[i] = premultiplied(p & 0xFF, a) | premultiplied(p >> 8 & 0xFF, a) << 8 |
+                 premultiplied(p >> 16 & 0xFF, a) << 16 | a << 24;
+      }
+    }
   }
 }
 
+// An opaque pixel keeps its colours: divided(c, 255) is floor((510 c + 255)
+// / 510) = c for every byte c.
 void unpremultiplyRowPortable(uint32_t* row, int32_t count) {
   for (int32_t x = 0; x < count; ++x) {
     const uint32_t p = row[x], a = p >> 24;
+    if (a == 255) continue;
     row[x] = a == 0 ? 0
                     : divided(p & 0xFF, a) | divided(p >> 8 & 0xFF, a) << 8 |
                           divided(p >> 16 & 0xFF, a) << 16 | a << 24;

@@ -32,6 +32,11 @@ inline bool opaque(__m256i v) {
   return _mm256_testc_si256(v, _mm256_set1_epi32(int32_t(0xFF000000u)));
 }
 
+// Whether every pixel of v is transparent.
+inline bool transparent(__m256i v) {
+  return _mm256_testz_si256(v, _mm256_set1_epi32(int32_t(0xFF000000u)));
+}
+
 // The colours of eight pixels premultiplied in 16-bit lanes: the even
 // bytes (blue, red) and the odd ones (green, alpha) each times the pixel's
 // alpha, alpha itself times 255 so that it comes out unchanged; the
@@ -51,15 +56,21 @@ inline __m256i premultipliedColours(__m256i v) {
   return _mm256_or_si256(evenOut, _mm256_slli_epi16(oddOut, 8));
 }
 
-// Opaque pixels, most of most pictures, keep their colours.
-inline __m256i premultiplyEight(__m256i v) { return opaque(v) ? v : premultipliedColours(v); }
+// Opaque pixels, most of most pictures, keep their colours; transparent
+// ones, most of the rest of real pictures, are 0 in every byte.
+inline __m256i premultiplyEight(__m256i v) {
+  if (opaque(v)) return v;
+  if (transparent(v)) return _mm256_setzero_si256();
+  return premultipliedColours(v);
+}
 
 // Eight pixels divided back: each colour in a 32-bit lane of its own, the
 // quotients packed with saturation (past 255 they give 255) and the bytes
 // put back in pixel order.
 inline __m256i unpremultiplyEight(__m256i v) {
-  // So do opaque pixels here.
+  // So do opaque and transparent pixels here.
   if (opaque(v)) return v;
+  if (transparent(v)) return _mm256_setzero_si256();
   const __m256i alpha = _mm256_srli_epi32(v, 24);
   const __m256 scale = _mm256_div_ps(
       _mm256_set1_ps(255.0f), _mm256_max_ps(_mm256_cvtepi32_ps(alpha), _mm256_set1_ps(1.0f)));
@@ -106,18 +117,24 @@ int32_t eachEight(uint32_t* dst, const uint32_t* src, int32_t count) {
 
 }  // namespace
 
-// Sixteen pixels a step, asked once whether they are all opaque: on rows of
-// every alpha, the question of each eight took a sixth of the time.
+// Sixteen pixels a step, asked once whether they are all opaque and once
+// whether all transparent: on rows of every alpha, the questions of each
+// eight took a sixth of the time.
 void premultiplyRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count) {
   int32_t x = 0;
   for (; x + 16 <= count; x += 16) {
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
-    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x + 8));
-    const bool keep = opaque(_mm256_and_si256(first, second));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x),
-                        keep ? first : premultipliedColours(first));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x + 8),
-                        keep ? second : premultipliedColours(second));
+    __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+    __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x + 8));
+    if (!opaque(_mm256_and_si256(first, second))) {
+      if (transparent(_mm256_or_si256(first, second))) {
+        first = second = _mm256_setzero_si256();
+      } else {
+        first = premultipliedColours(first);
+        second = premultipliedColours(second);
+      }
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), first);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x + 8), second);
   }
   x += eachEight<premultiplyEight>(dst + x, src + x, count - x);
   if (x < count) premultiplyRowSse2(dst + x, src + x, count - x);

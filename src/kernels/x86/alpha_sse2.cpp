@@ -33,12 +33,21 @@ inline bool opaque(__m128i v) {
   return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) == 0xFFFF;
 }
 
+// Whether the four pixels are all transparent: most of the rest of real
+// pictures, which both alpha steps write as 0 in every byte.
+inline bool transparent(__m128i v) {
+  const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), _mm_setzero_si128())) ==
+         0xFFFF;
+}
+
 // The even bytes (blue, red) and the odd ones (green, alpha) of four pixels
 // in 16-bit lanes, each times the pixel's alpha, alpha itself times 255 so
 // that it comes out unchanged; the rounded quotient by 255 of t = c x a +
 // 128, (t + (t >> 8)) >> 8, is also (t x 257) >> 16.
 inline __m128i premultiplyFour(__m128i v) {
   if (opaque(v)) return v;
+  if (transparent(v)) return _mm_setzero_si128();
   const __m128i alpha = _mm_srli_epi32(v, 24);
   const __m128i evenAlpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
   const __m128i oddAlpha = _mm_or_si128(evenAlpha, _mm_set1_epi32(0x00FF0000));
@@ -56,6 +65,7 @@ inline __m128i premultiplyFour(__m128i v) {
 // put back in pixel order.
 inline __m128i unpremultiplyFour(__m128i v) {
   if (opaque(v)) return v;
+  if (transparent(v)) return _mm_setzero_si128();
   const __m128i byteMask = _mm_set1_epi32(0xFF);
   const __m128i alpha = _mm_srli_epi32(v, 24);
   const __m128 scale =
