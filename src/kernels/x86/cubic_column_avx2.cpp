@@ -116,7 +116,10 @@ void cubicColumnsFromWideFixed(uint32_t* const* dst, const int32_t* const* weigh
     w23[i] = _mm256_set1_epi32(weights[i][2]);
     out[i] = dst[i];
   }
-  const __m256i half = _mm256_set1_epi32(1 << 17);
+  // The sums carry no rounding half: shifted by 17, not 18, and halved with
+  // rounding on the words (see halveRoundPackStore8), which gives
+  // (S + 2^17) >> 18 without an addition per sum.
+  const __m256i two14 = _mm256_set1_epi16(16384);
   int32_t x = 0;
   for (; x + 8 <= count; x += 8) {
     WideColumnLanes lanes;
@@ -124,17 +127,15 @@ void cubicColumnsFromWideFixed(uint32_t* const* dst, const int32_t* const* weigh
     interleaveWide(lanes.b, row2 + x, row3 + x);
 #pragma GCC unroll 8
     for (int32_t i = 0; i < Rows; ++i) {
-      auto sum = [&](int32_t k) {
-        return _mm256_srai_epi32(
-            _mm256_add_epi32(_mm256_add_epi32(pairMultiplyAdd(lanes.a[k], w01[i]),
-                                              pairMultiplyAdd(lanes.b[k], w23[i])),
-                             half),
-            18);
+      auto sum17 = [&](int32_t k) {
+        return _mm256_srai_epi32(_mm256_add_epi32(pairMultiplyAdd(lanes.a[k], w01[i]),
+                                                  pairMultiplyAdd(lanes.b[k], w23[i])),
+                                 17);
       };
       // Words of pixels (x, x+1 | x+2, x+3) and (x+4, x+5 | x+6, x+7); the
       // byte pack interleaves their 64-bit units, which one permute undoes.
-      const __m256i low = _mm256_packs_epi32(sum(0), sum(1));
-      const __m256i high = _mm256_packs_epi32(sum(2), sum(3));
+      const __m256i low = _mm256_mulhrs_epi16(_mm256_packs_epi32(sum17(0), sum17(1)), two14);
+      const __m256i high = _mm256_mulhrs_epi16(_mm256_packs_epi32(sum17(2), sum17(3)), two14);
       const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[i] + x), bytes);
     }
