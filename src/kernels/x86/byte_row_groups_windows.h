@@ -61,16 +61,21 @@ void groupsRow(void* dst, const uint8_t* src, const ByteRowGroups& g, int32_t ha
     heldFirst = load256(g.records);
     for (int m = 0; m < kPairs; ++m) held[m] = load256(g.records + 8 + 8 * m);
   }
+  // The layout's fields in locals: the stores may alias anything, which would
+  // have every group reload them.
+  const int32_t* const records = g.records;
+  const int32_t groups = g.groups;
+  const std::ptrdiff_t advance = g.advance;
   const uint8_t* low = src + g.records[kBases];
   const uint8_t* high = src + g.records[kBases + 1];
   auto sums = [&](int32_t i) __attribute__((always_inline)) {
     __m256i v;
     if constexpr (kPeriodic) {
-      const std::ptrdiff_t on = std::ptrdiff_t(i) * g.advance;
+      const std::ptrdiff_t on = std::ptrdiff_t(i) * advance;
       v = groupSums<C, kPairs, kPer, kShared>(low + on, high + on, heldFirst, start,
                                               [&](int m) { return held[m]; });
     } else {
-      const int32_t* record = g.records + std::ptrdiff_t(i) * kWords;
+      const int32_t* record = records + std::ptrdiff_t(i) * kWords;
       v = groupSums<C, kPairs, kPer, kShared>(src + record[kBases], src + record[kBases + 1],
                                               load256(record), start,
                                               [&](int m) { return load256(record + 8 + 8 * m); });
@@ -82,10 +87,10 @@ void groupsRow(void* dst, const uint8_t* src, const ByteRowGroups& g, int32_t ha
     auto* out = static_cast<int16_t*>(dst);
     // Words a0..3 b0..3 | a4..7 b4..7 of two groups, their middle quarters
     // swapped.
-    for (; i + 2 <= g.groups; i += 2)
+    for (; i + 2 <= groups; i += 2)
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * i),
                           _mm256_permute4x64_epi64(_mm256_packs_epi32(sums(i), sums(i + 1)), 0xD8));
-    if (i < g.groups) {
+    if (i < groups) {
       const __m256i words = _mm256_packs_epi32(sums(i), sums(i));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * i),
                        _mm256_castsi256_si128(_mm256_permute4x64_epi64(words, 0x08)));
@@ -95,13 +100,13 @@ void groupsRow(void* dst, const uint8_t* src, const ByteRowGroups& g, int32_t ha
     // Bytes of four groups: the 32-bit quarters a0 b0 c0 d0 | a1 b1 c1 d1
     // (a0: group a's first lane) put in order.
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    for (; i + 4 <= g.groups; i += 4) {
+    for (; i + 4 <= groups; i += 4) {
       const __m256i ab = _mm256_packs_epi32(sums(i), sums(i + 1));
       const __m256i cd = _mm256_packs_epi32(sums(i + 2), sums(i + 3));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * i),
                           _mm256_permutevar8x32_epi32(_mm256_packus_epi16(ab, cd), order));
     }
-    for (; i < g.groups; ++i) {
+    for (; i < groups; ++i) {
       const __m256i words = _mm256_packs_epi32(sums(i), sums(i));
       const __m256i bytes = _mm256_packus_epi16(words, words);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * i),
