@@ -180,7 +180,12 @@ TEST(PackedKernelSets, OfferEverySetTheCpuRuns) {
 #if defined(ZELMAR_HAVE_X86) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2")) {
-    EXPECT_STREQ(bestPackedKernels().name, "avx2");
+    // The AVX-VNNI set where the compiler could build it and the CPU has it.
+    const std::string best = bestPackedKernels().name;
+    if (__builtin_cpu_supports("avxvnni"))
+      EXPECT_TRUE(best == "avx2" || best == "avx2vnni") << best;
+    else
+      EXPECT_EQ(best, "avx2");
   }
 #if defined(__x86_64__)
   EXPECT_NE(std::find(names.begin(), names.end(), "sse2"), names.end());

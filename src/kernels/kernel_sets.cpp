@@ -145,6 +145,51 @@ const PackedKernels kAvx2{
     .clampToAlphaRow = clampToAlphaRowAvx2,
 };
 #endif
+#if defined(ZELMAR_HAVE_AVXVNNI)
+const PackedKernels kAvxVnni{
+    .name = "avx2vnni",
+    .rowWeightWords = rowWeightWordsAvx2,
+    .layoutRowPhase = layoutRowPhaseAvx2,
+    .cubicRow = cubicRowAvx2,
+    .layoutRowGroups = layoutRowGroupsAvx2,
+    .cubicRowGroups = cubicRowGroupsAvx2,
+    .cubicRowWide = cubicRowWideAvx2,
+    .cubicRowGroupsWide = cubicRowGroupsWideAvx2,
+    .tapRow = tapRowAvx2,
+    .tapRowPeriodic = tapRowPeriodicAvx2,
+    .cubicColumn = cubicColumnAvx2,
+    .cubicColumns = cubicColumnsAvx2,
+    .cubicRowDoubledWide = cubicRowDoubledWideAvx2,
+    .cubicColumnsFromWide = cubicColumnsFromWideAvxVnni,
+    .tapColumn = tapColumnAvx2,
+    .halfRow3 = halfRow3Avx2,
+    .halfRow5 = halfRow5Avx2,
+    .halfColumn3 = halfColumn3Avx2,
+    .halfColumn5 = halfColumn5Avx2,
+    .halfRow4 = halfRow4Avx2,
+    .halfRow8 = halfRow8Avx2,
+    .halfColumn4 = halfColumn4Avx2,
+    .halfColumn8 = halfColumn8Avx2,
+    .linearRow = linearRowAvx2,
+    .linearColumn = linearColumnAvx2,
+    .bilinearRow = bilinearRowAvx2,
+    .bilinearRowCentred = bilinearRowCentredAvx2,
+    .channelRow = {channelRow1Avx2, channelRow2Avx2, channelRow3Avx2},
+    .channelRowWide = {channelRowWide1Avx2, channelRowWide2Avx2, channelRowWide3Avx2},
+    .channelRowGroups = {channelRowGroups1AvxVnni, channelRowGroups2AvxVnni},
+    .channelRowGroupsWide = {channelRowGroupsWide1AvxVnni, channelRowGroupsWide2AvxVnni},
+    .channelHalfRow4 = {channelHalfRow4x1Avx2, channelHalfRow4x2Avx2, channelHalfRow4x3Avx2},
+    .channelHalfRow8 = {channelHalfRow8x1Avx2, channelHalfRow8x2Avx2, channelHalfRow8x3Avx2},
+    .channelBilinearCentred = {channelBilinearCentred1Avx2, channelBilinearCentred2Avx2,
+                               channelBilinearCentred3Sse2},
+    .splitPairs = {splitYuy2Sse2, splitUyvySse2},
+    .joinPairs = {joinYuy2Sse2, joinUyvySse2},
+    .premultiplyRow = premultiplyRowAvx2,
+    .unpremultiplyRow = unpremultiplyRowAvx2,
+    .clearTransparentRow = clearTransparentRowAvx2,
+    .clampToAlphaRow = clampToAlphaRowAvx2,
+};
+#endif
 
 bool cpuHasSse2() {
 #if defined(ZELMAR_HAVE_X86) && (defined(__x86_64__) || defined(_M_X64))
@@ -180,6 +225,19 @@ bool cpuHasAvx2() {
 }
 #endif
 
+#if defined(ZELMAR_HAVE_AVXVNNI)
+// AVX-VNNI: leaf 7, subleaf 1, EAX bit 4; its VEX forms need only the YMM
+// state that cpuHasAvx2 checks.
+bool cpuHasAvxVnni() {
+  if (__get_cpuid_max(0, nullptr) < 7) return false;
+  unsigned a, b, c, d;
+  __cpuid_count(7, 0, a, b, c, d);
+  if (a < 1) return false;
+  __cpuid_count(7, 1, a, b, c, d);
+  return (a & (1u << 4)) != 0;
+}
+#endif
+
 }  // namespace
 
 const PackedKernels& portablePackedKernels() { return kPortable; }
@@ -192,6 +250,9 @@ std::vector<const PackedKernels*> availablePackedKernels() {
 #if defined(ZELMAR_HAVE_AVX2)
   // The AVX2 kernels hand their last pixels to the SSE2 ones.
   if (cpuHasSse2() && cpuHasAvx2()) sets.push_back(&kAvx2);
+#endif
+#if defined(ZELMAR_HAVE_AVXVNNI)
+  if (cpuHasSse2() && cpuHasAvx2() && cpuHasAvxVnni()) sets.push_back(&kAvxVnni);
 #endif
   return sets;
 }

@@ -261,4 +261,21 @@ void channelRowWide3GroupsAvx2(int16_t* dst, const uint8_t* src, const RowSample
                                const ChannelGroups& groups);
 #endif
 
+#if defined(ZELMAR_HAVE_AVXVNNI)
+// --- AVX2 with AVX-VNNI -----------------------------------------------------
+// The AVX2 set with the multiply-adds whose sums are added up fused
+// (vpdpwssd): the wide columns and the grouped 1- and 2-byte rows.
+void cubicColumnsFromWideAvxVnni(uint32_t* const* dst, const int32_t* const* weights,
+                                 int32_t rows, const uint64_t* row0, const uint64_t* row1,
+                                 const uint64_t* row2, const uint64_t* row3, int32_t count);
+void channelRowGroups1AvxVnni(uint8_t* dst, const uint8_t* src, const ByteRowGroups& groups,
+                              int32_t taps, int32_t half);
+void channelRowGroups2AvxVnni(uint8_t* dst, const uint8_t* src, const ByteRowGroups& groups,
+                              int32_t taps, int32_t half);
+void channelRowGroupsWide1AvxVnni(int16_t* dst, const uint8_t* src, const ByteRowGroups& groups,
+                                  int32_t taps);
+void channelRowGroupsWide2AvxVnni(int16_t* dst, const uint8_t* src, const ByteRowGroups& groups,
+                                  int32_t taps);
+#endif
+
 }  // namespace zelmar
