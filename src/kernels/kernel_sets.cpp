@@ -146,49 +146,18 @@ const PackedKernels kAvx2{
 };
 #endif
 #if defined(ZELMAR_HAVE_AVXVNNI)
-const PackedKernels kAvxVnni{
-    .name = "avx2vnni",
-    .rowWeightWords = rowWeightWordsAvx2,
-    .layoutRowPhase = layoutRowPhaseAvx2,
-    .cubicRow = cubicRowAvx2,
-    .layoutRowGroups = layoutRowGroupsAvx2,
-    .cubicRowGroups = cubicRowGroupsAvx2,
-    .cubicRowWide = cubicRowWideAvx2,
-    .cubicRowGroupsWide = cubicRowGroupsWideAvx2,
-    .tapRow = tapRowAvx2,
-    .tapRowPeriodic = tapRowPeriodicAvx2,
-    .cubicColumn = cubicColumnAvx2,
-    .cubicColumns = cubicColumnsAvx2,
-    .cubicRowDoubledWide = cubicRowDoubledWideAvx2,
-    .cubicColumnsFromWide = cubicColumnsFromWideAvxVnni,
-    .tapColumn = tapColumnAvx2,
-    .halfRow3 = halfRow3Avx2,
-    .halfRow5 = halfRow5Avx2,
-    .halfColumn3 = halfColumn3Avx2,
-    .halfColumn5 = halfColumn5Avx2,
-    .halfRow4 = halfRow4Avx2,
-    .halfRow8 = halfRow8Avx2,
-    .halfColumn4 = halfColumn4Avx2,
-    .halfColumn8 = halfColumn8Avx2,
-    .linearRow = linearRowAvx2,
-    .linearColumn = linearColumnAvx2,
-    .bilinearRow = bilinearRowAvx2,
-    .bilinearRowCentred = bilinearRowCentredAvx2,
-    .channelRow = {channelRow1Avx2, channelRow2Avx2, channelRow3Avx2},
-    .channelRowWide = {channelRowWide1Avx2, channelRowWide2Avx2, channelRowWide3Avx2},
-    .channelRowGroups = {channelRowGroups1AvxVnni, channelRowGroups2AvxVnni},
-    .channelRowGroupsWide = {channelRowGroupsWide1AvxVnni, channelRowGroupsWide2AvxVnni},
-    .channelHalfRow4 = {channelHalfRow4x1Avx2, channelHalfRow4x2Avx2, channelHalfRow4x3Avx2},
-    .channelHalfRow8 = {channelHalfRow8x1Avx2, channelHalfRow8x2Avx2, channelHalfRow8x3Avx2},
-    .channelBilinearCentred = {channelBilinearCentred1Avx2, channelBilinearCentred2Avx2,
-                               channelBilinearCentred3Sse2},
-    .splitPairs = {splitYuy2Sse2, splitUyvySse2},
-    .joinPairs = {joinYuy2Sse2, joinUyvySse2},
-    .premultiplyRow = premultiplyRowAvx2,
-    .unpremultiplyRow = unpremultiplyRowAvx2,
-    .clearTransparentRow = clearTransparentRowAvx2,
-    .clampToAlphaRow = clampToAlphaRowAvx2,
-};
+// The AVX2 set but for the kernels whose pair products AVX-VNNI adds
+// fused; made from it so that every other entry follows the AVX2 set's.
+const PackedKernels kAvxVnni = [] {
+  PackedKernels set = kAvx2;
+  set.name = "avx2vnni";
+  set.cubicColumnsFromWide = cubicColumnsFromWideAvxVnni;
+  set.channelRowGroups[0] = channelRowGroups1AvxVnni;
+  set.channelRowGroups[1] = channelRowGroups2AvxVnni;
+  set.channelRowGroupsWide[0] = channelRowGroupsWide1AvxVnni;
+  set.channelRowGroupsWide[1] = channelRowGroupsWide2AvxVnni;
+  return set;
+}();
 #endif
 
 bool cpuHasSse2() {
