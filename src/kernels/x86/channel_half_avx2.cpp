@@ -156,8 +156,8 @@ inline void store24Over(uint8_t* p, __m256i a, __m256i b) {
   const __m128i high = _mm256_extracti128_si256(packed, 1);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p), low);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 6), high);
-  _mm_storeh_pd(reinterpret_cast<double*>(p + 12), _mm_castsi128_pd(low));
-  _mm_storeh_pd(reinterpret_cast<double*>(p + 18), _mm_castsi128_pd(high));
+  _mm_storeh_pi(reinterpret_cast<__m64*>(p + 12), _mm_castsi128_ps(low));
+  _mm_storeh_pi(reinterpret_cast<__m64*>(p + 18), _mm_castsi128_ps(high));
 }
 
 // The row's steps of eight outputs: the first on split loads, the others on
