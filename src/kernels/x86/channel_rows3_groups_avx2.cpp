@@ -7,7 +7,8 @@
 // taps puts each lane's two bytes beside each other as 16-bit lanes for the
 // multiply-add against that lane's own weight pair. The loads and shuffles,
 // not the arithmetic, are what these rows run short of: a row whose groups
-// are all alike keeps its shuffles in registers.
+// are all alike keeps its shuffles in registers, and if its pixels share
+// one phase, its weight pairs as well.
 //
 // Compiled with -mavx2 and reached only after the CPU check: no vector
 // constants at namespace scope.
