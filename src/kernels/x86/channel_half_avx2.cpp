@@ -109,33 +109,74 @@ inline __m256i tent8x2(const uint8_t* src) { return tentFromPairs(pairs2(src), p
 
 // --- Three bytes: four outputs from source byte 6i on, two per 128-bit half
 // in lanes 0 .. 5. Taps k and k + 1 of outputs i and i + 1 lie in bytes 3k ..
-// 3k + 11; the high half loads from 3k + 8 so that its outputs' last byte is
-// the load's last.
+// 3k + 11, those of i + 2 and i + 3 in 3k + 12 .. 3k + 23: one 32-byte load
+// from 3k - 4 holds both in its two halves, where two 16-byte loads from 3k
+// and 3k + 8 cost a lane insert more. The first step of a row has no bytes
+// before it to read and takes the two loads.
+struct SplitLoads {
+  static constexpr int kBack = 0;
+  static __m256i load(const uint8_t* p) { return load16x2(p, p + 8); }
+};
+struct WideLoad {
+  static constexpr int kBack = 4;
+  static __m256i load(const uint8_t* p) { return load32(p - 4); }
+};
+
+template <class Loads>
 inline __m256i pairs3(const uint8_t* p) {
-  const __m256i order =
-      _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1,  //
-                       4, 7, 5, 8, 6, 9, 10, 13, 11, 14, 12, 15, -1, -1, -1, -1);
-  return _mm256_shuffle_epi8(load16x2(p, p + 8), order);
+  constexpr char b = Loads::kBack;
+  const __m256i order = _mm256_setr_epi8(
+      b + 0, b + 3, b + 1, b + 4, b + 2, b + 5, b + 6, b + 9, b + 7, b + 10, b + 8, b + 11, -1, -1,
+      -1, -1,  //
+      4 - b, 7 - b, 5 - b, 8 - b, 6 - b, 9 - b, 10 - b, 13 - b, 11 - b, 14 - b, 12 - b, 15 - b, -1,
+      -1, -1, -1);
+  return _mm256_shuffle_epi8(Loads::load(p), order);
 }
+template <class Loads>
 inline __m256i cubic4x3(const uint8_t* src) {
-  const __m256i q[4] = {pairs3(src), pairs3(src + 6), pairs3(src + 12), pairs3(src + 18)};
+  const __m256i q[4] = {pairs3<Loads>(src), pairs3<Loads>(src + 6), pairs3<Loads>(src + 12),
+                        pairs3<Loads>(src + 18)};
   return cubicFromPairs(q);
 }
-inline __m256i tent4x3(const uint8_t* src) { return tentFromPairs(pairs3(src), pairs3(src + 6)); }
+template <class Loads>
+inline __m256i tent4x3(const uint8_t* src) {
+  return tentFromPairs(pairs3<Loads>(src), pairs3<Loads>(src + 6));
+}
 
-// Outputs 0 .. 3 (a) and 4 .. 7 (b) of cubic4x3 or tent4x3 as 24 bytes.
-inline void store24(uint8_t* p, __m256i a, __m256i b) {
-  // 64-bit quarters: a's outputs 0 1, b's 4 5, a's 2 3, b's 6 7, six bytes
-  // each; put in order, squeezed to twelve bytes per half and joined.
-  const __m256i quarters =
-      _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), _MM_SHUFFLE(3, 1, 2, 0));
-  const __m256i squeeze =
-      _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1,  //
-                       0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
-  const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(quarters, squeeze),
-                                                    _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(bytes));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(bytes, 1));
+// Outputs 0 .. 3 (a) and 4 .. 7 (b) of cubic4x3 or tent4x3 as 24 bytes and
+// two more: packed, each 64-bit quarter holds two outputs and two spare bytes
+// (a's 0 1, b's 4 5, a's 2 3, b's 6 7), stored in output order so that each
+// store's spare bytes fall where the next one writes; the last store's fall
+// on the first two bytes of the output after these eight, which the caller
+// writes later. Stores from the halves need no shuffles to put the quarters
+// in order.
+inline void store24Over(uint8_t* p, __m256i a, __m256i b) {
+  const __m256i packed = _mm256_packus_epi16(a, b);
+  const __m128i low = _mm256_castsi256_si128(packed);
+  const __m128i high = _mm256_extracti128_si256(packed, 1);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), low);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 6), high);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(p + 12), _mm_castsi128_ps(low));
+  _mm_storeh_pi(reinterpret_cast<__m64*>(p + 18), _mm_castsi128_ps(high));
+}
+
+// The row's steps of eight outputs: the first on split loads, the others on
+// wide loads and overlapping stores while a ninth output follows them. A
+// step reads at most up to source byte 6i + 69, within what output i + 8
+// reads, and exactly up to its last output's last tap on split loads.
+template <class Step>
+int32_t halfRows3(uint8_t* dst, const uint8_t*& src, int32_t count, Step step) {
+  int32_t i = 0;
+  if (count >= 9) {
+    prefetchAhead(src);
+    store24Over(dst, step(SplitLoads{}, src), step(SplitLoads{}, src + 24));
+    i = 8, src += 48;
+    for (; i + 9 <= count; i += 8, src += 48) {
+      prefetchAhead(src);
+      store24Over(dst + 3 * i, step(WideLoad{}, src), step(WideLoad{}, src + 24));
+    }
+  }
+  return i;
 }
 
 }  // namespace
@@ -197,24 +238,16 @@ void channelHalfRow4x2Avx2(uint8_t* dst, const uint8_t* src, int32_t count) {
 }
 
 void channelHalfRow8x3Avx2(uint8_t* dst, const uint8_t* src, int32_t count) {
-  int32_t i = 0;
-  // Eight outputs read source bytes 6i .. 6i + 65: the high-half load at
-  // +50 ends there.
-  for (; i + 8 <= count; i += 8, src += 48) {
-    prefetchAhead(src);
-    store24(dst + 3 * i, cubic4x3(src), cubic4x3(src + 24));
-  }
+  const int32_t i = halfRows3(dst, src, count, [](auto loads, const uint8_t* p) {
+    return cubic4x3<decltype(loads)>(p);
+  });
   if (i < count) channelHalfRow8x3Sse2(dst + 3 * i, src, count - i);
 }
 
 void channelHalfRow4x3Avx2(uint8_t* dst, const uint8_t* src, int32_t count) {
-  int32_t i = 0;
-  // Eight outputs read source bytes 6i .. 6i + 53: the high-half load at
-  // +38 ends there.
-  for (; i + 8 <= count; i += 8, src += 48) {
-    prefetchAhead(src);
-    store24(dst + 3 * i, tent4x3(src), tent4x3(src + 24));
-  }
+  const int32_t i = halfRows3(dst, src, count, [](auto loads, const uint8_t* p) {
+    return tent4x3<decltype(loads)>(p);
+  });
   if (i < count) channelHalfRow4x3Sse2(dst + 3 * i, src, count - i);
 }
 

@@ -7,7 +7,8 @@
 // taps puts each lane's two bytes beside each other as 16-bit lanes for the
 // multiply-add against that lane's own weight pair. The loads and shuffles,
 // not the arithmetic, are what these rows run short of: a row whose groups
-// are all alike keeps its shuffles in registers.
+// are all alike keeps its shuffles in registers, and if its pixels share
+// one phase, its weight pairs as well.
 //
 // Compiled with -mavx2 and reached only after the CPU check: no vector
 // constants at namespace scope.
@@ -15,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "kernels/channel_row_groups.h"
 #include "kernels/fixed_point.h"
@@ -55,8 +57,8 @@ ZELMAR_INLINE RegisterLayout registerLayout(const uint8_t* layout, int32_t r, in
 // The sums of a register: a 32-byte load with its dwords moved to the
 // halves, or two 16-byte windows, each serving one or two pairs.
 template <int kPairs, int kWindowPairs, bool kWideLoads>
-ZELMAR_INLINE __m256i registerSums(const uint8_t* base, const RegisterLayout& l, int32_t pairs,
-                                   __m256i sum) {
+ZELMAR_INLINE __m256i registerSums(const uint8_t* base, const RegisterLayout& l,
+                                   const __m256i* weights, int32_t pairs, __m256i sum) {
   const int32_t n = kPairs ? kPairs : pairs;
   const uint8_t* low = base + l.low;
   const uint8_t* high = base + l.high;
@@ -66,10 +68,10 @@ ZELMAR_INLINE __m256i registerSums(const uint8_t* base, const RegisterLayout& l,
                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low + 6 * q)), l.move)
                    : window(low + 6 * q, high + 6 * q);
     sum = _mm256_add_epi32(
-        sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, l.mask), _mm256_load_si256(l.weights + q)));
+        sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, l.mask), _mm256_load_si256(weights + q)));
     if (kWindowPairs == 2 && q + 1 < n)
       sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(t, l.nextMask),
-                                                    _mm256_load_si256(l.weights + q + 1)));
+                                                    _mm256_load_si256(weights + q + 1)));
   }
   return sum;
 }
@@ -104,6 +106,13 @@ ZELMAR_INLINE void storeGroup(void* out, const __m256i* s) {
   }
 }
 
+// Whether registers 1 and 2 have register 0's weight pairs.
+inline bool sameWeights(const RegisterLayout* regs, int32_t pairs) {
+  const std::size_t bytes = std::size_t(pairs) * sizeof(__m256i);
+  return std::memcmp(regs[1].weights, regs[0].weights, bytes) == 0 &&
+         std::memcmp(regs[2].weights, regs[0].weights, bytes) == 0;
+}
+
 template <int kPairs, int kWindowPairs, bool kWideLoads, bool kWide>
 void groupRows(void* out, const uint8_t* src, const RowSample* samples, const ChannelGroups& g,
                int32_t half) {
@@ -111,11 +120,14 @@ void groupRows(void* out, const uint8_t* src, const RowSample* samples, const Ch
   const std::size_t bytes = channelGroupBytes(2 * pairs);
   const std::size_t outBytes = kWide ? 48 : 24;
   const __m256i start = _mm256_set1_epi32(kWide ? kWideRowHalf : half);
-  auto group = [&](int32_t k, const RegisterLayout* regs) {
+  // weights: the registers' own pairs, or null where every register has
+  // those of register 0.
+  auto group = [&](int32_t k, const RegisterLayout* regs, const __m256i* weights) {
     const uint8_t* base = src + std::ptrdiff_t(samples[8 * k].pixel) * 3;
     __m256i s[3];
     for (int32_t r = 0; r < 3; ++r)
-      s[r] = registerSums<kPairs, kWindowPairs, kWideLoads>(base, regs[r], pairs, start);
+      s[r] = registerSums<kPairs, kWindowPairs, kWideLoads>(
+          base, regs[r], weights ? weights : regs[r].weights, pairs, start);
     storeGroup<kWide>(static_cast<uint8_t*>(out) + std::size_t(k) * outBytes, s);
   };
   if (g.alike) {
@@ -125,7 +137,18 @@ void groupRows(void* out, const uint8_t* src, const RowSample* samples, const Ch
     const RegisterLayout regs[3] = {registerLayout(layout, 0, pairs),
                                     registerLayout(layout, 1, pairs),
                                     registerLayout(layout, 2, pairs)};
-    for (int32_t k = 0; k < g.groups; ++k) group(k, regs);
+    if constexpr (kPairs > 0) {
+      // One phase for every pixel (an exact whole ratio): every register
+      // has the same weight pairs, which then stay in registers too, in
+      // place of a load for each multiply-add.
+      if (sameWeights(regs, kPairs)) {
+        __m256i weights[kPairs];
+        for (int32_t q = 0; q < kPairs; ++q) weights[q] = _mm256_load_si256(regs[0].weights + q);
+        for (int32_t k = 0; k < g.groups; ++k) group(k, regs, weights);
+        return;
+      }
+    }
+    for (int32_t k = 0; k < g.groups; ++k) group(k, regs, nullptr);
     return;
   }
   for (int32_t k = 0; k < g.groups; ++k) {
@@ -133,7 +156,7 @@ void groupRows(void* out, const uint8_t* src, const RowSample* samples, const Ch
     const RegisterLayout regs[3] = {registerLayout(layout, 0, pairs),
                                     registerLayout(layout, 1, pairs),
                                     registerLayout(layout, 2, pairs)};
-    group(k, regs);
+    group(k, regs, nullptr);
   }
 }
 
