@@ -74,6 +74,9 @@ bool WorkerPool::start(int32_t workers) {
     stop();
     return false;
   }
+  Signals& s = signals();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.done.wait(lock, [&] { return running_.load(std::memory_order_acquire) == workers; });
   return true;
 }
 
@@ -99,6 +102,11 @@ void WorkerPool::run(Task task, void* context) {
 
 void WorkerPool::work(int32_t band) {
   Signals& s = signals();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    running_.fetch_add(1, std::memory_order_release);
+  }
+  s.done.notify_all();
   uint64_t seen = 0;
   for (;;) {
     auto handedOut = [&] {
@@ -130,6 +138,7 @@ void WorkerPool::stop() {
   for (std::thread& t : threads_)
     if (t.joinable()) t.join();
   threads_.clear();
+  running_.store(0, std::memory_order_relaxed);
   stopping_.store(false, std::memory_order_relaxed);
 }
 

@@ -35,7 +35,10 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // Starts `workers` threads. False (and no thread left running) when the
+  // Starts `workers` threads and returns once every one is running its
+  // loop, so that no thread is still being set up (by the C library or a
+  // sanitizer's runtime, which may hold their locks meanwhile) when the
+  // caller goes on, or forks. False (and no thread left running) when the
   // system refuses one.
   bool start(int32_t workers);
   // Runs task(context, b) for b = 0 .. workers: band 0 on the calling
@@ -68,6 +71,7 @@ class WorkerPool {
   std::atomic<uint64_t> generation_{0};  // counts frames handed out
   std::atomic<int32_t> pending_{0};      // worker bands of the current frame not yet done
   std::atomic<bool> stopping_{false};
+  std::atomic<int32_t> running_{0};      // workers that have entered their loop
 };
 
 }  // namespace zelmar
