@@ -25,6 +25,7 @@ using zelmar::test_support::Content;
 using zelmar::test_support::Frame;
 using zelmar::test_support::kFrameCanary;
 using zelmar::test_support::makeSource;
+using zelmar::test_support::mirrored;
 using zelmar::test_support::OwnedScaler;
 
 struct Sizes {
@@ -158,14 +159,6 @@ TEST(CentredBilinear, CheckerboardEnlargedThreeTimesKeepsItsSquares) {
   // Along row 1: pixel 2 lies at 1/3 between a white and a black square.
   EXPECT_EQ(out.row(1)[2], 0xAAAAAAAAu);
   EXPECT_EQ(out.row(1)[3], 0x55555555u);
-}
-
-// Columns reversed (across) or rows reversed (down).
-Frame mirrored(const Frame& f, bool across) {
-  std::vector<int32_t> columns(std::size_t(f.width())), rows(std::size_t(f.height()));
-  for (int32_t x = 0; x < f.width(); ++x) columns[std::size_t(x)] = across ? f.width() - 1 - x : x;
-  for (int32_t y = 0; y < f.height(); ++y) rows[std::size_t(y)] = across ? y : f.height() - 1 - y;
-  return zelmar::test_support::rearranged(f, columns, rows);
 }
 
 // The mirror image of a picture scales to the mirror image of its frame,

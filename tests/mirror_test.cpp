@@ -25,6 +25,7 @@ using zelmar::test_support::Content;
 using zelmar::test_support::Frame;
 using zelmar::test_support::kFrameCanary;
 using zelmar::test_support::makeSource;
+using zelmar::test_support::mirrored;
 using zelmar::test_support::OwnedScaler;
 
 struct Sizes {
@@ -68,13 +69,6 @@ Frame frameOf(const Sizes& z, const Frame& source, int32_t filter, int32_t arith
     EXPECT_EQ(zelmar::test_support::scaleFrame(scaler.get(), source, out), ZELMAR_OK);
   }
   return out;
-}
-
-Frame mirrored(const Frame& f, bool across) {
-  std::vector<int32_t> columns(std::size_t(f.width())), rows(std::size_t(f.height()));
-  for (int32_t x = 0; x < f.width(); ++x) columns[std::size_t(x)] = across ? f.width() - 1 - x : x;
-  for (int32_t y = 0; y < f.height(); ++y) rows[std::size_t(y)] = across ? y : f.height() - 1 - y;
-  return zelmar::test_support::rearranged(f, columns, rows);
 }
 
 // Whether destination pixel i of a direction has its centre exactly on the

@@ -40,23 +40,21 @@ void edgePixel(const RowPass& pass, uint8_t* bytes, int16_t* lanes16, int32_t k,
   }
 }
 
-// Pixels from .. from + pixels - 1 of a row whose last pixel is last, each
-// clamped to the row as edgePixel clamps its taps.
-template <int kChannels>
-void copyClamped(uint8_t* row, const uint8_t* src, int32_t from, int32_t pixels, int32_t last) {
+// Pixels from .. from + pixels - 1 of a row of n-byte pixels whose last
+// pixel is last, each clamped to the row as edgePixel clamps its taps.
+void copyClamped(uint8_t* row, const uint8_t* src, int32_t n, int32_t from, int32_t pixels,
+                 int32_t last) {
   const int32_t inside = std::clamp(from, 0, last + 1);
   const int32_t end = std::clamp(from + pixels, 0, last + 1);
   int32_t i = 0;
   for (; i < pixels && from + i < inside; ++i)
-    for (int c = 0; c < kChannels; ++c) row[i * kChannels + c] = src[c];
+    for (int32_t c = 0; c < n; ++c) row[i * n + c] = src[c];
   if (end > inside) {
-    std::memcpy(row + i * kChannels, src + std::ptrdiff_t(inside) * kChannels,
-                std::size_t(end - inside) * kChannels);
+    std::memcpy(row + i * n, src + std::ptrdiff_t(inside) * n, std::size_t(end - inside) * n);
     i += end - inside;
   }
   for (; i < pixels; ++i)
-    for (int c = 0; c < kChannels; ++c)
-      row[i * kChannels + c] = src[std::ptrdiff_t(last) * kChannels + c];
+    for (int32_t c = 0; c < n; ++c) row[i * n + c] = src[std::ptrdiff_t(last) * n + c];
 }
 
 // An edge range through the set's kernels over the copy of the pixels it
@@ -67,10 +65,7 @@ void edgeCopyRange(const RowPass& pass, const EdgeCopy& copy, uint8_t* bytes, in
   if (count <= 0) return;
   const int32_t n = pass.channels, last = pass.srcWidth - 1;
   uint8_t row[kEdgeCopyBytes];
-  if (n == 1)
-    copyClamped<1>(row, src, copy.from, copy.pixels, last);
-  else
-    copyClamped<2>(row, src, copy.from, copy.pixels, last);
+  copyClamped(row, src, n, copy.from, copy.pixels, last);
   const int32_t grouped = copy.groups.groups * 8 / n, at = k + grouped, rest = count - grouped;
   const RowSample* samples = pass.plan.samples + at;
   if constexpr (kWide) {
@@ -116,10 +111,7 @@ void edgeRun(const RowPass& pass, uint8_t* bytes, int16_t* lanes16, int32_t k, i
       continue;
     }
     uint8_t clamped[kEdgeBytes];
-    for (int32_t i = 0; i < int32_t(span / n); ++i) {
-      const uint8_t* from = src + std::ptrdiff_t(std::clamp(low + i, 0, last)) * n;
-      for (int32_t c = 0; c < n; ++c) clamped[i * n + c] = from[c];
-    }
+    copyClamped(clamped, src, n, low, int32_t(span / n), last);
     RowSample local[kEdgeRun];
     for (int32_t i = 0; i < count; ++i) local[i] = {s[i].pixel - low, s[i].weights};
     const int32_t index = n - 1;

@@ -91,6 +91,15 @@ Frame transposed(const Frame& from) {
   return to;
 }
 
+Frame mirrored(const Frame& from, bool across) {
+  std::vector<int32_t> columns(std::size_t(from.width())), rows(std::size_t(from.height()));
+  for (int32_t x = 0; x < from.width(); ++x)
+    columns[std::size_t(x)] = across ? from.width() - 1 - x : x;
+  for (int32_t y = 0; y < from.height(); ++y)
+    rows[std::size_t(y)] = across ? y : from.height() - 1 - y;
+  return rearranged(from, columns, rows);
+}
+
 Frame modelFrame(const reference::FrameSettings& settings, const Frame& source, Frame destination) {
   reference::renderFrame(settings, source.modelSource(), destination.modelDestination());
   return destination;

@@ -85,6 +85,8 @@ Frame rearranged(const Frame& from, const std::vector<int32_t>& columns,
                  const std::vector<int32_t>& rows);
 // A tight frame whose pixel (x, y) is from's pixel (y, x).
 Frame transposed(const Frame& from);
+// A tight frame of from's columns reversed (across) or its rows reversed.
+Frame mirrored(const Frame& from, bool across);
 
 // The model's frame made into destination (borders and padding keep what
 // they hold, as in the library's frame), which is returned.
